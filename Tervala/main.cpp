@@ -1,0 +1,12 @@
+#include <CLI/CLI.hpp>
+
+#include "tools/DemoCommand.h"
+
+int main(int argc, char** argv) {
+    CLI::App app{"Tervala: Korean typed anywhere, turned into English in place"};
+    app.require_subcommand(1);
+    int exitCode = 0;
+    tervala::tools::addDemoCommand(app, exitCode);
+    CLI11_PARSE(app, argc, argv);
+    return exitCode;
+}

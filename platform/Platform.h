@@ -1,0 +1,20 @@
+#pragma once
+
+#include "Tervala/support/Defaults.h"
+#include "platform/BundleInfo.h"
+#include "platform/EventLoop.h"
+
+namespace tervala {
+
+// Hands out every port of one running desktop. The composition root picks the implementation;
+// nothing else knows which backend is running.
+class Platform {
+public:
+    virtual ~Platform() = default;
+
+    virtual EventLoop& loop() = 0;
+    virtual Defaults& defaults() = 0;
+    virtual BundleInfo& bundleInfo() = 0;
+};
+
+}  // namespace tervala

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "Tervala/support/MemoryDefaults.h"
+#include "platform/Platform.h"
+#include "platform/sim/SimBundleInfo.h"
+#include "platform/sim/SimEventLoop.h"
+
+namespace tervala::sim {
+
+// The whole simulated desktop: every port in memory, on one virtual clock. Its parts are public
+// so that tests and scenarios can set the scene and observe what the program did.
+class SimPlatform final : public Platform {
+public:
+    EventLoop& loop() override { return simLoop; }
+    Defaults& defaults() override { return memoryDefaults; }
+    BundleInfo& bundleInfo() override { return simBundleInfo; }
+
+    // Declared first so that it outlives every part that may still hold tasks on it.
+    SimEventLoop simLoop;
+    MemoryDefaults memoryDefaults;
+    SimBundleInfo simBundleInfo;
+};
+
+}  // namespace tervala::sim

@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "Tervala/support/MemoryDefaults.h"
+#include "platform/posix/FileDefaults.h"
+
+namespace fs = std::filesystem;
+using tervala::Data;
+using tervala::FileDefaults;
+using tervala::MemoryDefaults;
+
+namespace {
+
+class TempFolder {
+public:
+    TempFolder() {
+        std::string pattern = (fs::temp_directory_path() / "tervala-test-XXXXXX").string();
+        path_ = mkdtemp(pattern.data());
+    }
+    ~TempFolder() { fs::remove_all(path_); }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+std::string read(const fs::path& file) {
+    std::ifstream in(file);
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    return buffer.str();
+}
+
+void write(const fs::path& file, const std::string& text) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file) << text;
+}
+
+TEST(Defaults, TypedReadsTellTypesApart) {
+    MemoryDefaults defaults;
+    defaults.set("shortcut", std::string("{\"keyCode\":48}"));
+    defaults.set("flag", true);
+    defaults.set("count", std::int64_t{7});
+    defaults.set("blob", Data{1, 2});
+    EXPECT_EQ(defaults.data("shortcut"), std::nullopt);  // a JSON text is not data
+    EXPECT_EQ(defaults.string("shortcut"), "{\"keyCode\":48}");
+    EXPECT_EQ(defaults.boolean("flag"), true);
+    EXPECT_EQ(defaults.string("flag"), std::nullopt);
+    EXPECT_EQ(defaults.integer("count"), 7);
+    EXPECT_EQ(defaults.data("blob"), (Data{1, 2}));
+    EXPECT_EQ(defaults.object("missing"), std::nullopt);
+    defaults.remove("flag");
+    EXPECT_EQ(defaults.object("flag"), std::nullopt);
+}
+
+TEST(FileDefaults, ValuesSurviveARestart) {
+    TempFolder folder;
+    const auto file = folder.path() / "config" / "defaults.json";
+    {
+        FileDefaults defaults(file);
+        defaults.set("qualityProvider", std::string("claude"));
+        defaults.set("didFirstLaunch", true);
+        defaults.set("count", std::int64_t{-3});
+        defaults.set("shortcut", Data{0x7B, 0x00, 0xFF});
+        defaults.set("gone", std::string("x"));
+        defaults.remove("gone");
+    }
+    FileDefaults reloaded(file);
+    EXPECT_EQ(reloaded.string("qualityProvider"), "claude");
+    EXPECT_EQ(reloaded.boolean("didFirstLaunch"), true);
+    EXPECT_EQ(reloaded.integer("count"), -3);
+    EXPECT_EQ(reloaded.data("shortcut"), (Data{0x7B, 0x00, 0xFF}));
+    EXPECT_EQ(reloaded.object("gone"), std::nullopt);
+    EXPECT_FALSE(fs::exists(file.string() + ".tmp"));
+}
+
+TEST(FileDefaults, DamagedFileIsKeptAsideAndReadsEmpty) {
+    TempFolder folder;
+    const auto file = folder.path() / "defaults.json";
+    for (const std::string damaged : {"{\"shortcut\": {\"data\": \"ab", "[1,2]", "\xff\xfe", ""}) {
+        write(file, damaged);
+        FileDefaults defaults(file);
+        EXPECT_TRUE(defaults.dictionary().empty()) << damaged;
+        EXPECT_EQ(read(file.string() + ".damaged"), damaged);
+        defaults.set("writeMethod", std::string("ax"));
+        EXPECT_EQ(FileDefaults(file).string("writeMethod"), "ax");
+        fs::remove(file);
+    }
+}
+
+TEST(FileDefaults, UnknownShapesAreKeptThroughWrites) {
+    TempFolder folder;
+    const auto file = folder.path() / "defaults.json";
+    write(file, R"({"odd": [1, 2], "ratio": 0.5, "bad": {"data": "%%%"}, "strategy": "fast"})");
+    FileDefaults defaults(file);
+    EXPECT_EQ(defaults.object("odd"), std::nullopt);
+    EXPECT_EQ(defaults.string("strategy"), "fast");
+    defaults.set("writeMethod", std::string("ax"));
+    const std::string saved = read(file);
+    EXPECT_NE(saved.find("\"odd\""), std::string::npos);
+    EXPECT_NE(saved.find("0.5"), std::string::npos);
+    EXPECT_NE(saved.find("%%%"), std::string::npos);
+}
+
+TEST(FileDefaults, UnwritableLocationKeepsValuesInMemory) {
+    TempFolder folder;
+    write(folder.path() / "blocker", "a file where the folder should be");
+    FileDefaults defaults(folder.path() / "blocker" / "defaults.json");
+    defaults.set("writeMethod", std::string("ax"));
+    EXPECT_EQ(defaults.string("writeMethod"), "ax");
+    EXPECT_EQ(read(folder.path() / "blocker"), "a file where the folder should be");
+}
+
+}  // namespace
