@@ -1,8 +1,10 @@
 #pragma once
 
 #include "Tervala/support/Defaults.h"
+#include "platform/AccessibilityPermission.h"
 #include "platform/BundleInfo.h"
 #include "platform/EventLoop.h"
+#include "platform/InputSources.h"
 
 namespace tervala {
 
@@ -15,6 +17,8 @@ public:
     virtual EventLoop& loop() = 0;
     virtual Defaults& defaults() = 0;
     virtual BundleInfo& bundleInfo() = 0;
+    virtual AccessibilityPermission& accessibilityPermission() = 0;
+    virtual InputSources& inputSources() = 0;
 };
 
 }  // namespace tervala

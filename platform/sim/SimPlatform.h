@@ -2,8 +2,11 @@
 
 #include "Tervala/support/MemoryDefaults.h"
 #include "platform/Platform.h"
+#include "platform/sim/SimAccessibilityPermission.h"
 #include "platform/sim/SimBundleInfo.h"
 #include "platform/sim/SimEventLoop.h"
+#include "platform/sim/SimInputSources.h"
+#include "platform/sim/SimKeyPath.h"
 
 namespace tervala::sim {
 
@@ -14,11 +17,16 @@ public:
     EventLoop& loop() override { return simLoop; }
     Defaults& defaults() override { return memoryDefaults; }
     BundleInfo& bundleInfo() override { return simBundleInfo; }
+    AccessibilityPermission& accessibilityPermission() override { return simPermission; }
+    InputSources& inputSources() override { return simInputSources; }
 
     // Declared first so that it outlives every part that may still hold tasks on it.
     SimEventLoop simLoop;
     MemoryDefaults memoryDefaults;
     SimBundleInfo simBundleInfo;
+    SimAccessibilityPermission simPermission;
+    SimInputSources simInputSources;
+    SimKeyPath keyPath;
 };
 
 }  // namespace tervala::sim
