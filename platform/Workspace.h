@@ -1,0 +1,28 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace tervala {
+
+// A running application as the workspace reports it.
+struct RunningApplication {
+    int processIdentifier = 0;
+    std::optional<std::string> bundleIdentifier;
+    bool operator==(const RunningApplication&) const = default;
+};
+
+// The desktop's workspace: which application is in front, who we are, and opening addresses.
+class Workspace {
+public:
+    virtual ~Workspace() = default;
+
+    virtual std::optional<RunningApplication> frontmostApplication() const = 0;
+    // This program's own process identifier.
+    virtual int processIdentifier() const = 0;
+    // Opens an address (a settings pane, a web page) with the desktop's handler; tells whether
+    // it was opened.
+    virtual bool openURL(const std::string& url) = 0;
+};
+
+}  // namespace tervala
