@@ -2,16 +2,23 @@
 
 #include "Tervala/support/Defaults.h"
 #include "platform/AccessibilityPermission.h"
+#include "platform/Application.h"
 #include "platform/BundleInfo.h"
+#include "platform/DarwinNotifications.h"
+#include "platform/DistributedNotificationCenter.h"
 #include "platform/EventLoop.h"
+#include "platform/ImageFactory.h"
 #include "platform/InputSources.h"
+#include "platform/LoginItemService.h"
+#include "platform/RepeatingTimers.h"
+#include "platform/StatusBar.h"
 
 namespace tervala {
 
 // Hands out every port of one running desktop. The composition root picks the implementation;
 // nothing else knows which backend is running.
 class Platform {
-public:
+  public:
     virtual ~Platform() = default;
 
     virtual EventLoop& loop() = 0;
@@ -19,6 +26,13 @@ public:
     virtual BundleInfo& bundleInfo() = 0;
     virtual AccessibilityPermission& accessibilityPermission() = 0;
     virtual InputSources& inputSources() = 0;
+    virtual Application& application() = 0;
+    virtual StatusBar& statusBar() = 0;
+    virtual ImageFactory& imageFactory() = 0;
+    virtual LoginItemService& loginItemService() = 0;
+    virtual DistributedNotificationCenter& distributedNotificationCenter() = 0;
+    virtual DarwinNotifications& darwinNotifications() = 0;
+    virtual RepeatingTimers& repeatingTimers() = 0;
 };
 
 }  // namespace tervala

@@ -2,6 +2,7 @@
 
 #include <coroutine>
 #include <memory>
+#include <utility>
 
 #include "Tervala/support/TaskContext.h"
 #include "platform/EventLoop.h"

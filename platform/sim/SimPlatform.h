@@ -3,22 +3,38 @@
 #include "Tervala/support/MemoryDefaults.h"
 #include "platform/Platform.h"
 #include "platform/sim/SimAccessibilityPermission.h"
+#include "platform/sim/SimApplication.h"
 #include "platform/sim/SimBundleInfo.h"
+#include "platform/sim/SimDarwinNotifications.h"
+#include "platform/sim/SimDistributedNotificationCenter.h"
 #include "platform/sim/SimEventLoop.h"
+#include "platform/sim/SimImageFactory.h"
 #include "platform/sim/SimInputSources.h"
 #include "platform/sim/SimKeyPath.h"
+#include "platform/sim/SimLoginItemService.h"
+#include "platform/sim/SimRepeatingTimers.h"
+#include "platform/sim/SimStatusBar.h"
 
 namespace tervala::sim {
 
 // The whole simulated desktop: every port in memory, on one virtual clock. Its parts are public
 // so that tests and scenarios can set the scene and observe what the program did.
 class SimPlatform final : public Platform {
-public:
+  public:
     EventLoop& loop() override { return simLoop; }
     Defaults& defaults() override { return memoryDefaults; }
     BundleInfo& bundleInfo() override { return simBundleInfo; }
     AccessibilityPermission& accessibilityPermission() override { return simPermission; }
     InputSources& inputSources() override { return simInputSources; }
+    Application& application() override { return simApplication; }
+    StatusBar& statusBar() override { return simStatusBar; }
+    ImageFactory& imageFactory() override { return simImageFactory; }
+    LoginItemService& loginItemService() override { return simLoginItems; }
+    DistributedNotificationCenter& distributedNotificationCenter() override {
+        return simDistributedNotifications;
+    }
+    DarwinNotifications& darwinNotifications() override { return simDarwinNotifications; }
+    RepeatingTimers& repeatingTimers() override { return simTimers; }
 
     // Declared first so that it outlives every part that may still hold tasks on it.
     SimEventLoop simLoop;
@@ -27,6 +43,13 @@ public:
     SimAccessibilityPermission simPermission;
     SimInputSources simInputSources;
     SimKeyPath keyPath;
+    SimApplication simApplication;
+    SimStatusBar simStatusBar;
+    SimImageFactory simImageFactory;
+    SimLoginItemService simLoginItems;
+    SimDistributedNotificationCenter simDistributedNotifications{simLoop};
+    SimDarwinNotifications simDarwinNotifications{simLoop};
+    SimRepeatingTimers simTimers{simLoop};
 };
 
 }  // namespace tervala::sim

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/StatusItem.h"
+
+namespace tervala {
+
+// The system's menu bar, where programs place their status items.
+class StatusBar {
+  public:
+    // A length that follows the item's content.
+    static constexpr double variableLength = -1;
+
+    virtual ~StatusBar() = default;
+
+    virtual std::shared_ptr<StatusItem> statusItemWithLength(double length) = 0;
+};
+
+}  // namespace tervala
