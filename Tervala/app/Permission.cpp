@@ -69,6 +69,7 @@ void Permission::schedule() {
         timer_->cancel();
     }
     const bool granted = last();
+    // A tick checks on a later turn of the loop, as a main-thread task started from it would.
     timer_ = ports_.timers.scheduledTimer(
         granted ? grantedInterval : missingInterval, granted ? grantedTolerance : missingTolerance,
         [&loop = ports_.loop, check = guardedCheck()] { loop.post(check); });
