@@ -4,6 +4,8 @@
 #include "platform/AccessibilityPermission.h"
 #include "platform/BundleInfo.h"
 #include "platform/EventLoop.h"
+#include "platform/EventTaps.h"
+#include "platform/HotKeys.h"
 #include "platform/InputSources.h"
 
 namespace tervala {
@@ -19,6 +21,8 @@ public:
     virtual BundleInfo& bundleInfo() = 0;
     virtual AccessibilityPermission& accessibilityPermission() = 0;
     virtual InputSources& inputSources() = 0;
+    virtual HotKeys& hotKeys() = 0;
+    virtual EventTaps& eventTaps() = 0;
 };
 
 }  // namespace tervala
