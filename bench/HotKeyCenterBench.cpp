@@ -18,6 +18,9 @@ std::size_t allocations = 0;
 
 }  // namespace
 
+// GCC 12 takes the free inside a replaced operator delete for a mismatch with new.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 void* operator new(std::size_t size) {
     ++allocations;
     if (void* memory = std::malloc(size ? size : 1)) {
