@@ -8,6 +8,8 @@
 #include "platform/DistributedNotificationCenter.h"
 #include "platform/EventLoop.h"
 #include "platform/ImageFactory.h"
+#include "platform/EventTaps.h"
+#include "platform/HotKeys.h"
 #include "platform/InputSources.h"
 #include "platform/LoginItemService.h"
 #include "platform/RepeatingTimers.h"
@@ -33,6 +35,8 @@ class Platform {
     virtual DistributedNotificationCenter& distributedNotificationCenter() = 0;
     virtual DarwinNotifications& darwinNotifications() = 0;
     virtual RepeatingTimers& repeatingTimers() = 0;
+    virtual HotKeys& hotKeys() = 0;
+    virtual EventTaps& eventTaps() = 0;
 };
 
 }  // namespace tervala

@@ -9,6 +9,8 @@
 #include "platform/sim/SimDistributedNotificationCenter.h"
 #include "platform/sim/SimEventLoop.h"
 #include "platform/sim/SimImageFactory.h"
+#include "platform/sim/SimEventTaps.h"
+#include "platform/sim/SimHotKeys.h"
 #include "platform/sim/SimInputSources.h"
 #include "platform/sim/SimKeyPath.h"
 #include "platform/sim/SimLoginItemService.h"
@@ -21,6 +23,13 @@ namespace tervala::sim {
 // so that tests and scenarios can set the scene and observe what the program did.
 class SimPlatform final : public Platform {
   public:
+    SimPlatform() {
+        keyPath.hotKeys = [this](const KeyEvent& event) { return simHotKeys.userKeyDown(event); };
+        keyPath.taps = [this](const KeyEvent& event) { return simEventTaps.userKeyEvent(event); };
+    }
+    SimPlatform(const SimPlatform&) = delete;
+    SimPlatform& operator=(const SimPlatform&) = delete;
+
     EventLoop& loop() override { return simLoop; }
     Defaults& defaults() override { return memoryDefaults; }
     BundleInfo& bundleInfo() override { return simBundleInfo; }
@@ -35,6 +44,8 @@ class SimPlatform final : public Platform {
     }
     DarwinNotifications& darwinNotifications() override { return simDarwinNotifications; }
     RepeatingTimers& repeatingTimers() override { return simTimers; }
+    HotKeys& hotKeys() override { return simHotKeys; }
+    EventTaps& eventTaps() override { return simEventTaps; }
 
     // Declared first so that it outlives every part that may still hold tasks on it.
     SimEventLoop simLoop;
@@ -42,6 +53,8 @@ class SimPlatform final : public Platform {
     SimBundleInfo simBundleInfo;
     SimAccessibilityPermission simPermission;
     SimInputSources simInputSources;
+    SimHotKeys simHotKeys;
+    SimEventTaps simEventTaps{simPermission};
     SimKeyPath keyPath;
     SimApplication simApplication;
     SimStatusBar simStatusBar;

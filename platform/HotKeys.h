@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+namespace tervala {
+
+// System-wide hot keys, registered with the Carbon event manager. They need no permission; the
+// system refuses a combination that is already taken.
+class HotKeys {
+  public:
+    using Status = std::int32_t;
+    // The status the system gives for a combination that is already registered.
+    static constexpr Status eventHotKeyExistsErr = -9878;
+
+    // A hot key's identifier: a four-character signature and a number.
+    struct EventHotKeyID {
+        std::uint32_t signature = 0;
+        std::uint32_t id = 0;
+        bool operator==(const EventHotKeyID&) const = default;
+    };
+    enum class EventHotKeyRef : std::uint64_t {};
+    struct Registration {
+        Status status = 0;
+        std::optional<EventHotKeyRef> ref;
+    };
+    // Called on the main thread with the identifier read from each hot-key-pressed event; gives
+    // the handler's status.
+    using Handler = std::function<Status(EventHotKeyID pressed)>;
+
+    virtual ~HotKeys() = default;
+
+    // Installs a handler on the application event target for hot-key-pressed events.
+    virtual void installEventHandler(Handler handler) = 0;
+    // Registers a combination (Carbon modifier mask) on the application event target, options 0.
+    virtual Registration registerEventHotKey(std::uint32_t keyCode, std::uint32_t modifiers,
+                                             EventHotKeyID id) = 0;
+    virtual Status unregisterEventHotKey(EventHotKeyRef ref) = 0;
+};
+
+}  // namespace tervala

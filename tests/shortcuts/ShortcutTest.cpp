@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "Tervala/shortcuts/Shortcut.h"
+#include "Tervala/support/MemoryDefaults.h"
+#include "platform/sim/SimInputSources.h"
+
+using tervala::dataOf;
+namespace EventFlags = tervala::EventFlags;
+using tervala::KeyEvent;
+using tervala::MemoryDefaults;
+using tervala::Shortcut;
+using tervala::sim::SimInputSources;
+using Slot = tervala::Shortcut::Slot;
+
+namespace {
+
+constexpr std::uint32_t tab = 48;
+constexpr std::uint32_t space = 49;
+
+TEST(Shortcut, EmptyDefaultsGiveTheBuiltInShortcuts) {
+    MemoryDefaults defaults;
+    SimInputSources layouts;
+    EXPECT_EQ(Shortcut::stored(Slot::quick, defaults), (Shortcut{tab, 0x800}));
+    EXPECT_EQ(Shortcut::stored(Slot::quality, defaults), (Shortcut{tab, 0xA00}));
+    EXPECT_EQ(Shortcut::stored(Slot::quick, defaults).displayString(layouts), "⌥Tab");
+    EXPECT_EQ(Shortcut::stored(Slot::quality, defaults).displayString(layouts), "⌥⇧Tab");
+}
+
+TEST(Shortcut, SlotsFromRawValues) {
+    EXPECT_EQ(Shortcut::slot(1), Slot::quick);
+    EXPECT_EQ(Shortcut::slot(2), Slot::quality);
+    EXPECT_EQ(Shortcut::slot(0), std::nullopt);
+    EXPECT_EQ(Shortcut::slot(3), std::nullopt);
+}
+
+TEST(Shortcut, SaveWritesJsonDataAndLeavesTheOtherSlot) {
+    MemoryDefaults defaults;
+    Shortcut::save({8, 0x1100}, Slot::quality, defaults);
+    EXPECT_EQ(defaults.data("shortcutQuality"), dataOf(R"({"keyCode":8,"modifiers":4352})"));
+    EXPECT_EQ(Shortcut::stored(Slot::quality, defaults), (Shortcut{8, 0x1100}));
+    EXPECT_FALSE(defaults.object("shortcut"));
+    EXPECT_EQ(Shortcut::stored(Slot::quick, defaults), Shortcut::defaultShortcut(Slot::quick));
+}
+
+struct StoredCase {
+    const char* what;
+    std::optional<std::string> json;   // stored as data; absent: stored as a string
+    std::optional<Shortcut> expected;  // absent: the default
+};
+
+class StoredValue : public testing::TestWithParam<StoredCase> {};
+
+TEST_P(StoredValue, ReadsOrFallsBackToTheDefault) {
+    const StoredCase& c = GetParam();
+    MemoryDefaults defaults;
+    if (c.json) {
+        defaults.set("shortcut", dataOf(*c.json));
+    } else {
+        defaults.set("shortcut", std::string(R"({"keyCode":8,"modifiers":256})"));
+    }
+    EXPECT_EQ(Shortcut::stored(Slot::quick, defaults),
+              c.expected.value_or(Shortcut::defaultShortcut(Slot::quick)))
+        << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shortcut, StoredValue,
+    testing::Values(
+        StoredCase{"plain", R"({"keyCode":8,"modifiers":256})", Shortcut{8, 256}},
+        StoredCase{"members in another order, others ignored",
+                   R"( {"extra":[1],"modifiers":6144,"keyCode":49} )", Shortcut{49, 6144}},
+        StoredCase{"unknown mask bits are kept", R"({"keyCode":8,"modifiers":65793})",
+                   Shortcut{8, 65793}},
+        StoredCase{"largest values", R"({"keyCode":4294967295,"modifiers":4294967295})",
+                   Shortcut{4294967295u, 4294967295u}},
+        StoredCase{"JSON text stored as a string", std::nullopt, std::nullopt},
+        StoredCase{"missing member", R"({"keyCode":8})", std::nullopt},
+        StoredCase{"negative", R"({"keyCode":8,"modifiers":-1})", std::nullopt},
+        StoredCase{"above 32 bits", R"({"keyCode":8,"modifiers":4294967296})", std::nullopt},
+        StoredCase{"beyond 64 bits", R"({"keyCode":8,"modifiers":1e30})", std::nullopt},
+        StoredCase{"fraction", R"({"keyCode":8.5,"modifiers":256})", std::nullopt},
+        StoredCase{"string member", R"({"keyCode":"8","modifiers":256})", std::nullopt},
+        StoredCase{"boolean member", R"({"keyCode":true,"modifiers":256})", std::nullopt},
+        StoredCase{"not an object", R"([8,256])", std::nullopt},
+        StoredCase{"broken JSON", R"({"keyCode":8,"modifiers":)", std::nullopt},
+        StoredCase{"not UTF-8", "{\"keyCode\":8,\"modifiers\":256,\"x\":\"\xff\"}", std::nullopt},
+        StoredCase{"empty", "", std::nullopt}));
+
+struct TextCase {
+    Shortcut shortcut;
+    const char* display;
+    const char* spoken;
+};
+
+TEST(Shortcut, TextsNameModifiersInAFixedOrder) {
+    SimInputSources layouts;
+    const TextCase cases[] = {
+        {{tab, 0x800}, "⌥Tab", "Option(⌥) + Tab"},
+        {{tab, 0xA00}, "⌥⇧Tab", "Option(⌥) + Shift(⇧) + Tab"},
+        {{space, 0x1B00}, "⌃⌥⇧⌘Space", "Control(⌃) + Option(⌥) + Shift(⇧) + Command(⌘) + Space"},
+        {{8, 0x100}, "⌘C", "Command(⌘) + C"},
+        {{96, 0}, "F5", "F5"},
+        {{8, 0x10100}, "⌘C", "Command(⌘) + C"},  // a foreign bit takes no part
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.shortcut.displayString(layouts), c.display);
+        EXPECT_EQ(c.shortcut.spokenString(layouts), c.spoken);
+    }
+}
+
+TEST(Shortcut, KeyNamesFromTheTableThenTheAsciiCapableLayout) {
+    SimInputSources layouts;
+    const auto name = [&](std::uint32_t keyCode) {
+        return Shortcut{keyCode, 0x800}.keyName(layouts);
+    };
+    EXPECT_EQ(name(51), "⌫");
+    EXPECT_EQ(name(126), "↑");
+    EXPECT_EQ(name(0), "A");
+    EXPECT_EQ(name(27), "-");
+    EXPECT_EQ(name(115), "키 115");  // Home types a control character
+    EXPECT_EQ(name(76), "키 76");    // keypad Enter too
+    EXPECT_EQ(name(56), "키 56");    // a modifier key types nothing
+    EXPECT_EQ(name(70000), "키 70000");
+    EXPECT_EQ(name(65536 + 0), "키 65536");  // not truncated to the A key
+
+    layouts.current = SimInputSources::korean;
+    EXPECT_EQ(name(8), "C");
+    layouts.asciiCapableLayout = SimInputSources::dvorak;
+    EXPECT_EQ(name(8), "J");
+    layouts.layoutDataAvailable = false;
+    EXPECT_EQ(name(8), "키 8");
+    layouts.asciiCapableLayout.reset();
+    layouts.layoutDataAvailable = true;
+    EXPECT_EQ(name(8), "키 8");
+}
+
+TEST(Shortcut, ReservedIsCommandAloneOnTheSystemKeys) {
+    for (const std::uint32_t key : {0u, 1u, 6u, 7u, 8u, 9u, 12u, 13u, 17u, 45u, 48u, 49u}) {
+        EXPECT_TRUE((Shortcut{key, 0x100}.isReserved())) << key;
+    }
+    EXPECT_FALSE((Shortcut{8, 0x300}.isReserved()));
+    EXPECT_FALSE((Shortcut{8, 0x1000}.isReserved()));
+    EXPECT_FALSE((Shortcut{8, 0x10100}.isReserved()));
+    EXPECT_FALSE((Shortcut{2, 0x100}.isReserved()));
+}
+
+TEST(Shortcut, FromEventNeedsCommandOptionOrControl) {
+    const auto from = [](std::uint64_t flags) {
+        return Shortcut::fromEvent({.type = KeyEvent::keyDown, .keyCode = 0, .flags = flags});
+    };
+    EXPECT_EQ(from(0), std::nullopt);
+    EXPECT_EQ(from(EventFlags::shift), std::nullopt);
+    EXPECT_EQ(from(EventFlags::shift | EventFlags::capsLock | EventFlags::function), std::nullopt);
+    EXPECT_EQ(from(EventFlags::control | EventFlags::shift), (Shortcut{0, 0x1200}));
+    EXPECT_EQ(from(EventFlags::command | EventFlags::capsLock | EventFlags::numericPad),
+              (Shortcut{0, 0x100}));
+    EXPECT_EQ(from(EventFlags::option | EventFlags::command), (Shortcut{0, 0x900}));
+}
+
+TEST(Shortcut, EventFlagsMirrorTheMask) {
+    EXPECT_EQ((Shortcut{tab, 0x1B00}.eventFlags()), EventFlags::modifierMask);
+    EXPECT_EQ((Shortcut{tab, 0xA00}.eventFlags()), EventFlags::option | EventFlags::shift);
+}
+
+}  // namespace
