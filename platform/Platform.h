@@ -5,6 +5,8 @@
 #include "platform/BundleInfo.h"
 #include "platform/EventLoop.h"
 #include "platform/InputSources.h"
+#include "platform/LocalKeyMonitors.h"
+#include "platform/Windows.h"
 
 namespace tervala {
 
@@ -19,6 +21,8 @@ public:
     virtual BundleInfo& bundleInfo() = 0;
     virtual AccessibilityPermission& accessibilityPermission() = 0;
     virtual InputSources& inputSources() = 0;
+    virtual Windows& windows() = 0;
+    virtual LocalKeyMonitors& localKeyMonitors() = 0;
 };
 
 }  // namespace tervala

@@ -7,6 +7,8 @@
 #include "platform/sim/SimEventLoop.h"
 #include "platform/sim/SimInputSources.h"
 #include "platform/sim/SimKeyPath.h"
+#include "platform/sim/SimLocalKeyMonitors.h"
+#include "platform/sim/SimWindowSystem.h"
 
 namespace tervala::sim {
 
@@ -19,6 +21,8 @@ public:
     BundleInfo& bundleInfo() override { return simBundleInfo; }
     AccessibilityPermission& accessibilityPermission() override { return simPermission; }
     InputSources& inputSources() override { return simInputSources; }
+    Windows& windows() override { return simWindows; }
+    LocalKeyMonitors& localKeyMonitors() override { return simKeyMonitors; }
 
     // Declared first so that it outlives every part that may still hold tasks on it.
     SimEventLoop simLoop;
@@ -27,6 +31,8 @@ public:
     SimAccessibilityPermission simPermission;
     SimInputSources simInputSources;
     SimKeyPath keyPath;
+    SimLocalKeyMonitors simKeyMonitors;
+    SimWindowSystem simWindows{simKeyMonitors};
 };
 
 }  // namespace tervala::sim
