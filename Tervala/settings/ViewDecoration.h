@@ -27,7 +27,7 @@ struct Shape {
     double cornerRadius = 0;
     Color fill = Color::secondary;
     double fillOpacity = 1;
-    std::optional<Color> stroke;
+    std::optional<Color> stroke{};
     double strokeOpacity = 1;
     double strokeWidth = 1;
     bool operator==(const Shape&) const = default;
@@ -36,12 +36,12 @@ struct Shape {
 // What surrounds a node's own content, applied from the inside out: padding, then the frame,
 // then the background.
 struct ViewDecoration {
-    EdgeInsets padding;
-    std::optional<double> width;
-    std::optional<double> height;
+    EdgeInsets padding{};
+    std::optional<double> width{};
+    std::optional<double> height{};
     // Stretches to the width its container offers, content at the leading edge.
     bool fillsWidth = false;
-    std::optional<Shape> background;
+    std::optional<Shape> background{};
     bool operator==(const ViewDecoration&) const = default;
 };
 

@@ -21,18 +21,18 @@ struct Stack {
     Axis axis = Axis::vertical;
     Alignment alignment = Alignment::center;
     double spacing = 0;
-    std::vector<ViewNode> children;
+    std::vector<ViewNode> children{};
 };
 
 struct Text {
-    std::string string;
-    TextStyle style;
+    std::string string{};
+    TextStyle style{};
 };
 
 // An icon of the platform's symbol set, such as "checkmark.circle.fill".
 struct Symbol {
-    std::string name;
-    TextStyle style;
+    std::string name{};
+    TextStyle style{};
 };
 
 // The application's own icon.
@@ -41,15 +41,15 @@ struct AppIcon {};
 struct Button {
     enum class Kind { standard, link };
 
-    std::string title;
-    std::function<void()> action;
+    std::string title{};
+    std::function<void()> action{};
     bool enabled = true;
     Kind kind = Kind::standard;
 };
 
 struct PickerItem {
-    std::string title;
-    std::string tag;
+    std::string title{};
+    std::string tag{};
     bool enabled = true;
     // A line between groups of items; it has no title and cannot be chosen.
     bool separator = false;
@@ -64,25 +64,25 @@ struct PickerItem {
 
 // A pop-up menu of items named by their tags.
 struct Picker {
-    std::string title;
-    std::vector<PickerItem> items;
-    std::string selection;
-    std::function<void(const std::string& tag)> onChange;
+    std::string title{};
+    std::vector<PickerItem> items{};
+    std::string selection{};
+    std::function<void(const std::string& tag)> onChange{};
 };
 
 struct Toggle {
-    std::string title;
+    std::string title{};
     bool isOn = false;
-    std::function<void(bool)> onChange;
+    std::function<void(bool)> onChange{};
 };
 
 // A multi-line editor bound to a text: it shows `text`, reports every edit through `onChange`,
 // and shows the placeholder while it is empty. It is the program's own editable text view.
 struct TextEditor {
-    std::u16string text;
-    std::string placeholder;
-    TextStyle style;
-    std::function<void(const std::u16string&)> onChange;
+    std::u16string text{};
+    std::string placeholder{};
+    TextStyle style{};
+    std::function<void(const std::u16string&)> onChange{};
 };
 
 struct ProgressIndicator {};
@@ -102,8 +102,8 @@ struct ViewNode {
              std::is_constructible_v<Kind, Element&&>) ViewNode(Element&& element)
         : kind(std::forward<Element>(element)) {}
 
-    Kind kind;
-    ViewDecoration decoration;
+    Kind kind{};
+    ViewDecoration decoration{};
 
     ViewNode padding(EdgeInsets insets) && {
         decoration.padding = insets;

@@ -230,8 +230,17 @@ class OutlineWriter {
         } else if (top == bottom && leading == trailing) {
             parts_.push_back("padding h" + number(leading) + " v" + number(top));
         } else {
-            parts_.push_back("padding t" + number(top) + " l" + number(leading) + " b" +
-                             number(bottom) + " r" + number(trailing));
+            // Only the edges that have one, named, so an indent reads as such.
+            std::string part = "padding";
+            for (auto [edge, inset] : {std::pair{"top", top},
+                                       {"leading", leading},
+                                       {"bottom", bottom},
+                                       {"trailing", trailing}}) {
+                if (inset != 0) {
+                    part += std::string(" ") + edge + ' ' + number(inset);
+                }
+            }
+            parts_.push_back(part);
         }
     }
     void describe(const Shape& shape) {
