@@ -222,4 +222,14 @@ TEST_F(SimWindowSystemTest, AWindowIsCentredOnlyWhenAskedAndKeepsWhereTheUserMov
     EXPECT_EQ(screen.window.timesCentered(), 1);
 }
 
+TEST_F(SimWindowSystemTest, ALoneSurrogateIsKeptInTheViewAndShownReadably) {
+    screen.window.focusEditor();
+    std::u16string lone(1, u'\xD83D');
+    platform.simWindows.type(u"가" + lone);
+    EXPECT_EQ(screen.typed, u"가" + lone);
+    EXPECT_NE(platform.simWindows.outline().find("editor \"가\uFFFD\""), std::string::npos);
+    platform.simWindows.keyDown({.keyCode = 51});
+    EXPECT_EQ(screen.typed, u"가");
+}
+
 }  // namespace
