@@ -14,6 +14,8 @@
 #include "platform/LoginItemService.h"
 #include "platform/RepeatingTimers.h"
 #include "platform/StatusBar.h"
+#include "platform/LocalKeyMonitors.h"
+#include "platform/Windows.h"
 
 namespace tervala {
 
@@ -37,6 +39,8 @@ class Platform {
     virtual RepeatingTimers& repeatingTimers() = 0;
     virtual HotKeys& hotKeys() = 0;
     virtual EventTaps& eventTaps() = 0;
+    virtual Windows& windows() = 0;
+    virtual LocalKeyMonitors& localKeyMonitors() = 0;
 };
 
 }  // namespace tervala

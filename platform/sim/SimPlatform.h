@@ -16,6 +16,8 @@
 #include "platform/sim/SimLoginItemService.h"
 #include "platform/sim/SimRepeatingTimers.h"
 #include "platform/sim/SimStatusBar.h"
+#include "platform/sim/SimLocalKeyMonitors.h"
+#include "platform/sim/SimWindowSystem.h"
 
 namespace tervala::sim {
 
@@ -46,6 +48,8 @@ class SimPlatform final : public Platform {
     RepeatingTimers& repeatingTimers() override { return simTimers; }
     HotKeys& hotKeys() override { return simHotKeys; }
     EventTaps& eventTaps() override { return simEventTaps; }
+    Windows& windows() override { return simWindows; }
+    LocalKeyMonitors& localKeyMonitors() override { return simKeyMonitors; }
 
     // Declared first so that it outlives every part that may still hold tasks on it.
     SimEventLoop simLoop;
@@ -63,6 +67,8 @@ class SimPlatform final : public Platform {
     SimDistributedNotificationCenter simDistributedNotifications{simLoop};
     SimDarwinNotifications simDarwinNotifications{simLoop};
     SimRepeatingTimers simTimers{simLoop};
+    SimLocalKeyMonitors simKeyMonitors;
+    SimWindowSystem simWindows{simKeyMonitors};
 };
 
 }  // namespace tervala::sim

@@ -1,0 +1,116 @@
+#include "platform/sim/SimTextView.h"
+
+#include <algorithm>
+
+namespace tervala::sim {
+
+namespace {
+
+bool isLowSurrogate(char16_t unit) {
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+bool isHighSurrogate(char16_t unit) {
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+
+}  // namespace
+
+void SimTextView::insertText(const std::u16string& text, TextRange replacementRange) {
+    if (!contains(replacementRange)) {
+        return;
+    }
+    replace(replacementRange, text);
+    changed();
+}
+
+void SimTextView::select(TextRange range) {
+    auto size = static_cast<std::int64_t>(string_.size());
+    auto location = std::clamp<std::int64_t>(range.location, 0, size);
+    selection_ = {location, std::clamp<std::int64_t>(range.length, 0, size - location)};
+    coalescing_ = false;
+}
+
+void SimTextView::type(std::u16string_view characters) {
+    if (!editable || characters.empty()) {
+        return;
+    }
+    replace(selection_, characters);
+    changed();
+}
+
+void SimTextView::deleteBackward() {
+    if (!editable) {
+        return;
+    }
+    TextRange range = selection_;
+    if (range.length == 0) {
+        if (range.location == 0) {
+            return;
+        }
+        // A character outside the basic plane goes as a whole, never half a surrogate pair.
+        auto units =
+            range.location >= 2 &&
+                    isLowSurrogate(string_[static_cast<std::size_t>(range.location - 1)]) &&
+                    isHighSurrogate(string_[static_cast<std::size_t>(range.location - 2)])
+                ? 2
+                : 1;
+        range = {range.location - units, units};
+    }
+    // Deleting is a step of its own, apart from the typing before it.
+    coalescing_ = false;
+    replace(range, {});
+    coalescing_ = false;
+    changed();
+}
+
+bool SimTextView::undo() {
+    if (!editable || undo_.empty()) {
+        return false;
+    }
+    UndoStep step = std::move(undo_.back());
+    undo_.pop_back();
+    string_.replace(static_cast<std::size_t>(step.location),
+                    static_cast<std::size_t>(step.insertedLength), step.removed);
+    selection_ = step.selectionBefore;
+    coalescing_ = false;
+    changed();
+    return true;
+}
+
+void SimTextView::setString(std::u16string string) {
+    string_ = std::move(string);
+    selection_ = {static_cast<std::int64_t>(string_.size()), 0};
+    undo_.clear();
+    coalescing_ = false;
+}
+
+bool SimTextView::contains(TextRange range) const {
+    return range.location >= 0 && range.length >= 0 &&
+           range.end() <= static_cast<std::int64_t>(string_.size());
+}
+
+void SimTextView::replace(TextRange range, std::u16string_view text) {
+    auto inserted = static_cast<std::int64_t>(text.size());
+    bool continuesLastStep = coalescing_ && range.length == 0 && !undo_.empty() &&
+                             undo_.back().location + undo_.back().insertedLength == range.location;
+    if (continuesLastStep) {
+        undo_.back().insertedLength += inserted;
+    } else {
+        undo_.push_back({range.location, inserted,
+                         string_.substr(static_cast<std::size_t>(range.location),
+                                        static_cast<std::size_t>(range.length)),
+                         selection_});
+    }
+    string_.replace(static_cast<std::size_t>(range.location),
+                    static_cast<std::size_t>(range.length), text);
+    selection_ = {range.location + inserted, 0};
+    coalescing_ = true;
+}
+
+void SimTextView::changed() {
+    if (auto notify = onChange) {
+        notify(string_);
+    }
+}
+
+}  // namespace tervala::sim

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/TextView.h"
+
+namespace tervala::sim {
+
+// An editable text view with a selection and an undo manager. Edits made in one go (a run of
+// typing, or inserts without a break between them) are one undo step, as in a real text view.
+class SimTextView final : public TextView {
+  public:
+    bool isEditable() const override { return editable; }
+    std::u16string string() const override { return string_; }
+    TextRange selectedRange() const override { return selection_; }
+    void breakUndoCoalescing() override { coalescing_ = false; }
+    void insertText(const std::u16string& text, TextRange replacementRange) override;
+
+    // What the user does. Each does nothing while the view is not editable.
+    void select(TextRange range);
+    void type(std::u16string_view characters);
+    void deleteBackward();
+    // Command+Z: takes back the last step; false when there is none.
+    bool undo();
+
+    // A new value from whoever the text is bound to: no undo step, and the old steps go, since
+    // they describe a text that is no longer there.
+    void setString(std::u16string string);
+    std::size_t undoStepCount() const { return undo_.size(); }
+
+    bool editable = true;
+    // Told the whole text after every change the view makes.
+    std::function<void(const std::u16string&)> onChange;
+
+  private:
+    struct UndoStep {
+        std::int64_t location = 0;
+        std::int64_t insertedLength = 0;
+        std::u16string removed;
+        TextRange selectionBefore;
+    };
+
+    bool contains(TextRange range) const;
+    void replace(TextRange range, std::u16string_view text);
+    void changed();
+
+    std::u16string string_;
+    TextRange selection_;
+    std::vector<UndoStep> undo_;
+    bool coalescing_ = false;
+};
+
+}  // namespace tervala::sim

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Tervala/support/Geometry.h"
+#include "platform/Windows.h"
+#include "platform/sim/SimLocalKeyMonitors.h"
+#include "platform/sim/SimWindow.h"
+
+namespace tervala::sim {
+
+// The program's windows on the simulated screen, front to back, and the keyboard's way into
+// them: the local key monitors first, then the key window.
+class SimWindowSystem final : public Windows {
+  public:
+    explicit SimWindowSystem(SimLocalKeyMonitors& monitors) : monitors_(monitors) {}
+
+    Window& makeWindow() override;
+    Window* keyWindow() override { return key_; }
+
+    // A key-down the user makes while the program is in front.
+    void keyDown(const KeyEvent& event, std::u16string_view characters = {});
+    // Types text key by key, one key-down per character.
+    void type(std::u16string_view text);
+
+    SimWindow* simKeyWindow() { return key_; }
+    // The visible windows, frontmost first.
+    const std::vector<SimWindow*>& visibleWindows() const { return order_; }
+    // The screen as a person reads it: each visible window and its content, frontmost first.
+    std::string outline() const;
+
+    // The visible frame windows are centred in.
+    Rect screen{0, 0, 1440, 875};
+
+    // Called by the windows themselves.
+    void orderFront(SimWindow& window);
+    void makeKey(SimWindow& window);
+    void closed(SimWindow& window);
+
+  private:
+    SimLocalKeyMonitors& monitors_;
+    std::vector<std::unique_ptr<SimWindow>> windows_;
+    std::vector<SimWindow*> order_;
+    SimWindow* key_ = nullptr;
+};
+
+}  // namespace tervala::sim
