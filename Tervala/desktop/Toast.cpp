@@ -26,8 +26,13 @@ Toast::Toast(ToastPanel& panel, Screens& screens, EventLoop& loop)
     : panelPort_(panel), screens_(screens), loop_(loop) {}
 
 Toast::~Toast() {
+    cancelHideWork();
+}
+
+void Toast::cancelHideWork() {
     if (hideWork_) {
         hideWork_->cancel();
+        hideWork_.reset();
     }
 }
 
@@ -37,10 +42,7 @@ void Toast::makePanel() {
 }
 
 void Toast::present(const std::string& message, std::optional<Rect> near) {
-    if (hideWork_) {
-        hideWork_->cancel();
-        hideWork_.reset();
-    }
+    cancelHideWork();
     if (!panel_) {
         makePanel();
     }
@@ -83,7 +85,8 @@ void Toast::fadeOut() {
             toast.panel_->orderOut();
         }
     });
-    hideWork_.reset();
+    // Called off as well as cleared, so a stale timer cannot fade a later untimed message.
+    cancelHideWork();
 }
 
 Point Toast::origin(Size size, std::optional<Rect> near) const {

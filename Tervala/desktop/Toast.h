@@ -32,6 +32,7 @@ class Toast {
 
   private:
     void makePanel();
+    void cancelHideWork();
     Point origin(Size size, std::optional<Rect> near) const;
 
     ToastPanel& panelPort_;
