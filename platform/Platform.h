@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Tervala/support/Defaults.h"
+#include "platform/Accessibility.h"
 #include "platform/AccessibilityPermission.h"
 #include "platform/Application.h"
 #include "platform/BundleInfo.h"
@@ -16,6 +17,12 @@
 #include "platform/StatusBar.h"
 #include "platform/LocalKeyMonitors.h"
 #include "platform/Windows.h"
+#include "platform/KeyEventPoster.h"
+#include "platform/Pasteboard.h"
+#include "platform/Screens.h"
+#include "platform/SecureEventInput.h"
+#include "platform/ToastPanel.h"
+#include "platform/Workspace.h"
 
 namespace tervala {
 
@@ -41,6 +48,13 @@ class Platform {
     virtual EventTaps& eventTaps() = 0;
     virtual Windows& windows() = 0;
     virtual LocalKeyMonitors& localKeyMonitors() = 0;
+    virtual Accessibility& accessibility() = 0;
+    virtual Pasteboard& pasteboard() = 0;
+    virtual KeyEventPoster& keyEventPoster() = 0;
+    virtual SecureEventInput& secureEventInput() = 0;
+    virtual Screens& screens() = 0;
+    virtual ToastPanel& toastPanel() = 0;
+    virtual Workspace& workspace() = 0;
 };
 
 }  // namespace tervala

@@ -2,11 +2,13 @@
 
 #include "Tervala/support/MemoryDefaults.h"
 #include "platform/Platform.h"
+#include "platform/sim/SimAccessibility.h"
 #include "platform/sim/SimAccessibilityPermission.h"
 #include "platform/sim/SimApplication.h"
 #include "platform/sim/SimBundleInfo.h"
 #include "platform/sim/SimDarwinNotifications.h"
 #include "platform/sim/SimDistributedNotificationCenter.h"
+#include "platform/sim/SimDesktop.h"
 #include "platform/sim/SimEventLoop.h"
 #include "platform/sim/SimImageFactory.h"
 #include "platform/sim/SimEventTaps.h"
@@ -18,6 +20,12 @@
 #include "platform/sim/SimStatusBar.h"
 #include "platform/sim/SimLocalKeyMonitors.h"
 #include "platform/sim/SimWindowSystem.h"
+#include "platform/sim/SimKeyboard.h"
+#include "platform/sim/SimPasteboard.h"
+#include "platform/sim/SimScreens.h"
+#include "platform/sim/SimSecureEventInput.h"
+#include "platform/sim/SimToastPanel.h"
+#include "platform/sim/SimWorkspace.h"
 
 namespace tervala::sim {
 
@@ -28,6 +36,9 @@ class SimPlatform final : public Platform {
     SimPlatform() {
         keyPath.hotKeys = [this](const KeyEvent& event) { return simHotKeys.userKeyDown(event); };
         keyPath.taps = [this](const KeyEvent& event) { return simEventTaps.userKeyEvent(event); };
+        // Keys the user types and keys the program posts both reach the front application.
+        keyPath.application = [this](const KeyEvent& event) { desktop.deliverKey(event); };
+        simKeyboard.deliver = [this](const KeyEvent& event) { desktop.deliverKey(event); };
     }
     SimPlatform(const SimPlatform&) = delete;
     SimPlatform& operator=(const SimPlatform&) = delete;
@@ -50,6 +61,13 @@ class SimPlatform final : public Platform {
     EventTaps& eventTaps() override { return simEventTaps; }
     Windows& windows() override { return simWindows; }
     LocalKeyMonitors& localKeyMonitors() override { return simKeyMonitors; }
+    Accessibility& accessibility() override { return simAccessibility; }
+    Pasteboard& pasteboard() override { return simPasteboard; }
+    KeyEventPoster& keyEventPoster() override { return simKeyboard; }
+    SecureEventInput& secureEventInput() override { return simSecureEventInput; }
+    Screens& screens() override { return simScreens; }
+    ToastPanel& toastPanel() override { return simToastPanel; }
+    Workspace& workspace() override { return simWorkspace; }
 
     // Declared first so that it outlives every part that may still hold tasks on it.
     SimEventLoop simLoop;
@@ -69,6 +87,14 @@ class SimPlatform final : public Platform {
     SimRepeatingTimers simTimers{simLoop};
     SimLocalKeyMonitors simKeyMonitors;
     SimWindowSystem simWindows{simKeyMonitors};
+    SimPasteboard simPasteboard{simLoop};
+    SimDesktop desktop{simLoop, simInputSources, simPasteboard};
+    SimAccessibility simAccessibility{desktop};
+    SimKeyboard simKeyboard{simLoop};
+    SimSecureEventInput simSecureEventInput;
+    SimScreens simScreens;
+    SimToastPanel simToastPanel{simLoop};
+    SimWorkspace simWorkspace{desktop};
 };
 
 }  // namespace tervala::sim

@@ -1,0 +1,73 @@
+#include "Tervala/desktop/ClipboardSnapshot.h"
+
+#include <algorithm>
+
+#include "Tervala/support/Sleep.h"
+
+namespace tervala {
+
+namespace {
+
+constexpr std::chrono::milliseconds pollInterval{15};
+
+void addMissingMarkers(PasteboardItem& item) {
+    for (const char* marker : ClipboardSnapshot::transientTypes) {
+        const bool present = std::any_of(
+            item.begin(), item.end(), [&](const PasteboardEntry& e) { return e.type == marker; });
+        if (!present) {
+            item.push_back({marker, {}});
+        }
+    }
+}
+
+}  // namespace
+
+ClipboardSnapshot ClipboardSnapshot::take(Pasteboard& pasteboard) {
+    std::vector<PasteboardItem> items(pasteboard.itemCount().value_or(0));
+    for (std::size_t index = 0; index < items.size(); ++index) {
+        for (std::string& type : pasteboard.types(index)) {
+            if (std::optional<Data> data = pasteboard.data(index, type)) {
+                items[index].push_back({std::move(type), std::move(*data)});
+            }
+        }
+    }
+    return ClipboardSnapshot(pasteboard, std::move(items));
+}
+
+void ClipboardSnapshot::restore() const {
+    pasteboard_->clearContents();
+    if (items_.empty()) {
+        return;
+    }
+    std::vector<PasteboardItem> restored = items_;
+    for (PasteboardItem& item : restored) {
+        addMissingMarkers(item);
+    }
+    pasteboard_->writeObjects(std::move(restored));
+}
+
+std::int64_t ClipboardSnapshot::putTransient(Pasteboard& pasteboard, const std::string& text) {
+    pasteboard.clearContents();
+    PasteboardItem item{{Pasteboard::plainTextType, dataOf(text)}};
+    addMissingMarkers(item);
+    std::vector<PasteboardItem> items;
+    items.push_back(std::move(item));
+    pasteboard.writeObjects(std::move(items));
+    return pasteboard.changeCount();
+}
+
+Task<std::optional<std::string>> ClipboardSnapshot::waitForNewText(
+    Pasteboard& pasteboard, std::int64_t changeCount, std::chrono::duration<double> timeout) {
+    EventLoop& loop = co_await currentLoop();
+    const WallTime deadline =
+        loop.wallNow() + std::chrono::duration_cast<WallTime::duration>(timeout);
+    while (loop.wallNow() < deadline) {
+        if (pasteboard.changeCount() != changeCount) {
+            co_return pasteboard.string(Pasteboard::plainTextType);
+        }
+        co_await sleepFor(pollInterval);
+    }
+    co_return std::nullopt;
+}
+
+}  // namespace tervala

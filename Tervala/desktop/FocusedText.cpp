@@ -1,0 +1,116 @@
+#include "Tervala/desktop/FocusedText.h"
+
+#include <array>
+#include <limits>
+
+#include "Tervala/support/Utf16.h"
+
+namespace tervala {
+
+namespace {
+
+// Bounds how long any one question to a hung application can take.
+constexpr float messagingTimeout = 0.5f;
+constexpr const char* secureTextField = "AXSecureTextField";
+constexpr std::array<std::string_view, 4> editableRoles = {"AXTextField", "AXTextArea",
+                                                           "AXComboBox", "AXSearchField"};
+
+template <class T>
+std::optional<T> valueOf(const AXResult<AXValue>& result) {
+    if (result.status != AXError::success || !result.value) {
+        return std::nullopt;
+    }
+    if (const T* value = std::get_if<T>(&*result.value)) {
+        return *value;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+FocusedText::Source::Source(Accessibility& accessibility, Screens& screens)
+    : accessibility_(accessibility), screens_(screens) {}
+
+std::optional<FocusedText> FocusedText::Source::current(int pid) const {
+    AXElementRef application = accessibility_.createApplication(pid);
+    if (!application) {
+        return std::nullopt;
+    }
+    accessibility_.setMessagingTimeout(application, messagingTimeout);
+    auto focused =
+        valueOf<AXElementRef>(accessibility_.copyAttributeValue(application, "AXFocusedUIElement"));
+    if (!focused || !*focused) {
+        return std::nullopt;
+    }
+    accessibility_.setMessagingTimeout(*focused, messagingTimeout);
+    return FocusedText(accessibility_, screens_, std::move(*focused));
+}
+
+bool FocusedText::Source::enableAccessibilityTree(int pid) {
+    if (!enabledPids_.insert(pid).second) {
+        return false;
+    }
+    AXElementRef application = accessibility_.createApplication(pid);
+    if (!application) {
+        return false;
+    }
+    accessibility_.setMessagingTimeout(application, messagingTimeout);
+    return accessibility_.setAttributeValue(application, "AXManualAccessibility", true) ==
+           AXError::success;
+}
+
+FocusedText::FocusedText(Accessibility& accessibility, Screens& screens, AXElementRef element)
+    : accessibility_(&accessibility), screens_(&screens), element_(std::move(element)) {
+    if (auto role = attribute<std::u16string>("AXRole")) {
+        role_ = utf8(*role);
+    }
+    if (auto subrole = attribute<std::u16string>("AXSubrole")) {
+        subrole_ = utf8(*subrole);
+    }
+}
+
+template <class T>
+std::optional<T> FocusedText::attribute(std::string_view name) const {
+    return valueOf<T>(accessibility_->copyAttributeValue(element_, name));
+}
+
+bool FocusedText::isSecure() const {
+    return role_ == secureTextField || subrole_ == secureTextField;
+}
+
+std::optional<std::u16string> FocusedText::value() const {
+    return attribute<std::u16string>("AXValue");
+}
+
+std::optional<TextRange> FocusedText::selectedRange() const {
+    return attribute<TextRange>("AXSelectedTextRange");
+}
+
+bool FocusedText::looksEditable() const {
+    for (std::string_view editable : editableRoles) {
+        if (role_ == editable) {
+            return true;
+        }
+    }
+    // The largest signed 32-bit value is what some applications report for "no line".
+    if (auto line = attribute<std::int64_t>("AXInsertionPointLineNumber");
+        line && *line >= 0 && *line < std::numeric_limits<std::int32_t>::max()) {
+        return true;
+    }
+    AXResult<bool> settable = accessibility_->isAttributeSettable(element_, "AXValue");
+    return settable.status == AXError::success && settable.value.value_or(false);
+}
+
+std::optional<Rect> FocusedText::screenRect(TextRange range) const {
+    auto bounds = valueOf<Rect>(
+        accessibility_->copyParameterizedAttributeValue(element_, "AXBoundsForRange", range));
+    // A caret is zero wide but never zero high; anything else is not a place on the screen.
+    if (!bounds || !(bounds->width >= 0) || !(bounds->height > 0)) {
+        return std::nullopt;
+    }
+    std::vector<Screen> screens = screens_->screens();
+    const double primaryHeight = screens.empty() ? 0 : screens.front().frame.height;
+    return Rect{bounds->x, primaryHeight - bounds->maxY(), bounds->width, bounds->height};
+}
+
+}  // namespace tervala

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/sim/SimElement.h"
+
+namespace tervala::sim {
+
+// A running application of the simulated desktop, with the habits found in real ones.
+class SimDesktopApp {
+  public:
+    // What the application does when "AXSelectedText" is set.
+    enum class SelectedTextWrite {
+        replaces,        // replaces the selection, one undo step
+        changesNothing,  // reports success and leaves the text alone
+        changesMore,     // replaces the selection and appends extraOnWrite (an autocorrection)
+    };
+
+    SimDesktopApp(int pid, std::optional<std::string> bundleIdentifier);
+
+    // Gives the keyboard focus to element (or to nothing) and makes it part of this application.
+    void focus(std::shared_ptr<SimElement> element);
+
+    const int pid;
+    const std::optional<std::string> bundleIdentifier;
+    std::shared_ptr<SimElement> focused;
+
+    bool accessible = true;  // false: no accessibility support at all
+    // The tree (and so the focused element) appears only once "AXManualAccessibility" is set,
+    // as in Chromium-based applications; acceptsManualAccessibility says whether it may be set.
+    bool treeNeedsManualAccessibility = false;
+    bool acceptsManualAccessibility = false;
+    bool manualAccessibility = false;
+    int manualAccessibilityRequests = 0;
+    bool ignoresSelectedTextRange = false;
+    SelectedTextWrite selectedTextWrite = SelectedTextWrite::replaces;
+    std::u16string extraOnWrite = u" ";
+    bool answersCopy = true;
+    bool answers = true;  // false: every accessibility question times out
+    float messagingTimeout = 0;
+};
+
+}  // namespace tervala::sim
