@@ -75,7 +75,8 @@ TranslationStrategy Translator::strategy() const {
 }
 
 Task<Translator::PackState> Translator::packState() {
-    switch (co_await service_.status(source, target)) {
+    const LanguageStatus status = co_await service_.status(source, target);
+    switch (status) {
         case LanguageStatus::installed:
             co_return PackState::installed;
         case LanguageStatus::supported:
@@ -91,7 +92,8 @@ void Translator::warmUp() {
 }
 
 Task<void> Translator::warmUpOnce() {
-    if (co_await packState() != PackState::installed) {
+    const PackState state = co_await packState();
+    if (state != PackState::installed) {
         co_return;
     }
     try {
