@@ -276,26 +276,31 @@ Task<AITranslator::Outcome> AITranslator::execute(AIProvider provider, std::stri
     if (!run) {
         co_return AIError::timeout();
     }
-    std::string answer = AnswerText::decoded(run->standardOutput.bytes);
-    bool answerCut = run->standardOutput.truncated;
-    if (provider == AIProvider::codex) {
-        std::optional<std::string> fromFile = files_.readFile(answerFile);
-        if (fromFile && AnswerText::isValidUtf8(*fromFile)) {
-            answer = std::move(*fromFile);
-            answerCut = false;
-        }
-    }
-    answer = AnswerText::trimmed(answer);
-    const std::string errorText =
-        AnswerText::trimmed(AnswerText::decoded(run->standardError.bytes));
-    if (answerCut) {
+    const std::optional<std::string> answer = readAnswer(provider, *run, answerFile);
+    if (!answer) {
         // Half a translation written into the user's text would be worse than none.
         co_return AIError::failed("answer over " + std::to_string(outputLimit) + " bytes");
     }
-    if (run->exitStatus == 0 && !answer.empty()) {
-        co_return answer;
+    const std::string errorText =
+        AnswerText::trimmed(AnswerText::decoded(run->standardError.bytes));
+    if (run->exitStatus == 0 && !answer->empty()) {
+        co_return *answer;
     }
-    co_return classify(provider, errorText, answer, run->exitStatus);
+    co_return classify(provider, errorText, *answer, run->exitStatus);
+}
+
+std::optional<std::string> AITranslator::readAnswer(AIProvider provider, const ChildProcessRun& run,
+                                                    const std::string& answerFile) const {
+    if (provider == AIProvider::codex) {
+        std::optional<std::string> fromFile = files_.readFile(answerFile);
+        if (fromFile && AnswerText::isValidUtf8(*fromFile)) {
+            return AnswerText::trimmed(*fromFile);
+        }
+    }
+    if (run.standardOutput.truncated) {
+        return std::nullopt;
+    }
+    return AnswerText::trimmed(AnswerText::decoded(run.standardOutput.bytes));
 }
 
 std::string AITranslator::clean(std::string answer, const std::string& source) {

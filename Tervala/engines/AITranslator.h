@@ -9,6 +9,7 @@
 
 #include "Tervala/engines/AIError.h"
 #include "Tervala/engines/AIProvider.h"
+#include "Tervala/engines/ChildProcessRun.h"
 #include "Tervala/support/Task.h"
 #include "platform/ChildProcesses.h"
 #include "platform/FileSystem.h"
@@ -44,6 +45,10 @@ class AITranslator {
 
     Task<Outcome> execute(AIProvider provider, std::string path, std::string input,
                           std::string workDir, Duration timeout, bool lowEffort);
+    // The answer, trimmed: the answer file for codex when it reads as text, else standard
+    // output; absent when that output was cut.
+    std::optional<std::string> readAnswer(AIProvider provider, const ChildProcessRun& run,
+                                          const std::string& answerFile) const;
     std::string workDirectory();
     Environment toolEnvironment(const std::string& executable) const;
 
