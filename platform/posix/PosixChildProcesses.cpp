@@ -179,6 +179,13 @@ class PosixChildProcess final : public ChildProcess {
     // told of the work so that a loop running until idle waits for the answer.
     void waitThenPost(Duration limit, bool (*ready)(const ChildState&),
                       std::function<void(bool)> done) {
+        {
+            std::lock_guard lock(state_->mutex);
+            if (ready(*state_)) {
+                loop_.post([done] { done(true); });
+                return;
+            }
+        }
         loop_.beginBackgroundWork();
         std::thread([loop = &loop_, state = state_, limit, ready, done = std::move(done)] {
             bool met;
