@@ -23,6 +23,11 @@
 #include "platform/SecureEventInput.h"
 #include "platform/ToastPanel.h"
 #include "platform/Workspace.h"
+#include "platform/ChildProcesses.h"
+#include "platform/EventLoop.h"
+#include "platform/FileSystem.h"
+#include "platform/InputSources.h"
+#include "platform/TranslationService.h"
 
 namespace tervala {
 
@@ -55,6 +60,9 @@ class Platform {
     virtual Screens& screens() = 0;
     virtual ToastPanel& toastPanel() = 0;
     virtual Workspace& workspace() = 0;
+    virtual TranslationService& translationService() = 0;
+    virtual ChildProcesses& childProcesses() = 0;
+    virtual FileSystem& fileSystem() = 0;
 };
 
 }  // namespace tervala

@@ -26,6 +26,12 @@
 #include "platform/sim/SimSecureEventInput.h"
 #include "platform/sim/SimToastPanel.h"
 #include "platform/sim/SimWorkspace.h"
+#include "platform/sim/SimChildProcesses.h"
+#include "platform/sim/SimEventLoop.h"
+#include "platform/sim/SimFileSystem.h"
+#include "platform/sim/SimInputSources.h"
+#include "platform/sim/SimKeyPath.h"
+#include "platform/sim/SimTranslationService.h"
 
 namespace tervala::sim {
 
@@ -68,6 +74,9 @@ class SimPlatform final : public Platform {
     Screens& screens() override { return simScreens; }
     ToastPanel& toastPanel() override { return simToastPanel; }
     Workspace& workspace() override { return simWorkspace; }
+    TranslationService& translationService() override { return simTranslation; }
+    ChildProcesses& childProcesses() override { return simProcesses; }
+    FileSystem& fileSystem() override { return simFiles; }
 
     // Declared first so that it outlives every part that may still hold tasks on it.
     SimEventLoop simLoop;
@@ -95,6 +104,9 @@ class SimPlatform final : public Platform {
     SimScreens simScreens;
     SimToastPanel simToastPanel{simLoop};
     SimWorkspace simWorkspace{desktop};
+    SimTranslationService simTranslation;
+    SimFileSystem simFiles;
+    SimChildProcesses simProcesses{simLoop, simFiles};
 };
 
 }  // namespace tervala::sim

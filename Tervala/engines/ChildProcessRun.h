@@ -1,0 +1,22 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include "Tervala/support/Task.h"
+#include "platform/ChildProcesses.h"
+
+namespace tervala {
+
+// How a started child ended within its time limit.
+struct ChildProcessRun {
+    int exitStatus = 0;
+    ChildProcess::Output standardOutput;
+    ChildProcess::Output standardError;
+
+    // Waits for both output streams to close and then for the exit, all within limit. A child
+    // that overruns, in either wait, is asked to terminate and gives absent.
+    static Task<std::optional<ChildProcessRun>> finish(ChildProcess& child, Duration limit);
+};
+
+}  // namespace tervala

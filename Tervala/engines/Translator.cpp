@@ -1,0 +1,106 @@
+#include "Tervala/engines/Translator.h"
+
+#include "Tervala/run/TextRules.h"
+#include "Tervala/support/Spawn.h"
+
+namespace tervala {
+
+namespace {
+
+constexpr const char* strategyKey = "strategy";
+constexpr const char* warmUpText = "안녕하세요";
+
+std::vector<std::string> splitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t feed; (feed = text.find('\n', start)) != std::string::npos; start = feed + 1) {
+        lines.push_back(text.substr(start, feed - start));
+    }
+    lines.push_back(text.substr(start));
+    return lines;
+}
+
+}  // namespace
+
+Translator::Translator(TranslationService& service, Defaults& defaults, EventLoop& loop)
+    : service_(service), defaults_(defaults), loop_(loop) {}
+
+Task<std::string> Translator::translate(std::string text) {
+    std::string result;
+    bool first = true;
+    for (std::string& line : splitLines(text)) {
+        if (!first) {
+            result += '\n';
+        }
+        first = false;
+        if (!TextRules::containsHangul(std::string_view(line))) {
+            result += line;
+            continue;
+        }
+        TextRules::Split split = TextRules::splitWhitespace(line);
+        result += split.leading;
+        result += co_await translateLine(std::move(split.core));
+        result += split.trailing;
+    }
+    co_return result;
+}
+
+Task<std::string> Translator::translateLine(std::string line) {
+    if (!session_) {
+        session_ = makeSession();
+    }
+    // Held for this call, so that another call dropping the session cannot pull it away.
+    std::shared_ptr<TranslationSession> session = session_;
+    try {
+        co_return co_await session->translate(std::move(line));
+    } catch (...) {
+        if (session_ == session) {
+            session_.reset();
+        }
+        throw;
+    }
+}
+
+std::shared_ptr<TranslationSession> Translator::makeSession() {
+    std::optional<TranslationStrategy> preferred;
+    if (service_.offersStrategy()) {
+        preferred = strategy();
+    }
+    return service_.makeSession(source, target, preferred);
+}
+
+TranslationStrategy Translator::strategy() const {
+    return defaults_.string(strategyKey) == "lowLatency" ? TranslationStrategy::lowLatency
+                                                         : TranslationStrategy::highFidelity;
+}
+
+Task<Translator::PackState> Translator::packState() {
+    const LanguageStatus status = co_await service_.status(source, target);
+    switch (status) {
+        case LanguageStatus::installed:
+            co_return PackState::installed;
+        case LanguageStatus::supported:
+            co_return PackState::needsDownload;
+        case LanguageStatus::unsupported:
+            break;
+    }
+    co_return PackState::unsupported;
+}
+
+void Translator::warmUp() {
+    spawn(loop_, warmUpOnce());
+}
+
+Task<void> Translator::warmUpOnce() {
+    const PackState state = co_await packState();
+    if (state != PackState::installed) {
+        co_return;
+    }
+    try {
+        co_await translateLine(warmUpText);
+    } catch (...) {
+        // A failed warm-up has already dropped the session; the first press makes a new one.
+    }
+}
+
+}  // namespace tervala

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "Tervala/support/Defaults.h"
+#include "Tervala/support/Task.h"
+#include "platform/EventLoop.h"
+#include "platform/TranslationService.h"
+
+namespace tervala {
+
+// Quick translation on the device: Korean to English, line by line, through one reused session
+// of the platform's translation service.
+class Translator {
+  public:
+    enum class PackState { installed, needsDownload, unsupported };
+
+    static constexpr const char* source = "ko";
+    static constexpr const char* target = "en";
+
+    Translator(TranslationService& service, Defaults& defaults, EventLoop& loop);
+
+    // The English text, with as many lines as the input; lines without Hangul come back as they
+    // are. Throws the service's TranslationError unchanged.
+    Task<std::string> translate(std::string text);
+
+    // The state of the Korean-to-English pack; cannot fail.
+    Task<PackState> packState();
+
+    // Makes the session and translates once ahead of the first press, when the pack is there.
+    void warmUp();
+
+    // Whether a session is held now (for the settings model and tests).
+    bool hasSession() const { return session_ != nullptr; }
+
+  private:
+    Task<std::string> translateLine(std::string line);
+    Task<void> warmUpOnce();
+    std::shared_ptr<TranslationSession> makeSession();
+    TranslationStrategy strategy() const;
+
+    TranslationService& service_;
+    Defaults& defaults_;
+    EventLoop& loop_;
+    std::shared_ptr<TranslationSession> session_;
+};
+
+}  // namespace tervala

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Tervala/support/Task.h"
+
+namespace tervala {
+
+// How a session weighs speed against quality.
+enum class TranslationStrategy { lowLatency, highFidelity };
+
+// What the system knows about a language pair.
+enum class LanguageStatus { installed, supported, unsupported };
+
+// One session of the on-device translation service for a source and a target language. It
+// translates with installed language packs only and never asks the user anything.
+class TranslationSession {
+  public:
+    virtual ~TranslationSession() = default;
+
+    // The English of one line; throws TranslationError (Tervala/engines/TranslationError.h).
+    virtual Task<std::string> translate(std::string line) = 0;
+};
+
+// The operating system's on-device translation service. Languages are named by identifiers
+// such as "ko" and "en".
+class TranslationService {
+  public:
+    virtual ~TranslationService() = default;
+
+    // Whether sessions can be made with a preferred strategy (on macOS from 26.4.0 on).
+    virtual bool offersStrategy() const = 0;
+    // A session with a strategy where offered; absent strategy makes the plain form.
+    virtual std::shared_ptr<TranslationSession> makeSession(
+        const std::string& source, const std::string& target,
+        std::optional<TranslationStrategy> strategy) = 0;
+
+    virtual Task<LanguageStatus> status(std::string source, std::string target) = 0;
+    // Downloads the language pack for the pair (the system may ask the user first); throws
+    // TranslationError when it cannot.
+    virtual Task<void> prepareTranslation(std::string source, std::string target) = 0;
+};
+
+}  // namespace tervala

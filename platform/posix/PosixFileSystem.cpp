@@ -1,0 +1,87 @@
+#include "platform/posix/PosixFileSystem.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace tervala {
+
+namespace {
+
+std::string withoutTrailingSlash(std::string path) {
+    while (path.size() > 1 && path.back() == '/') {
+        path.pop_back();
+    }
+    return path;
+}
+
+std::string currentHome() {
+    if (const char* home = std::getenv("HOME"); home && home[0] == '/') {
+        return withoutTrailingSlash(home);
+    }
+    if (const passwd* user = getpwuid(getuid()); user && user->pw_dir) {
+        return withoutTrailingSlash(user->pw_dir);
+    }
+    return "/";
+}
+
+}  // namespace
+
+PosixFileSystem::PosixFileSystem(std::string homeDirectory, std::string applicationSupportDirectory)
+    : home_(std::move(homeDirectory)),
+      applicationSupport_(std::move(applicationSupportDirectory)) {}
+
+PosixFileSystem PosixFileSystem::forCurrentUser() {
+    std::string home = currentHome();
+    std::string support = applicationSupportFor(home, std::getenv("XDG_DATA_HOME"));
+    return PosixFileSystem(std::move(home), std::move(support));
+}
+
+std::string PosixFileSystem::applicationSupportFor(const std::string& home,
+                                                   [[maybe_unused]] const char* xdgDataHome) {
+#ifdef __APPLE__
+    return home + "/Library/Application Support";
+#else
+    // The XDG rules ignore a relative value.
+    if (xdgDataHome && xdgDataHome[0] == '/') {
+        return withoutTrailingSlash(xdgDataHome);
+    }
+    return home + "/.local/share";
+#endif
+}
+
+bool PosixFileSystem::isExecutableFile(const std::string& path) const {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+           ::access(path.c_str(), X_OK) == 0;
+}
+
+bool PosixFileSystem::createDirectories(const std::string& path) {
+    std::error_code error;
+    std::filesystem::create_directories(path, error);
+    return std::filesystem::is_directory(path, error);
+}
+
+bool PosixFileSystem::removeFile(const std::string& path) {
+    return ::unlink(path.c_str()) == 0;
+}
+
+std::optional<std::string> PosixFileSystem::readFile(const std::string& path) const {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        return std::nullopt;
+    }
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    if (file.bad()) {
+        return std::nullopt;
+    }
+    return std::move(bytes).str();
+}
+
+}  // namespace tervala

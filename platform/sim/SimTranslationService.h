@@ -1,0 +1,53 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "Tervala/engines/TranslationError.h"
+#include "platform/EventLoop.h"
+#include "platform/TranslationService.h"
+
+namespace tervala::sim {
+
+// A stand-in for the operating system's on-device translation: it translates by a phrase
+// table, and gives text it does not know a readable Latin spelling instead. Not a translator.
+class SimTranslationService final : public TranslationService {
+  public:
+    struct Request {
+        std::string line;
+        Duration time{0};
+    };
+
+    SimTranslationService();
+
+    bool offersStrategy() const override { return strategyOffered; }
+    std::shared_ptr<TranslationSession> makeSession(
+        const std::string& source, const std::string& target,
+        std::optional<TranslationStrategy> strategy) override;
+    Task<LanguageStatus> status(std::string source, std::string target) override;
+    Task<void> prepareTranslation(std::string source, std::string target) override;
+
+    // The English for a line, as a session gives it.
+    std::string english(const std::string& line) const;
+
+    LanguageStatus packStatus = LanguageStatus::installed;
+    bool strategyOffered = true;
+    Duration latency{0};           // per line
+    Duration downloadTime{0};      // of the prepare step
+    bool downloadRefused = false;  // the user says no to the download
+    std::map<std::string, std::string> phrases;
+
+    // Injected failures: every request, or only the request with this 1-based number.
+    std::optional<TranslationError::Kind> failEvery;
+    std::optional<std::pair<int, TranslationError::Kind>> failRequest;
+
+    std::vector<Request> requests;
+    std::vector<std::optional<TranslationStrategy>> sessions;  // the strategy of each session made
+
+  private:
+    class Session;
+    Task<std::string> translateLine(std::string line);
+};
+
+}  // namespace tervala::sim
