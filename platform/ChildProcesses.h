@@ -40,7 +40,7 @@ class ChildProcess {
   public:
     struct Output {
         std::string bytes;
-        bool truncated = false;  // the stream gave more than the spec's outputLimit
+        bool truncated = false;  // the stream gave more than the command's outputLimit
     };
 
     virtual ~ChildProcess() = default;
@@ -65,7 +65,7 @@ class ChildProcesses {
     virtual ~ChildProcesses() = default;
 
     // Throws ChildProcessStartError when the child cannot be started.
-    virtual std::unique_ptr<ChildProcess> start(const ChildProcessSpec& spec) = 0;
+    virtual std::unique_ptr<ChildProcess> start(const ChildProcessSpec& command) = 0;
 
     // This program's own environment.
     virtual Environment processEnvironment() const = 0;

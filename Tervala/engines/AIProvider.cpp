@@ -26,15 +26,15 @@ Task<std::optional<std::string>> askLoginShell(const std::string& name, ChildPro
     if (!shell) {
         co_return std::nullopt;
     }
-    ChildProcessSpec spec;
-    spec.executable = *shell;
-    spec.arguments = {"-lic", "command -v " + name};
-    spec.environment = processes.processEnvironment();
-    spec.captureStandardError = false;
-    spec.outputLimit = loginShellOutputLimit;
+    ChildProcessSpec command;
+    command.executable = *shell;
+    command.arguments = {"-lic", "command -v " + name};
+    command.environment = processes.processEnvironment();
+    command.captureStandardError = false;
+    command.outputLimit = loginShellOutputLimit;
     std::unique_ptr<ChildProcess> child;
     try {
-        child = processes.start(spec);
+        child = processes.start(command);
     } catch (const ChildProcessStartError&) {
         co_return std::nullopt;
     }

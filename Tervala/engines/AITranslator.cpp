@@ -259,16 +259,16 @@ Task<AITranslator::Outcome> AITranslator::execute(AIProvider provider, std::stri
     const std::string answerFile = workDir + "/out-" + upperCaseUuid() + ".txt";
     AnswerFileRemoval removal(files_, answerFile);
 
-    ChildProcessSpec spec;
-    spec.executable = path;
-    spec.arguments = arguments(provider, answerFile, lowEffort);
-    spec.workingDirectory = workDir;
-    spec.environment = toolEnvironment(path);
-    spec.standardInput = standardInput(provider, input);
-    spec.outputLimit = outputLimit;
+    ChildProcessSpec command;
+    command.executable = path;
+    command.arguments = arguments(provider, answerFile, lowEffort);
+    command.workingDirectory = workDir;
+    command.environment = toolEnvironment(path);
+    command.standardInput = standardInput(provider, input);
+    command.outputLimit = outputLimit;
     std::unique_ptr<ChildProcess> child;
     try {
-        child = processes_.start(spec);
+        child = processes_.start(command);
     } catch (const ChildProcessStartError& error) {
         co_return AIError::failed(error.what());
     }

@@ -222,22 +222,22 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
 
 }  // namespace
 
-std::unique_ptr<ChildProcess> PosixChildProcesses::start(const ChildProcessSpec& spec) {
+std::unique_ptr<ChildProcess> PosixChildProcesses::start(const ChildProcessSpec& command) {
     Pipe input, output, error;
     SpawnSetup setup;
-    if (spec.standardInput) {
+    if (command.standardInput) {
         posix_spawn_file_actions_adddup2(&setup.actions, input.read(), STDIN_FILENO);
     } else {
         posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     }
     posix_spawn_file_actions_adddup2(&setup.actions, output.write(), STDOUT_FILENO);
-    if (spec.captureStandardError) {
+    if (command.captureStandardError) {
         posix_spawn_file_actions_adddup2(&setup.actions, error.write(), STDERR_FILENO);
     } else {
         posix_spawn_file_actions_addopen(&setup.actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     }
-    if (!spec.workingDirectory.empty()) {
-        posix_spawn_file_actions_addchdir_np(&setup.actions, spec.workingDirectory.c_str());
+    if (!command.workingDirectory.empty()) {
+        posix_spawn_file_actions_addchdir_np(&setup.actions, command.workingDirectory.c_str());
     }
     // The child starts with default signal handling, whatever this program blocks or ignores.
     sigset_t signals;
@@ -248,14 +248,14 @@ std::unique_ptr<ChildProcess> PosixChildProcesses::start(const ChildProcessSpec&
     posix_spawnattr_setsigdefault(&setup.attributes, &signals);
     posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
-    std::vector<std::string> argumentTexts = {spec.executable};
-    argumentTexts.insert(argumentTexts.end(), spec.arguments.begin(), spec.arguments.end());
-    std::vector<std::string> environmentTexts = environmentEntries(spec.environment);
+    std::vector<std::string> argumentTexts = {command.executable};
+    argumentTexts.insert(argumentTexts.end(), command.arguments.begin(), command.arguments.end());
+    std::vector<std::string> environmentTexts = environmentEntries(command.environment);
     std::vector<char*> argv = pointers(argumentTexts);
     std::vector<char*> envp = pointers(environmentTexts);
 
     pid_t pid = 0;
-    const int failure = posix_spawn(&pid, spec.executable.c_str(), &setup.actions,
+    const int failure = posix_spawn(&pid, command.executable.c_str(), &setup.actions,
                                     &setup.attributes, argv.data(), envp.data());
     if (failure != 0) {
         throw ChildProcessStartError(std::strerror(failure));
@@ -266,13 +266,13 @@ std::unique_ptr<ChildProcess> PosixChildProcesses::start(const ChildProcessSpec&
     error.closeWrite();
 
     auto state = std::make_shared<ChildState>();
-    state->openStreams = spec.captureStandardError ? 2 : 1;
-    std::thread(drain, output.takeRead(), state, &ChildState::output, spec.outputLimit).detach();
-    if (spec.captureStandardError) {
-        std::thread(drain, error.takeRead(), state, &ChildState::error, spec.outputLimit).detach();
+    state->openStreams = command.captureStandardError ? 2 : 1;
+    std::thread(drain, output.takeRead(), state, &ChildState::output, command.outputLimit).detach();
+    if (command.captureStandardError) {
+        std::thread(drain, error.takeRead(), state, &ChildState::error, command.outputLimit).detach();
     }
-    if (spec.standardInput) {
-        std::thread(feed, input.takeWrite(), *spec.standardInput).detach();
+    if (command.standardInput) {
+        std::thread(feed, input.takeWrite(), *command.standardInput).detach();
     }
     std::thread(reap, pid, state).detach();
     return std::make_unique<PosixChildProcess>(loop_, pid, state);

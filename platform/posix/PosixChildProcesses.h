@@ -11,7 +11,7 @@ class PosixChildProcesses final : public ChildProcesses {
   public:
     explicit PosixChildProcesses(EventLoop& loop) : loop_(loop) {}
 
-    std::unique_ptr<ChildProcess> start(const ChildProcessSpec& spec) override;
+    std::unique_ptr<ChildProcess> start(const ChildProcessSpec& command) override;
     Environment processEnvironment() const override;
     std::optional<std::string> loginShell() const override;
 

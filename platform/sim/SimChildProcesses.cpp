@@ -107,14 +107,14 @@ void SimChildProcesses::install(const std::string& path, SimTool tool) {
     tools_[path] = std::move(tool);
 }
 
-std::unique_ptr<ChildProcess> SimChildProcesses::start(const ChildProcessSpec& spec) {
-    started.push_back(spec);
-    auto found = tools_.find(spec.executable);
-    if (found == tools_.end() || !files_.isExecutableFile(spec.executable)) {
+std::unique_ptr<ChildProcess> SimChildProcesses::start(const ChildProcessSpec& command) {
+    started.push_back(command);
+    auto found = tools_.find(command.executable);
+    if (found == tools_.end() || !files_.isExecutableFile(command.executable)) {
         throw ChildProcessStartError("No such file or directory");
     }
     if (found->second.whileRunning) {
-        loop_.post([hook = found->second.whileRunning, spec] { hook(spec); });
+        loop_.post([hook = found->second.whileRunning, command] { hook(command); });
     }
     return std::make_unique<SimChildProcess>(loop_, found->second, terminateRequests);
 }

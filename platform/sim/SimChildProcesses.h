@@ -29,7 +29,7 @@ class SimChildProcesses final : public ChildProcesses {
   public:
     SimChildProcesses(SimEventLoop& loop, SimFileSystem& files) : loop_(loop), files_(files) {}
 
-    std::unique_ptr<ChildProcess> start(const ChildProcessSpec& spec) override;
+    std::unique_ptr<ChildProcess> start(const ChildProcessSpec& command) override;
     Environment processEnvironment() const override { return environment; }
     std::optional<std::string> loginShell() const override { return shell; }
 
