@@ -31,7 +31,7 @@ struct ChildState {
 };
 
 class Pipe {
-  public:
+public:
     Pipe() {
         if (::pipe2(ends_.data(), O_CLOEXEC) != 0) {
             throw ChildProcessStartError(std::strerror(errno));
@@ -50,7 +50,7 @@ class Pipe {
     void closeRead() { closeEnd(ends_[0]); }
     void closeWrite() { closeEnd(ends_[1]); }
 
-  private:
+private:
     static void closeEnd(int& fd) {
         if (fd >= 0) {
             ::close(std::exchange(fd, -1));
@@ -134,9 +134,10 @@ void reap(pid_t pid, std::shared_ptr<ChildState> state) {
 }
 
 class PosixChildProcess final : public ChildProcess {
-  public:
-    PosixChildProcess(EventLoop& loop, pid_t pid, std::shared_ptr<ChildState> state)
-        : loop_(loop), pid_(pid), state_(std::move(state)) {}
+public:
+    PosixChildProcess(EventLoop& loop, pid_t pid, std::shared_ptr<ChildState> state,
+                      Duration killGrace)
+        : loop_(loop), pid_(pid), state_(std::move(state)), killGrace_(killGrace) {}
 
     void whenOutputsClosed(Duration limit, std::function<void(bool)> done) override {
         waitThenPost(
@@ -158,11 +159,23 @@ class PosixChildProcess final : public ChildProcess {
             });
     }
 
+    // The group is signalled only while its leader is unreaped, so its id cannot have been
+    // given to another process.
     void terminate() override {
-        std::lock_guard lock(state_->mutex);
-        if (!state_->exitStatus) {
-            ::kill(pid_, SIGTERM);
+        {
+            std::lock_guard lock(state_->mutex);
+            if (state_->exitStatus) {
+                return;
+            }
+            ::kill(-pid_, SIGTERM);
         }
+        std::thread([pid = pid_, state = state_, grace = killGrace_] {
+            std::unique_lock lock(state->mutex);
+            if (!state->changed.wait_for(lock, grace,
+                                         [&] { return state->exitStatus.has_value(); })) {
+                ::kill(-pid, SIGKILL);
+            }
+        }).detach();
     }
 
     Output standardOutput() const override {
@@ -174,7 +187,7 @@ class PosixChildProcess final : public ChildProcess {
         return state_->error;
     }
 
-  private:
+private:
     // Waits on a worker thread of real time, then calls back on the main loop. The loop is
     // told of the work so that a loop running until idle waits for the answer.
     void waitThenPost(Duration limit, bool (*ready)(const ChildState&),
@@ -201,6 +214,7 @@ class PosixChildProcess final : public ChildProcess {
     EventLoop& loop_;
     pid_t pid_;
     std::shared_ptr<ChildState> state_;
+    Duration killGrace_;
 };
 
 std::vector<std::string> environmentEntries(const Environment& environment) {
@@ -246,7 +260,9 @@ std::unique_ptr<ChildProcess> PosixChildProcesses::start(const ChildProcessSpec&
     sigaddset(&signals, SIGPIPE);
     sigaddset(&signals, SIGTERM);
     posix_spawnattr_setsigdefault(&setup.attributes, &signals);
-    posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setpgroup(&setup.attributes, 0);
+    posix_spawnattr_setflags(
+        &setup.attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
 
     std::vector<std::string> argumentTexts = {command.executable};
     argumentTexts.insert(argumentTexts.end(), command.arguments.begin(), command.arguments.end());
@@ -269,13 +285,14 @@ std::unique_ptr<ChildProcess> PosixChildProcesses::start(const ChildProcessSpec&
     state->openStreams = command.captureStandardError ? 2 : 1;
     std::thread(drain, output.takeRead(), state, &ChildState::output, command.outputLimit).detach();
     if (command.captureStandardError) {
-        std::thread(drain, error.takeRead(), state, &ChildState::error, command.outputLimit).detach();
+        std::thread(drain, error.takeRead(), state, &ChildState::error, command.outputLimit)
+            .detach();
     }
     if (command.standardInput) {
         std::thread(feed, input.takeWrite(), *command.standardInput).detach();
     }
     std::thread(reap, pid, state).detach();
-    return std::make_unique<PosixChildProcess>(loop_, pid, state);
+    return std::make_unique<PosixChildProcess>(loop_, pid, state, killGrace_);
 }
 
 Environment PosixChildProcesses::processEnvironment() const {

@@ -7,16 +7,22 @@ namespace tervala {
 // Real child processes with real pipes. Each stream is drained by a worker thread of its own,
 // the input is written by another, and a last one reaps the child, so no child is left a
 // zombie and the main loop never blocks. Waits run on real time and post back to the loop.
+// Each child leads a process group of its own, so that ending it ends what it started too; a
+// group that ignores the terminate request is killed once killGrace has passed.
 class PosixChildProcesses final : public ChildProcesses {
-  public:
-    explicit PosixChildProcesses(EventLoop& loop) : loop_(loop) {}
+public:
+    static constexpr Duration defaultKillGrace = std::chrono::seconds(2);
+
+    explicit PosixChildProcesses(EventLoop& loop, Duration killGrace = defaultKillGrace)
+        : loop_(loop), killGrace_(killGrace) {}
 
     std::unique_ptr<ChildProcess> start(const ChildProcessSpec& command) override;
     Environment processEnvironment() const override;
     std::optional<std::string> loginShell() const override;
 
-  private:
+private:
     EventLoop& loop_;
+    Duration killGrace_;
 };
 
 }  // namespace tervala

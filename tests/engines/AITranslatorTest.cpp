@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <thread>
 
 #include "Tervala/support/CapturingLogSink.h"
 #include "Tervala/support/Logger.h"
@@ -23,7 +25,7 @@ namespace {
 // The runner against real scripts named claude and codex in a temporary home. They record
 // what they were given in files of the home folder.
 class AITranslatorTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override { tervala::appLog().addSink(log); }
     void TearDown() override { tervala::appLog().removeSink(log); }
 
@@ -208,11 +210,30 @@ TEST_F(AITranslatorTest, AToolThatClosesItsOutputButNeverExitsTimesOut) {
     EXPECT_EQ(runError(AIProvider::claude, 300ms), AIError::timeout());
 }
 
-TEST_F(AITranslatorTest, AToolThatIgnoresTheTerminateRequestDoesNotHoldTheRun) {
-    tool("claude", "trap '' TERM; sleep 2; echo late");
+// Whether a process has ended: gone, or a zombie its new parent has not reaped yet.
+bool hasEnded(const std::string& pid) {
+    std::ifstream stat("/proc/" + pid + "/stat");
+    std::string fields;
+    std::getline(stat, fields);
+    const auto close = fields.rfind(')');
+    return !stat.good() || close == std::string::npos || fields.substr(close + 2, 1) == "Z";
+}
+
+TEST_F(AITranslatorTest, AToolThatIgnoresTheTerminateRequestIsKilledWithWhatItStarted) {
+    tool("claude", "trap '' TERM; echo $$ > '" + home.path + "/leader'; sleep 30 & echo $! > '" +
+                       home.path + "/helper'; wait");
     const auto begin = std::chrono::steady_clock::now();
     EXPECT_EQ(runError(AIProvider::claude, 300ms), AIError::timeout());
     EXPECT_LT(std::chrono::steady_clock::now() - begin, 1500ms);
+    const std::string leader = home.read("leader"), helper = home.read("helper");
+    const auto ended = [&] {
+        return hasEnded(leader.substr(0, leader.find('\n'))) &&
+               hasEnded(helper.substr(0, helper.find('\n')));
+    };
+    for (int tries = 0; tries < 100 && !ended(); ++tries) {
+        std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_TRUE(ended());
 }
 
 TEST_F(AITranslatorTest, AFloodIsDrainedButItsCutAnswerIsAFailure) {
