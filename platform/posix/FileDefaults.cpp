@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "Tervala/support/Base64.h"
@@ -23,7 +24,11 @@ std::optional<DefaultsValue> decode(const nlohmann::json& stored) {
     if (stored.is_boolean()) {
         return stored.get<bool>();
     }
-    if (stored.is_number_integer()) {
+    // A number beyond a signed 64-bit integer is a shape of its own, not a wrapped-around value.
+    if (stored.is_number_integer() &&
+        (!stored.is_number_unsigned() ||
+         stored.get<std::uint64_t>() <=
+             static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))) {
         return stored.get<std::int64_t>();
     }
     if (stored.is_object() && stored.size() == 1 && stored.contains("data") &&
