@@ -1,12 +1,18 @@
 #include <CLI/CLI.hpp>
 
+#include <exception>
+#include <iostream>
+
 #include "tools/DemoCommand.h"
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
     CLI::App app{"Tervala: Korean typed anywhere, turned into English in place"};
     app.require_subcommand(1);
     int exitCode = 0;
     tervala::tools::addDemoCommand(app, exitCode);
     CLI11_PARSE(app, argc, argv);
     return exitCode;
+} catch (const std::exception& error) {
+    std::cerr << "tervala: " << error.what() << '\n';
+    return 1;
 }
