@@ -1,9 +1,12 @@
 #include <CLI/CLI.hpp>
 
+#include <exception>
+#include <iostream>
+
 #include "tools/DemoCommand.h"
 #include "tools/TranslateCommand.h"
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
     CLI::App app{"Tervala: Korean typed anywhere, turned into English in place"};
     app.require_subcommand(1);
     int exitCode = 0;
@@ -11,4 +14,7 @@ int main(int argc, char** argv) {
     tervala::tools::addTranslateCommand(app, exitCode);
     CLI11_PARSE(app, argc, argv);
     return exitCode;
+} catch (const std::exception& error) {
+    std::cerr << "tervala: " << error.what() << '\n';
+    return 1;
 }

@@ -57,8 +57,8 @@ std::optional<Data> base64Decode(std::string_view text) {
                 return std::nullopt;
             }
         }
-        const std::uint32_t chunk = static_cast<std::uint32_t>(values[0] << 18 | values[1] << 12 |
-                                                               values[2] << 6 | values[3]);
+        const auto chunk = static_cast<std::uint32_t>(values[0] << 18 | values[1] << 12 |
+                                                      values[2] << 6 | values[3]);
         out.push_back(static_cast<std::uint8_t>(chunk >> 16));
         if (padding < 2) {
             out.push_back(static_cast<std::uint8_t>(chunk >> 8));

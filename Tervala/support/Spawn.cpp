@@ -27,7 +27,7 @@ TaskHandle spawn(EventLoop& loop, Task<void> task) {
     pendingRoots()[&loop].insert(address);
     promise.onRootFinished = [state, loopPtr = &loop, address](std::exception_ptr error) {
         state->finished = true;
-        state->error = error;
+        state->error = std::move(error);
         pendingRoots()[loopPtr].erase(address);
     };
     loop.post([handle] { handle.resume(); });

@@ -5,9 +5,10 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
+#include <limits>
 #include <sstream>
+#include <system_error>
 
 #include "Tervala/support/Base64.h"
 #include "Tervala/support/Logger.h"
@@ -23,7 +24,11 @@ std::optional<DefaultsValue> decode(const nlohmann::json& stored) {
     if (stored.is_boolean()) {
         return stored.get<bool>();
     }
-    if (stored.is_number_integer()) {
+    // A number beyond a signed 64-bit integer is a shape of its own, not a wrapped-around value.
+    if (stored.is_number_integer() &&
+        (!stored.is_number_unsigned() ||
+         stored.get<std::uint64_t>() <=
+             static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))) {
         return stored.get<std::int64_t>();
     }
     if (stored.is_object() && stored.size() == 1 && stored.contains("data") &&
@@ -67,13 +72,14 @@ bool writeAll(int fd, const std::string& text) {
 
 FileDefaults::FileDefaults(std::filesystem::path file) : file_(std::move(file)) { load(); }
 
+// The program never changes its environment, and getenv races only with setenv.
 std::filesystem::path FileDefaults::standardLocation() {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
+    const char* config = std::getenv("XDG_CONFIG_HOME");  // NOLINT(concurrency-mt-unsafe)
     std::filesystem::path base;
     if (config && *config) {
         base = config;
     } else {
-        const char* home = std::getenv("HOME");
+        const char* home = std::getenv("HOME");  // NOLINT(concurrency-mt-unsafe)
         base = std::filesystem::path(home ? home : ".") / ".config";
     }
     return base / "tervala" / "defaults.json";
@@ -122,7 +128,7 @@ void FileDefaults::save() const {
     }
     ok = ok && ::rename(temporary.c_str(), file_.c_str()) == 0;
     if (!ok) {
-        appLog().error("defaults not saved: %{public}s", std::strerror(errno));
+        appLog().error("defaults not saved: %{public}s", std::generic_category().message(errno));
         ::unlink(temporary.c_str());
     }
 }

@@ -94,15 +94,18 @@ TEST(FileDefaults, DamagedFileIsKeptAsideAndReadsEmpty) {
 TEST(FileDefaults, UnknownShapesAreKeptThroughWrites) {
     TempFolder folder;
     const auto file = folder.path() / "defaults.json";
-    write(file, R"({"odd": [1, 2], "ratio": 0.5, "bad": {"data": "%%%"}, "strategy": "fast"})");
+    write(file, R"({"odd": [1, 2], "ratio": 0.5, "bad": {"data": "%%%"}, "strategy": "fast",
+                    "huge": 18446744073709551615})");
     FileDefaults defaults(file);
     EXPECT_EQ(defaults.object("odd"), std::nullopt);
+    EXPECT_EQ(defaults.object("huge"), std::nullopt);  // beyond a 64-bit signed integer
     EXPECT_EQ(defaults.string("strategy"), "fast");
     defaults.set("writeMethod", std::string("ax"));
     const std::string saved = read(file);
     EXPECT_NE(saved.find("\"odd\""), std::string::npos);
     EXPECT_NE(saved.find("0.5"), std::string::npos);
     EXPECT_NE(saved.find("%%%"), std::string::npos);
+    EXPECT_NE(saved.find("18446744073709551615"), std::string::npos);
 }
 
 TEST(FileDefaults, UnwritableLocationKeepsValuesInMemory) {
