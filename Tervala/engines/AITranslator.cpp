@@ -238,12 +238,13 @@ std::string AITranslator::workDirectory() {
 
 Environment AITranslator::toolEnvironment(const std::string& executable) const {
     Environment environment;
-    for (auto& [name, value] : processes_.processEnvironment()) {
+    for (auto& variable : processes_.processEnvironment()) {
+        const std::string& name = variable.first;
         const bool filtered =
             std::any_of(std::begin(filteredPrefixes), std::end(filteredPrefixes),
                         [&name](const char* prefix) { return name.starts_with(prefix); });
         if (!filtered && name != "PATH") {
-            environment.emplace_back(name, value);
+            environment.push_back(std::move(variable));
         }
     }
     const std::string folder = executable.substr(0, executable.rfind('/'));

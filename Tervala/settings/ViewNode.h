@@ -21,7 +21,7 @@ struct Stack {
     Axis axis = Axis::vertical;
     Alignment alignment = Alignment::center;
     double spacing = 0;
-    std::vector<ViewNode> children{};
+    std::vector<ViewNode> children;
 };
 
 struct Text {
