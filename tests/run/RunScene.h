@@ -30,6 +30,10 @@ protected:
         Duration time;
         std::string text;
         bool operator==(const Shown&) const = default;
+        friend void PrintTo(const Shown& shown, std::ostream* out) {
+            *out << std::chrono::duration_cast<std::chrono::milliseconds>(shown.time).count()
+                 << "ms \"" << shown.text << "\"";
+        }
     };
 
     static constexpr int notesPid = 501;
