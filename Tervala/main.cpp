@@ -1,6 +1,8 @@
 #include <CLI/CLI.hpp>
 
+#include "tools/DefaultsCommand.h"
 #include "tools/DemoCommand.h"
+#include "tools/SimCommand.h"
 #include "tools/TranslateCommand.h"
 
 int main(int argc, char** argv) {
@@ -9,6 +11,8 @@ int main(int argc, char** argv) {
     int exitCode = 0;
     tervala::tools::addDemoCommand(app, exitCode);
     tervala::tools::addTranslateCommand(app, exitCode);
+    tervala::tools::addSimCommand(app, exitCode);
+    tervala::tools::addDefaultsCommand(app, exitCode);
     CLI11_PARSE(app, argc, argv);
     return exitCode;
 }
