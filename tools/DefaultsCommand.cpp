@@ -79,7 +79,8 @@ int write(FileDefaults& defaults, const Options& options) {
     const std::optional<DefaultsValue> value =
         options.value ? typed(options.type, *options.value) : std::nullopt;
     if (!value) {
-        std::cerr << "Expected a " << options.type << " value for \"" << options.key << "\"\n";
+        std::cerr << "Expected a value of type " << options.type << " for \"" << options.key
+                  << "\"\n";
         return 1;
     }
     defaults.set(options.key, *value);
@@ -98,10 +99,10 @@ int remove(FileDefaults& defaults, const Options& options) {
 void addTypeFlags(CLI::App& command, Options& options) {
     auto* group = command.add_option_group("type", "The value's type (default: string)");
     for (const char* type : {"string", "bool", "integer", "data"}) {
-        group->add_flag_callback(std::string("--") + type, [&options, type] { options.type = type; },
-                                 type == std::string("data")
-                                     ? "Bytes, given as base64 or as a text"
-                                     : std::string("A value of type ") + type);
+        group->add_flag_callback(
+            std::string("--") + type, [&options, type] { options.type = type; },
+            type == std::string("data") ? "Bytes, given as base64 or as a text"
+                                        : std::string("A value of type ") + type);
     }
     group->require_option(0, 1);
 }

@@ -12,7 +12,7 @@ namespace tervala::tools {
 // A value of a scenario document and its JSON pointer. Each typed read either gives the value
 // or throws a ScenarioError naming the place and what was expected there.
 class JsonPlace {
-  public:
+public:
     JsonPlace(const nlohmann::json& value, std::string pointer)
         : value_(value), pointer_(std::move(pointer)) {}
 
@@ -33,7 +33,7 @@ class JsonPlace {
 
     [[noreturn]] void fail(const std::string& expected) const;
 
-  private:
+private:
     const nlohmann::json& value_;
     std::string pointer_;
 };

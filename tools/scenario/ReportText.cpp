@@ -12,8 +12,9 @@ bool isScalar(const nlohmann::ordered_json& value) {
 
 // Lists of plain values, such as a range or a rectangle, stay on one line.
 bool isNested(const nlohmann::ordered_json& value) {
-    return value.is_object() ? !value.empty()
-                             : value.is_array() && !std::all_of(value.begin(), value.end(), isScalar);
+    return value.is_object()
+               ? !value.empty()
+               : value.is_array() && !std::all_of(value.begin(), value.end(), isScalar);
 }
 
 bool isBlock(const nlohmann::ordered_json& value) {

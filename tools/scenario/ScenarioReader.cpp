@@ -19,14 +19,19 @@ constexpr std::int64_t longestWaitMs = 3'600'000;
 constexpr std::int64_t mostRepeats = 100;
 
 // Every step is an object with exactly one of these keys.
-constexpr std::array<std::string_view, 18> actions = {
-    "type",   "press",           "post",           "wait",           "front",
-    "permission", "secureInput", "clipboardManagerWrites", "openStatusMenu", "chooseMenuItem",
-    "reopen", "click",           "choose",         "toggle",         "typeInSettings",
-    "keyInSettings", "closeSettings", "undo"};
+constexpr std::array<std::string_view, 18> actions = {"type",           "press",
+                                                      "post",           "wait",
+                                                      "front",          "permission",
+                                                      "secureInput",    "clipboardManagerWrites",
+                                                      "openStatusMenu", "chooseMenuItem",
+                                                      "reopen",         "click",
+                                                      "choose",         "toggle",
+                                                      "typeInSettings", "keyInSettings",
+                                                      "closeSettings",  "undo"};
 
 template <class Value, std::size_t count>
-Value oneOf(const JsonPlace& place, const std::array<std::pair<std::string_view, Value>, count>& table) {
+Value oneOf(const JsonPlace& place,
+            const std::array<std::pair<std::string_view, Value>, count>& table) {
     std::string expected;
     for (const auto& [name, value] : table) {
         if (place.value().is_string() && place.value().get<std::string>() == name) {
@@ -114,8 +119,9 @@ DefaultsValue defaultsValue(const JsonPlace& place) {
         return place.integer(INT64_MIN, INT64_MAX);
     }
     if (!value.is_object()) {
-        place.fail("a string, true or false, a whole number, or data as {\"text\": ...} or "
-                   "{\"base64\": ...}");
+        place.fail(
+            "a string, true or false, a whole number, or data as {\"text\": ...} or "
+            "{\"base64\": ...}");
     }
     return textOrBytes(place, {"text", "base64"});
 }
@@ -128,7 +134,8 @@ PasteboardItem pasteboardItem(const JsonPlace& place) {
     for (std::size_t i = 0; i < place.arraySize(); ++i) {
         const JsonPlace entry = place.element(i);
         entry.object({"type", "text", "base64"});
-        item.push_back({entry.member("type").string(), textOrBytes(entry, {"type", "text", "base64"})});
+        item.push_back(
+            {entry.member("type").string(), textOrBytes(entry, {"type", "text", "base64"})});
     }
     return item;
 }
@@ -183,8 +190,8 @@ Scenario ScenarioReader::read(std::string_view text, const std::string& fileName
         // The library's message already gives the line and column; its prefix is noise.
         const std::string what = error.what();
         const std::size_t at = what.find("parse error");
-        throw ScenarioError(fileName + ": malformed JSON: " +
-                            (at == std::string::npos ? what : what.substr(at)));
+        throw ScenarioError(
+            fileName + ": malformed JSON: " + (at == std::string::npos ? what : what.substr(at)));
     }
     try {
         Scenario scenario = ScenarioReader().scenario(JsonPlace(document, ""));
@@ -196,8 +203,8 @@ Scenario ScenarioReader::read(std::string_view text, const std::string& fileName
 }
 
 Scenario ScenarioReader::scenario(const JsonPlace& top) {
-    top.object({"comment", "defaults", "permission", "secureInput", "screens", "mainScreen", "mouse",
-                "translation", "tools", "applications", "front", "pasteboard",
+    top.object({"comment", "defaults", "permission", "secureInput", "screens", "mainScreen",
+                "mouse", "translation", "tools", "applications", "front", "pasteboard",
                 "hotKeysHeldByOthers", "steps"});
     Scenario scenario;
     readScene(top, scenario);
@@ -258,9 +265,9 @@ Scenario::Application ScenarioReader::application(const JsonPlace& place) {
     const JsonPlace pid = place.member("pid");
     Scenario::Application application{
         name.string(),
-        sim::SimDesktopApp(static_cast<int>(pid.integer(1, 99'999)),
-                           place.has("bundleId") ? optionalString(place.member("bundleId"))
-                                                 : std::nullopt),
+        sim::SimDesktopApp(
+            static_cast<int>(pid.integer(1, 99'999)),
+            place.has("bundleId") ? optionalString(place.member("bundleId")) : std::nullopt),
         std::nullopt};
     if (pids_.contains(application.name)) {
         name.fail("a name no other application has");
@@ -350,8 +357,8 @@ void ScenarioReader::behaviours(const JsonPlace& place, sim::SimDesktopApp& app)
 }
 
 Scenario::Translation ScenarioReader::translation(const JsonPlace& place) const {
-    place.object({"pack", "offersStrategy", "latencyMs", "downloadMs", "downloadRefused",
-                  "phrases", "failEvery", "failRequest"});
+    place.object({"pack", "offersStrategy", "latencyMs", "downloadMs", "downloadRefused", "phrases",
+                  "failEvery", "failRequest"});
     Scenario::Translation translation;
     if (place.has("pack")) {
         translation.packStatus = oneOf<LanguageStatus, 3>(
@@ -439,9 +446,8 @@ sim::SimScreens ScenarioReader::screens(const JsonPlace& top) const {
             const JsonPlace screen = list.element(i);
             screen.object({"frame", "visibleFrame"});
             const Rect frame = rect(screen.member("frame"));
-            screens.list.push_back({frame, screen.has("visibleFrame")
-                                               ? rect(screen.member("visibleFrame"))
-                                               : frame});
+            screens.list.push_back(
+                {frame, screen.has("visibleFrame") ? rect(screen.member("visibleFrame")) : frame});
         }
     }
     if (top.has("mainScreen")) {
@@ -539,7 +545,8 @@ Scenario::Step ScenarioReader::step(const JsonPlace& place, bool desktopOnly) co
     }
     if (action == "choose") {
         argument.object({"picker", "item"});
-        return Scenario::Choose{argument.member("picker").string(), argument.member("item").string()};
+        return Scenario::Choose{argument.member("picker").string(),
+                                argument.member("item").string()};
     }
     if (action == "keyInSettings") {
         return Scenario::KeyInSettings{keyCombination(argument)};

@@ -13,12 +13,12 @@ namespace tervala::tools {
 // Reads a scenario file whole before anything runs: a mistake anywhere in it is a
 // ScenarioError naming the file, the place and what was expected there.
 class ScenarioReader {
-  public:
+public:
     static Scenario readFile(const std::filesystem::path& file);
     // The text of a file named fileName.
     static Scenario read(std::string_view text, const std::string& fileName);
 
-  private:
+private:
     Scenario scenario(const JsonPlace& top);
     void readScene(const JsonPlace& top, Scenario& scenario);
     Scenario::Application application(const JsonPlace& place);

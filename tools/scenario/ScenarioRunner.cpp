@@ -33,9 +33,13 @@ ordered_json bytes(const Data& data) {
                         : ordered_json{{"base64", base64Encode(data)}};
 }
 
-ordered_json rect(const Rect& rect) { return {rect.x, rect.y, rect.width, rect.height}; }
+ordered_json rect(const Rect& rect) {
+    return {rect.x, rect.y, rect.width, rect.height};
+}
 
-ordered_json range(const TextRange& range) { return {range.location, range.length}; }
+ordered_json range(const TextRange& range) {
+    return {range.location, range.length};
+}
 
 ordered_json pasteboardItems(const std::vector<PasteboardItem>& items) {
     ordered_json list = ordered_json::array();
@@ -130,7 +134,8 @@ ordered_json logLines(const CapturingLogSink& sink) {
 ordered_json keysSent(const sim::SimKeyboard& keyboard) {
     ordered_json list = ordered_json::array();
     for (const sim::SimKeyboard::Posted& posted : keyboard.posted) {
-        const KeyCombination keys{posted.event.keyCode, posted.event.flags & EventFlags::modifierMask};
+        const KeyCombination keys{posted.event.keyCode,
+                                  posted.event.flags & EventFlags::modifierMask};
         list.push_back({{"ms", millisecondsOf(posted.time)},
                         {"event", posted.event.type == KeyEvent::keyDown ? "down" : "up"},
                         {"key", keys.name()}});
@@ -199,7 +204,9 @@ ScenarioRunner::ScenarioRunner(const Scenario& scenario)
     appLog().addSink(log_);
 }
 
-ScenarioRunner::~ScenarioRunner() { appLog().removeSink(log_); }
+ScenarioRunner::~ScenarioRunner() {
+    appLog().removeSink(log_);
+}
 
 ordered_json ScenarioRunner::run() {
     setScene();
@@ -263,51 +270,50 @@ void ScenarioRunner::setScene() {
 
 void ScenarioRunner::perform(const Scenario::Step& step) {
     sim::SimPlatform& p = platform_;
-    std::visit(
-        Overloaded{
-            [&](const Scenario::Type& type) {
-                p.desktop.typeAt(p.simLoop.now(), type.text, type.leaveComposing);
-            },
-            [&](const Scenario::Press& press) {
-                p.simKeyboard.heldModifiers = press.keys.flags;
-                user_.press(press.keys.keyCode, press.keys.flags, press.repeats);
-                settle();
-                p.simLoop.advance(press.hold);
-                p.simKeyboard.heldModifiers = 0;
-            },
-            [&](const Scenario::Post& post) { p.simDarwinNotifications.post(post.name); },
-            [&](const Scenario::Wait& wait) { p.simLoop.advance(wait.time); },
-            [&](const Scenario::Front& front) { p.desktop.bringToFront(front.pid); },
-            [&](const Scenario::SetPermission& permission) {
-                p.simPermission.trusted = permission.trusted;
-            },
-            [&](const Scenario::SetSecureInput& secure) {
-                p.simSecureEventInput.enabled = secure.enabled;
-            },
-            [&](const Scenario::ClipboardManagerWrites& write) {
-                p.simPasteboard.clipboardManagerWritesAt(p.simLoop.now(), write.items);
-            },
-            [&](const Scenario::OpenStatusMenu&) {
-                if (sim::SimStatusItem* item = statusItem()) {
-                    item->open();
-                }
-            },
-            [&](const Scenario::ChooseMenuItem& choice) {
-                sim::SimStatusItem* item = statusItem();
-                if (item && (item->open(), !item->choose(choice.title))) {
-                    problem("the status menu has no enabled item \"" + choice.title + "\"");
-                }
-            },
-            [&](const Scenario::Reopen&) {
-                p.simApplication.reopen(!p.simWindows.visibleWindows().empty());
-            },
-            [&](const Scenario::Undo& undo) {
-                p.desktop.bringToFront(undo.pid);
-                user_.press(KeyCombination::parse("z")->keyCode, EventFlags::command);
-            },
-            [&](const auto&) { performInSettings(step); },
-        },
-        step);
+    std::visit(Overloaded{
+                   [&](const Scenario::Type& type) {
+                       p.desktop.typeAt(p.simLoop.now(), type.text, type.leaveComposing);
+                   },
+                   [&](const Scenario::Press& press) {
+                       p.simKeyboard.heldModifiers = press.keys.flags;
+                       user_.press(press.keys.keyCode, press.keys.flags, press.repeats);
+                       settle();
+                       p.simLoop.advance(press.hold);
+                       p.simKeyboard.heldModifiers = 0;
+                   },
+                   [&](const Scenario::Post& post) { p.simDarwinNotifications.post(post.name); },
+                   [&](const Scenario::Wait& wait) { p.simLoop.advance(wait.time); },
+                   [&](const Scenario::Front& front) { p.desktop.bringToFront(front.pid); },
+                   [&](const Scenario::SetPermission& permission) {
+                       p.simPermission.trusted = permission.trusted;
+                   },
+                   [&](const Scenario::SetSecureInput& secure) {
+                       p.simSecureEventInput.enabled = secure.enabled;
+                   },
+                   [&](const Scenario::ClipboardManagerWrites& write) {
+                       p.simPasteboard.clipboardManagerWritesAt(p.simLoop.now(), write.items);
+                   },
+                   [&](const Scenario::OpenStatusMenu&) {
+                       if (sim::SimStatusItem* item = statusItem()) {
+                           item->open();
+                       }
+                   },
+                   [&](const Scenario::ChooseMenuItem& choice) {
+                       sim::SimStatusItem* item = statusItem();
+                       if (item && (item->open(), !item->choose(choice.title))) {
+                           problem("the status menu has no enabled item \"" + choice.title + "\"");
+                       }
+                   },
+                   [&](const Scenario::Reopen&) {
+                       p.simApplication.reopen(!p.simWindows.visibleWindows().empty());
+                   },
+                   [&](const Scenario::Undo& undo) {
+                       p.desktop.bringToFront(undo.pid);
+                       user_.press(KeyCombination::parse("z")->keyCode, EventFlags::command);
+                   },
+                   [&](const auto&) { performInSettings(step); },
+               },
+               step);
 }
 
 void ScenarioRunner::performInSettings(const Scenario::Step& step) {

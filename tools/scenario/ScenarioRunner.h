@@ -17,7 +17,7 @@ namespace tervala::tools {
 // Plays a scenario against the whole program on the simulated desktop, on virtual time, and
 // reports what came of it. Nothing in the report depends on the machine or the real clock.
 class ScenarioRunner {
-  public:
+public:
     explicit ScenarioRunner(const Scenario& scenario);
     ~ScenarioRunner();
     ScenarioRunner(const ScenarioRunner&) = delete;
@@ -26,7 +26,7 @@ class ScenarioRunner {
     // Runs the scenario once and gives the report, its sections in a fixed order.
     nlohmann::ordered_json run();
 
-  private:
+private:
     struct StatusItemState {
         std::int64_t timeMs;
         std::string image;
