@@ -30,7 +30,7 @@ class SimStatusBarButton final : public StatusBarButton {
     std::shared_ptr<const Image> image;
     AttributedString attributedTitle;
     std::string toolTip;
-    // Told after each change of the image, title or tooltip, so that they can be followed over time.
+    // Told after each change of the image, title or tooltip, so they can be followed over time.
     std::function<void()> changed;
 
   private:
