@@ -25,7 +25,9 @@ std::string scalar(const nlohmann::ordered_json& value) {
     if (value.is_null()) {
         return "(none)";
     }
-    return value.is_object() ? "{}" : value.dump(-1, ' ', false);
+    return value.is_object()
+               ? "{}"
+               : value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 }  // namespace
