@@ -32,8 +32,7 @@ int runSim(const Options& options) {
 std::string scenarioReport(const std::filesystem::path& file, bool json) {
     const Scenario scenario = ScenarioReader::readFile(file);
     const nlohmann::ordered_json report = ScenarioRunner(scenario).run();
-    // Text from the program (a tool's answer, a log line) may hold broken UTF-8; it is shown
-    // replaced.
+    // A tool's answer or a log line may hold broken UTF-8; it is shown replaced.
     return json ? report.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n"
                 : ReportText::render(report);
 }
