@@ -3,7 +3,9 @@
 #include <exception>
 #include <iostream>
 
+#include "tools/DefaultsCommand.h"
 #include "tools/DemoCommand.h"
+#include "tools/SimCommand.h"
 #include "tools/TranslateCommand.h"
 
 int main(int argc, char** argv) try {
@@ -12,6 +14,8 @@ int main(int argc, char** argv) try {
     int exitCode = 0;
     tervala::tools::addDemoCommand(app, exitCode);
     tervala::tools::addTranslateCommand(app, exitCode);
+    tervala::tools::addSimCommand(app, exitCode);
+    tervala::tools::addDefaultsCommand(app, exitCode);
     CLI11_PARSE(app, argc, argv);
     return exitCode;
 } catch (const std::exception& error) {

@@ -1,30 +1,55 @@
 #include "tools/DemoCommand.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <iostream>
+#include <memory>
+#include <vector>
 
-#include "Tervala/run/TextRules.h"
-#include "Tervala/support/Utf16.h"
+#include "tools/SimCommand.h"
+#include "tools/scenario/ScenarioError.h"
 
 namespace tervala::tools {
 
 namespace {
 
-int runDemo() {
-    const std::u16string field = u"Dear team,\n안녕하세요";
-    const TextRange caret{static_cast<std::int64_t>(field.size()), 0};
-    const TextRange segment = TextRules::targetRange(field, caret);
-    std::cout << "field:   " << utf8(field) << "\n";
-    std::cout << "segment: " << utf8(field.substr(static_cast<std::size_t>(segment.location),
-                                                  static_cast<std::size_t>(segment.length)))
-              << " (Hangul: " << (TextRules::containsHangul(field) ? "yes" : "no") << ")\n";
-    return 0;
+std::vector<std::filesystem::path> scenarioFiles(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.is_regular_file() && entry.path().extension() == ".json") {
+            files.push_back(entry.path());
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+int runDemo(const std::filesystem::path& folder) {
+    std::error_code error;
+    if (!std::filesystem::is_directory(folder, error)) {
+        std::cerr << folder.string() << ": no such folder of example scenarios\n";
+        return 2;
+    }
+    int exitCode = 0;
+    for (const std::filesystem::path& file : scenarioFiles(folder)) {
+        std::cout << "=== " << file.filename().string() << " ===\n";
+        try {
+            std::cout << scenarioReport(file, false) << "\n";
+        } catch (const ScenarioError& refusal) {
+            std::cerr << refusal.what() << "\n";
+            exitCode = 2;
+        }
+    }
+    return exitCode;
 }
 
 }  // namespace
 
 void addDemoCommand(CLI::App& app, int& exitCode) {
-    auto* demo = app.add_subcommand("demo", "A short run on the simulated desktop");
-    demo->callback([&exitCode] { exitCode = runDemo(); });
+    auto folder = std::make_shared<std::string>("examples");
+    auto* demo = app.add_subcommand("demo", "Play the example scenarios on the simulated desktop");
+    demo->add_option("folder", *folder, "The folder of scenario files (default: examples)");
+    demo->callback([folder, &exitCode] { exitCode = runDemo(*folder); });
 }
 
 }  // namespace tervala::tools

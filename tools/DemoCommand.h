@@ -4,7 +4,8 @@
 
 namespace tervala::tools {
 
-// `tervala demo`: a short run on the simulated desktop for a person to watch.
+// `tervala demo [FOLDER]`: plays every example scenario in turn and prints what happened, for
+// a person to watch the program's main job on the simulated desktop.
 void addDemoCommand(CLI::App& app, int& exitCode);
 
 }  // namespace tervala::tools

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,14 +13,32 @@ namespace tervala::sim {
 class SimStatusBarButton final : public StatusBarButton {
   public:
     void setImagePosition(ImagePosition position) override { imagePosition = position; }
-    void setImage(std::shared_ptr<const Image> newImage) override { image = std::move(newImage); }
-    void setAttributedTitle(const AttributedString& title) override { attributedTitle = title; }
-    void setToolTip(const std::string& text) override { toolTip = text; }
+    void setImage(std::shared_ptr<const Image> newImage) override {
+        image = std::move(newImage);
+        notifyChanged();
+    }
+    void setAttributedTitle(const AttributedString& title) override {
+        attributedTitle = title;
+        notifyChanged();
+    }
+    void setToolTip(const std::string& text) override {
+        toolTip = text;
+        notifyChanged();
+    }
 
     ImagePosition imagePosition = ImagePosition::noImage;
     std::shared_ptr<const Image> image;
     AttributedString attributedTitle;
     std::string toolTip;
+    // Told after each change of the image, title or tooltip, so they can be followed over time.
+    std::function<void()> changed;
+
+  private:
+    void notifyChanged() const {
+        if (changed) {
+            changed();
+        }
+    }
 };
 
 // A status item whose menu a test can open and choose from, as the user would.
@@ -70,11 +89,16 @@ class SimStatusBar final : public StatusBar {
   public:
     std::shared_ptr<StatusItem> statusItemWithLength(double length) override {
         items.push_back(std::make_shared<SimStatusItem>(length, itemsHaveButtons));
+        if (items.back()->simButton) {
+            items.back()->simButton->changed = buttonChanged;
+        }
         return items.back();
     }
 
     // Whether the system gives new items a button.
     bool itemsHaveButtons = true;
+    // Given to the button of every item made from now on.
+    std::function<void()> buttonChanged;
     std::vector<std::shared_ptr<SimStatusItem>> items;
 };
 

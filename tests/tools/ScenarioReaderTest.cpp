@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tools/scenario/ScenarioError.h"
+#include "tools/scenario/ScenarioReader.h"
+
+namespace tervala::tools {
+namespace {
+
+struct Refusal {
+    const char* what;
+    const char* scenario;
+    const char* message;
+};
+
+const Refusal refusals[] = {
+    {"malformed JSON", "{\n  \"steps\": [\n    {\"wait\": 10},\n  ]\n}",
+     "bad.json: malformed JSON: parse error at line 4, column 3: syntax error while parsing value "
+     "- unexpected ']'; expected '[', '{', or a literal"},
+    {"not an object", "[]",
+     "bad.json: at the top: expected an object with the keys comment, defaults, permission, "
+     "secureInput, screens, mainScreen, mouse, translation, tools, applications, front, "
+     "pasteboard, hotKeysHeldByOthers, steps, found an array"},
+    {"unknown top key", R"({"step": []})",
+     "bad.json: at /step: unknown key; expected one of comment, defaults, permission, "
+     "secureInput, screens, mainScreen, mouse, translation, tools, applications, front, "
+     "pasteboard, hotKeysHeldByOthers, steps"},
+    {"unknown element key",
+     R"({"applications": [{"name": "a", "pid": 1, "focused": {"txt": "x"}}]})",
+     "bad.json: at /applications/0/focused/txt: unknown key; expected one of role, subrole, "
+     "hasValue, text, selection, settable, frame, reportsSelection, valueIsAttributed"},
+    {"wrong type", R"({"permission": "yes"})",
+     "bad.json: at /permission: expected true or false, found the string \"yes\""},
+    {"missing pid", R"({"applications": [{"name": "a"}]})",
+     "bad.json: at /applications/0/pid: missing; a value is required here"},
+    {"pid used twice", R"({"applications": [{"name": "a", "pid": 7}, {"name": "b", "pid": 7}]})",
+     "bad.json: at /applications/1/pid: expected a pid no other application has (\"a\" has it), "
+     "found the number 7"},
+    {"step names no application",
+     R"({"applications": [{"name": "chat", "pid": 7}], "steps": [{"undo": "mail"}]})",
+     "bad.json: at /steps/0/undo: expected the name of an application of the scene (chat), "
+     "found the string \"mail\""},
+    {"front names no application", R"({"front": "chat"})",
+     "bad.json: at /front: expected the name of an application of the scene (there are none), "
+     "found the string \"chat\""},
+    {"unknown action", R"({"steps": [{"jump": 1}]})",
+     "bad.json: at /steps/0: expected a step object with one of the actions type, press, post, "
+     "wait, front, permission, secureInput, clipboardManagerWrites, openStatusMenu, "
+     "chooseMenuItem, reopen, click, choose, toggle, typeInSettings, keyInSettings, "
+     "closeSettings, undo, found an object"},
+    {"two actions", R"({"steps": [{"wait": 1, "post": "x"}]})",
+     "bad.json: at /steps/0: expected one action per step, not both \"post\" and \"wait\", "
+     "found an object"},
+    {"unknown step modifier", R"({"steps": [{"wait": 1, "holdMs": 5}]})",
+     "bad.json: at /steps/0/holdMs: unknown key; expected one of wait, comment"},
+    {"bad key combination", R"({"steps": [{"press": "hyper+tab"}]})",
+     "bad.json: at /steps/0/press: expected a key combination such as \"option+tab\" or "
+     "\"command+z\", found the string \"hyper+tab\""},
+    {"wait too long", R"({"steps": [{"wait": 99999999999}]})",
+     "bad.json: at /steps/0/wait: expected a whole number from 0 to 3600000, found the number "
+     "99999999999"},
+    {"negative wait", R"({"steps": [{"wait": -1}]})",
+     "bad.json: at /steps/0/wait: expected a whole number from 0 to 3600000, found the number -1"},
+    {"unknown pack state", R"({"translation": {"pack": "maybe"}})",
+     "bad.json: at /translation/pack: expected one of \"installed\", \"supported\", "
+     "\"unsupported\", found the string \"maybe\""},
+    {"tool that is not an AI tool", R"({"tools": [{"name": "bash"}]})",
+     "bad.json: at /tools/0/name: expected \"claude\" or \"codex\", found the string \"bash\""},
+    {"tool step that moves the clock",
+     R"({"tools": [{"name": "claude", "whileRunning": [{"wait": 5}]}]})",
+     "bad.json: at /tools/0/whileRunning/0: expected a step object with one of the actions type, "
+     "front, permission, secureInput, clipboardManagerWrites, found an object"},
+    {"bad base64", R"({"defaults": {"k": {"base64": "***"}}})",
+     "bad.json: at /defaults/k/base64: expected standard padded base64, found the string \"***\""},
+    {"data with both forms", R"({"pasteboard": [[{"type": "t", "text": "a", "base64": "YQ=="}]]})",
+     "bad.json: at /pasteboard/0/0: expected an object with either \"text\" or \"base64\", found "
+     "an "
+     "object"},
+    {"a defaults value of no type", R"({"defaults": {"k": 1.5}})",
+     "bad.json: at /defaults/k: expected a string, true or false, a whole number, or data as "
+     "{\"text\": ...} or {\"base64\": ...}, found the number 1.5"},
+    {"a key with a slash in the pointer", R"({"defaults": {"a/b": null}})",
+     "bad.json: at /defaults/a~1b: expected a string, true or false, a whole number, or data as "
+     "{\"text\": ...} or {\"base64\": ...}, found null"},
+};
+
+TEST(ScenarioReaderTest, RefusesEachMistakeNamingThePlaceAndWhatWasExpected) {
+    for (const Refusal& refusal : refusals) {
+        SCOPED_TRACE(refusal.what);
+        try {
+            ScenarioReader::read(refusal.scenario, "bad.json");
+            ADD_FAILURE() << "read without a refusal";
+        } catch (const ScenarioError& error) {
+            EXPECT_EQ(error.what(), std::string(refusal.message));
+        }
+    }
+}
+
+TEST(ScenarioReaderTest, RefusesAFileThatCannotBeRead) {
+    EXPECT_THROW(ScenarioReader::readFile("/nonexistent/scenario.json"), ScenarioError);
+}
+
+TEST(ScenarioReaderTest, ResolvesNamesAndDefaultsTheCaretToTheTextsEnd) {
+    const Scenario scenario = ScenarioReader::read(
+        R"({"applications": [{"name": "a", "pid": 3, "bundleId": null, "focused": {"text": "가나"}},
+                             {"name": "b", "pid": 4}],
+            "front": "b",
+            "tools": [{"name": "codex", "whileRunning": [{"front": "a"}]}],
+            "steps": [{"undo": "a"}, {"press": "control+option+shift+command+f5", "holdMs": 20}]})",
+        "folder/good.json");
+    EXPECT_EQ(scenario.name, "good.json");
+    ASSERT_EQ(scenario.applications.size(), 2u);
+    EXPECT_EQ(scenario.applications[0].app.bundleIdentifier, std::nullopt);
+    EXPECT_EQ(scenario.applications[0].focused->selection, (TextRange{2, 0}));
+    EXPECT_EQ(scenario.frontPid, 4);
+    EXPECT_EQ(scenario.tools[0].path, "/Users/tester/.local/bin/codex");
+    EXPECT_EQ(std::get<Scenario::Front>(scenario.tools[0].whileRunning[0]).pid, 3);
+    EXPECT_EQ(std::get<Scenario::Undo>(scenario.steps[0]).pid, 3);
+    const auto& press = std::get<Scenario::Press>(scenario.steps[1]);
+    EXPECT_EQ(press.keys.name(), "control+option+shift+command+f5");
+    EXPECT_EQ(press.hold, std::chrono::milliseconds(20));
+}
+
+}  // namespace
+}  // namespace tervala::tools

@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tools/scenario/ReportText.h"
+#include "tools/scenario/ScenarioReader.h"
+#include "tools/scenario/ScenarioRunner.h"
+
+namespace tervala::tools {
+namespace {
+
+using nlohmann::ordered_json;
+
+ordered_json run(const char* text) {
+    const Scenario scenario = ScenarioReader::read(text, "scene.json");
+    return ScenarioRunner(scenario).run();
+}
+
+// A scene played on the desktop itself: typing, keys, the clipboard manager and defaults.
+constexpr const char* desktopScene = R"({
+  "defaults": {"didFirstLaunch": true, "count": 3, "name": "x",
+               "stored": {"text": "{\"keyCode\":17}"}, "raw": {"base64": "AP8="}},
+  "applications": [
+    {"name": "chat", "pid": 11, "focused": {"text": "Hi "}},
+    {"name": "mail", "pid": 12, "focused": {"text": "메일"}}
+  ],
+  "pasteboard": ["mine", [{"type": "public.png", "base64": "iVBO"}]],
+  "steps": [
+    {"type": "안녕"},
+    {"type": "하세요", "composing": true},
+    {"wait": 250},
+    {"clipboardManagerWrites": ["copied elsewhere"]},
+    {"front": "mail"},
+    {"undo": "chat"},
+    {"click": "Record"}
+  ]
+})";
+
+TEST(ScenarioRunnerTest, ReportsWhatTheDesktopDidOnVirtualTime) {
+    const ordered_json report = run(desktopScene);
+    EXPECT_EQ(report["endMs"], 250);
+    const ordered_json& chat = report["applications"][0];
+    EXPECT_EQ(chat["front"], true);
+    // The second typing is undone; the first stays, with its undo step.
+    EXPECT_EQ(chat["focused"]["text"], "Hi 안녕");
+    EXPECT_EQ(chat["focused"]["undoHistory"],
+              ordered_json::parse(R"([{"text": "Hi ", "selection": [3, 0]}])"));
+    EXPECT_EQ(report["applications"][1]["front"], false);
+    EXPECT_EQ(report["pasteboard"],
+              ordered_json::parse(
+                  R"([[{"type": "public.utf8-plain-text", "text": "copied elsewhere"}]])"));
+    EXPECT_EQ(report["clipboardManager"].size(), 2u);
+    EXPECT_EQ(report["defaults"], ordered_json::parse(R"({"count": 3, "didFirstLaunch": true,
+        "name": "x", "raw": {"base64": "AP8="}, "stored": {"text": "{\"keyCode\":17}"}})"));
+    EXPECT_EQ(report["problems"], ordered_json::parse(R"(["step 7: no settings window is open"])"));
+}
+
+TEST(ScenarioRunnerTest, LeavesASyllableInCompositionWhenAsked) {
+    const ordered_json report = run(R"({
+      "applications": [{"name": "chat", "pid": 11, "focused": {"text": ""}}],
+      "steps": [{"type": "안녕", "composing": true}]})");
+    EXPECT_EQ(report["applications"][0]["focused"]["text"], "안");
+    EXPECT_EQ(report["applications"][0]["focused"]["composing"], "녕");
+}
+
+TEST(ScenarioRunnerTest, TheSameScenarioGivesTheSameReportByteForByte) {
+    const Scenario scenario = ScenarioReader::read(desktopScene, "scene.json");
+    const std::string first = ReportText::render(ScenarioRunner(scenario).run());
+    const std::string second = ReportText::render(ScenarioRunner(scenario).run());
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(ScenarioRunner(scenario).run().dump(), ScenarioRunner(scenario).run().dump());
+}
+
+TEST(ScenarioRunnerTest, TextReportShowsNestingPlainListsAndTexts) {
+    const ordered_json report = ordered_json::parse(
+        R"({"a": [1, 2], "b": [{"c": "x", "d": null}], "e": "two\nlines", "f": [], "g": [[{"h": 1}]]})");
+    EXPECT_EQ(ReportText::render(report),
+              "a: [1,2]\n"
+              "b:\n"
+              "  - c: \"x\"\n"
+              "    d: (none)\n"
+              "e: |\n"
+              "    two\n"
+              "    lines\n"
+              "f: []\n"
+              "g:\n"
+              "  - - h: 1\n");
+}
+
+}  // namespace
+}  // namespace tervala::tools

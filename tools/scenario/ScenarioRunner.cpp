@@ -1,0 +1,435 @@
+#include "tools/scenario/ScenarioRunner.h"
+
+#include <chrono>
+
+#include "Tervala/app/Program.h"
+#include "Tervala/support/Base64.h"
+#include "Tervala/support/Logger.h"
+#include "Tervala/support/Utf16.h"
+
+namespace tervala::tools {
+
+namespace {
+
+using nlohmann::ordered_json;
+
+template <class... Handlers>
+struct Overloaded : Handlers... {
+    using Handlers::operator()...;
+};
+// clang 14 does not deduce aggregate template arguments by itself.
+template <class... Handlers>
+Overloaded(Handlers...) -> Overloaded<Handlers...>;
+
+std::int64_t millisecondsOf(Duration time) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(time).count();
+}
+
+bool isText(const Data& data) {
+    const std::string text = textOf(data);
+    return utf8(utf16(text)) == text && text.find('\0') == std::string::npos;
+}
+
+// Bytes the way a scenario writes them: as text when they are text.
+ordered_json bytes(const Data& data) {
+    return isText(data) ? ordered_json{{"text", textOf(data)}}
+                        : ordered_json{{"base64", base64Encode(data)}};
+}
+
+ordered_json rect(const Rect& rect) {
+    return {rect.x, rect.y, rect.width, rect.height};
+}
+
+ordered_json range(const TextRange& range) {
+    return {range.location, range.length};
+}
+
+ordered_json pasteboardItems(const std::vector<PasteboardItem>& items) {
+    ordered_json list = ordered_json::array();
+    for (const PasteboardItem& item : items) {
+        ordered_json entries = ordered_json::array();
+        for (const PasteboardEntry& entry : item) {
+            ordered_json described = {{"type", entry.type}};
+            described.update(bytes(entry.data));
+            entries.push_back(described);
+        }
+        list.push_back(entries);
+    }
+    return list;
+}
+
+ordered_json clipboardHistory(const sim::SimPasteboard& pasteboard) {
+    ordered_json history = ordered_json::array();
+    for (const std::vector<PasteboardItem>& kept : pasteboard.clipboardHistory) {
+        history.push_back(pasteboardItems(kept));
+    }
+    return history;
+}
+
+ordered_json element(const sim::SimElement& element) {
+    ordered_json history = ordered_json::array();
+    for (const sim::SimElement::State& state : element.undoHistory) {
+        history.push_back({{"text", utf8(state.value)}, {"selection", range(state.selection)}});
+    }
+    return {{"role", element.role ? ordered_json(*element.role) : ordered_json()},
+            {"subrole", element.subrole ? ordered_json(*element.subrole) : ordered_json()},
+            {"text", utf8(element.value)},
+            {"selection", range(element.selection)},
+            {"composing", utf8(element.composition)},
+            {"undoHistory", history}};
+}
+
+ordered_json applications(const Scenario& scenario, const sim::SimDesktop& desktop) {
+    ordered_json list = ordered_json::array();
+    for (const Scenario::Application& application : scenario.applications) {
+        const sim::SimDesktopApp& app = desktop.applications.at(application.app.pid);
+        list.push_back({{"name", application.name},
+                        {"pid", app.pid},
+                        {"front", desktop.frontPid == app.pid},
+                        {"focused", app.focused ? element(*app.focused) : ordered_json()}});
+    }
+    return list;
+}
+
+const char* changeName(sim::SimToastPanel::Change change) {
+    using Change = sim::SimToastPanel::Change;
+    switch (change) {
+        case Change::made:
+            return "made";
+        case Change::text:
+            return "text";
+        case Change::frame:
+            return "frame";
+        case Change::alpha:
+            return "alpha";
+        case Change::fade:
+            return "fade";
+        case Change::orderFront:
+            return "shown";
+        case Change::orderOut:
+            return "hidden";
+    }
+    return "?";
+}
+
+ordered_json toasts(const sim::SimToastPanel& panel) {
+    ordered_json list = ordered_json::array();
+    for (const sim::SimToastPanel::Event& event : panel.events) {
+        list.push_back({{"ms", millisecondsOf(event.time)},
+                        {"change", changeName(event.change)},
+                        {"text", event.text},
+                        {"frame", rect(event.frame)},
+                        {"alpha", event.alpha}});
+    }
+    return list;
+}
+
+ordered_json logLines(const CapturingLogSink& sink) {
+    ordered_json list = ordered_json::array();
+    for (const CapturingLogSink::Line& line : sink.lines()) {
+        list.push_back({{"ms", millisecondsOf(line.time)},
+                        {"level", line.level == LogLevel::error ? "error" : "default"},
+                        {"message", line.message}});
+    }
+    return list;
+}
+
+ordered_json keysSent(const sim::SimKeyboard& keyboard) {
+    ordered_json list = ordered_json::array();
+    for (const sim::SimKeyboard::Posted& posted : keyboard.posted) {
+        const KeyCombination keys{posted.event.keyCode,
+                                  posted.event.flags & EventFlags::modifierMask};
+        list.push_back({{"ms", millisecondsOf(posted.time)},
+                        {"event", posted.event.type == KeyEvent::keyDown ? "down" : "up"},
+                        {"key", keys.name()}});
+    }
+    return list;
+}
+
+ordered_json menu(const Menu& menu) {
+    ordered_json items = ordered_json::array();
+    for (const MenuItem& item : menu.items) {
+        if (item.isSeparator) {
+            items.push_back("---");
+            continue;
+        }
+        ordered_json described = {{"title", item.title},
+                                  {"enabled", item.isEnabled},
+                                  {"checked", item.state == MenuItem::State::on}};
+        if (item.submenu) {
+            described["submenu"] = ::tervala::tools::menu(*item.submenu);
+        }
+        items.push_back(described);
+    }
+    return items;
+}
+
+ordered_json defaultsValue(const DefaultsValue& value) {
+    return std::visit(Overloaded{[](const Data& data) { return bytes(data); },
+                                 [](const auto& plain) { return ordered_json(plain); }},
+                      value);
+}
+
+ordered_json defaults(const Defaults& store) {
+    ordered_json described = ordered_json::object();
+    for (const auto& [key, value] : store.dictionary()) {
+        described[key] = defaultsValue(value);
+    }
+    return described;
+}
+
+ordered_json toolsStarted(const sim::SimChildProcesses& processes) {
+    ordered_json list = ordered_json::array();
+    for (const ChildProcessSpec& spec : processes.started) {
+        list.push_back({{"executable", spec.executable}, {"arguments", spec.arguments}});
+    }
+    return list;
+}
+
+std::string imageName(const std::shared_ptr<const Image>& image) {
+    const VectorImage* drawing = sim::SimImageFactory::drawingOf(image);
+    if (!drawing) {
+        return image ? "(not drawn)" : "(none)";
+    }
+    bool orange = false;
+    for (const VectorImage::Step& step : drawing->steps) {
+        orange = orange || step.color.named == Color::Named::systemOrange;
+    }
+    return drawing->accessibilityDescription + (drawing->isTemplate ? ", template" : "") +
+           (orange ? ", orange" : "");
+}
+
+}  // namespace
+
+ScenarioRunner::ScenarioRunner(const Scenario& scenario)
+    : scenario_(scenario),
+      log_(std::make_shared<CapturingLogSink>([this] { return platform_.simLoop.now(); })) {
+    appLog().addSink(log_);
+}
+
+ScenarioRunner::~ScenarioRunner() {
+    appLog().removeSink(log_);
+}
+
+ordered_json ScenarioRunner::run() {
+    setScene();
+    platform_.simStatusBar.buttonChanged = [this] { recordStatusItem(); };
+    Program program(platform_);
+    program.launch();
+    settle();
+    for (const Scenario::Step& step : scenario_.steps) {
+        ++stepNumber_;
+        perform(step);
+        settle();
+    }
+    return report();
+}
+
+void ScenarioRunner::setScene() {
+    for (const auto& [key, value] : scenario_.defaults) {
+        platform_.memoryDefaults.set(key, value);
+    }
+    platform_.simPermission.trusted = scenario_.permission;
+    platform_.simSecureEventInput.enabled = scenario_.secureInput;
+    platform_.simScreens = scenario_.screens;
+    const Scenario::Translation& translation = scenario_.translation;
+    sim::SimTranslationService& service = platform_.simTranslation;
+    service.packStatus = translation.packStatus;
+    service.strategyOffered = translation.strategyOffered;
+    service.latency = translation.latency;
+    service.downloadTime = translation.downloadTime;
+    service.downloadRefused = translation.downloadRefused;
+    service.phrases.insert(translation.phrases.begin(), translation.phrases.end());
+    service.failEvery = translation.failEvery;
+    service.failRequest = translation.failRequest;
+    for (const Scenario::Tool& tool : scenario_.tools) {
+        sim::SimTool script = tool.script;
+        if (!tool.whileRunning.empty()) {
+            script.whileRunning = [this, &tool](const ChildProcessSpec&) {
+                for (const Scenario::Step& step : tool.whileRunning) {
+                    perform(step);
+                }
+            };
+        }
+        platform_.simProcesses.install(tool.path, std::move(script));
+    }
+    for (const Scenario::Application& application : scenario_.applications) {
+        sim::SimDesktopApp& app =
+            platform_.desktop.applications.emplace(application.app.pid, application.app)
+                .first->second;
+        if (application.focused) {
+            app.focus(std::make_shared<sim::SimElement>(*application.focused));
+        }
+    }
+    platform_.desktop.frontPid = scenario_.frontPid;
+    if (!scenario_.frontPid && !scenario_.applications.empty()) {
+        platform_.desktop.frontPid = scenario_.applications.front().app.pid;
+    }
+    if (!scenario_.pasteboard.empty()) {
+        platform_.simPasteboard.setContents(scenario_.pasteboard);
+    }
+    platform_.simHotKeys.heldByOtherPrograms = scenario_.hotKeysHeldByOthers;
+}
+
+void ScenarioRunner::perform(const Scenario::Step& step) {
+    sim::SimPlatform& p = platform_;
+    std::visit(Overloaded{
+                   [&](const Scenario::Type& type) {
+                       p.desktop.typeAt(p.simLoop.now(), type.text, type.leaveComposing);
+                   },
+                   [&](const Scenario::Press& press) {
+                       p.simKeyboard.heldModifiers = press.keys.flags;
+                       user_.press(press.keys.keyCode, press.keys.flags, press.repeats);
+                       settle();
+                       p.simLoop.advance(press.hold);
+                       p.simKeyboard.heldModifiers = 0;
+                   },
+                   [&](const Scenario::Post& post) { p.simDarwinNotifications.post(post.name); },
+                   [&](const Scenario::Wait& wait) { p.simLoop.advance(wait.time); },
+                   [&](const Scenario::Front& front) { p.desktop.bringToFront(front.pid); },
+                   [&](const Scenario::SetPermission& permission) {
+                       p.simPermission.trusted = permission.trusted;
+                   },
+                   [&](const Scenario::SetSecureInput& secure) {
+                       p.simSecureEventInput.enabled = secure.enabled;
+                   },
+                   [&](const Scenario::ClipboardManagerWrites& write) {
+                       p.simPasteboard.clipboardManagerWritesAt(p.simLoop.now(), write.items);
+                   },
+                   [&](const Scenario::OpenStatusMenu&) {
+                       if (sim::SimStatusItem* item = statusItem()) {
+                           item->open();
+                       }
+                   },
+                   [&](const Scenario::ChooseMenuItem& choice) {
+                       sim::SimStatusItem* item = statusItem();
+                       if (item && (item->open(), !item->choose(choice.title))) {
+                           problem("the status menu has no enabled item \"" + choice.title + "\"");
+                       }
+                   },
+                   [&](const Scenario::Reopen&) {
+                       p.simApplication.reopen(!p.simWindows.visibleWindows().empty());
+                   },
+                   [&](const Scenario::Undo& undo) {
+                       p.desktop.bringToFront(undo.pid);
+                       user_.press(KeyCombination::parse("z")->keyCode, EventFlags::command);
+                   },
+                   [&](const auto&) { performInSettings(step); },
+               },
+               step);
+}
+
+void ScenarioRunner::performInSettings(const Scenario::Step& step) {
+    const auto& visible = platform_.simWindows.visibleWindows();
+    sim::SimWindow* window = platform_.simWindows.simKeyWindow();
+    if (!window && !visible.empty()) {
+        window = visible.front();
+    }
+    if (!window) {
+        problem("no settings window is open");
+        return;
+    }
+    std::visit(Overloaded{
+                   [&](const Scenario::Click& click) {
+                       if (!window->click(click.title)) {
+                           problem("the window has no button \"" + click.title + "\"");
+                       }
+                   },
+                   [&](const Scenario::Choose& choice) {
+                       if (!window->choose(choice.picker, choice.item)) {
+                           problem("the window has no picker \"" + choice.picker +
+                                   "\" with an item \"" + choice.item + "\"");
+                       }
+                   },
+                   [&](const Scenario::Toggle& toggle) {
+                       if (!window->switchToggle(toggle.title)) {
+                           problem("the window has no toggle \"" + toggle.title + "\"");
+                       }
+                   },
+                   [&](const Scenario::TypeInSettings& typing) {
+                       if (typing.editor && !window->focusEditor(*typing.editor)) {
+                           problem("the window has no editor " + std::to_string(*typing.editor));
+                           return;
+                       }
+                       platform_.simWindows.type(typing.text);
+                   },
+                   [&](const Scenario::KeyInSettings& key) {
+                       platform_.simWindows.keyDown({.type = KeyEvent::keyDown,
+                                                     .keyCode = key.keys.keyCode,
+                                                     .flags = key.keys.flags});
+                   },
+                   [&](const Scenario::CloseSettings&) { window->close(); },
+                   [](const auto&) {},
+               },
+               step);
+}
+
+void ScenarioRunner::settle() {
+    platform_.simLoop.runUntilIdle();
+    if (!platform_.simWindows.visibleWindows().empty()) {
+        settingsOutline_ = platform_.simWindows.outline();
+    }
+}
+
+void ScenarioRunner::recordStatusItem() {
+    const sim::SimStatusItem* item = statusItem();
+    if (!item || !item->simButton) {
+        return;
+    }
+    const sim::SimStatusBarButton& button = *item->simButton;
+    StatusItemState state{millisecondsOf(platform_.simLoop.now()), imageName(button.image),
+                          button.attributedTitle.text, button.toolTip};
+    if (!statusHistory_.empty()) {
+        StatusItemState last = statusHistory_.back();
+        last.timeMs = state.timeMs;
+        if (last == state) {
+            return;
+        }
+        // Changes made in one turn show together.
+        if (statusHistory_.back().timeMs == state.timeMs) {
+            statusHistory_.pop_back();
+        }
+    }
+    statusHistory_.push_back(state);
+}
+
+void ScenarioRunner::problem(const std::string& what) {
+    problems_.push_back("step " + std::to_string(stepNumber_) + ": " + what);
+}
+
+sim::SimStatusItem* ScenarioRunner::statusItem() {
+    if (platform_.simStatusBar.items.empty()) {
+        problem("the program has no status item");
+        return nullptr;
+    }
+    return platform_.simStatusBar.items.back().get();
+}
+
+ordered_json ScenarioRunner::report() const {
+    ordered_json statusItem = ordered_json::array();
+    for (const StatusItemState& state : statusHistory_) {
+        statusItem.push_back({{"ms", state.timeMs},
+                              {"image", state.image},
+                              {"title", state.title},
+                              {"toolTip", state.toolTip}});
+    }
+    const auto& items = platform_.simStatusBar.items;
+    return {
+        {"scenario", scenario_.name},
+        {"endMs", millisecondsOf(platform_.simLoop.now())},
+        {"problems", problems_},
+        {"applications", applications(scenario_, platform_.desktop)},
+        {"pasteboard", pasteboardItems(platform_.simPasteboard.contents)},
+        {"clipboardManager", clipboardHistory(platform_.simPasteboard)},
+        {"toasts", toasts(platform_.simToastPanel)},
+        {"log", logLines(*log_)},
+        {"keysSent", keysSent(platform_.simKeyboard)},
+        {"toolsStarted", toolsStarted(platform_.simProcesses)},
+        {"statusItem", statusItem},
+        {"statusMenu", items.empty() ? ordered_json() : menu(items.back()->menu)},
+        {"settings", settingsOutline_ ? ordered_json(*settingsOutline_) : ordered_json()},
+        {"defaults", defaults(platform_.memoryDefaults)},
+    };
+}
+
+}  // namespace tervala::tools

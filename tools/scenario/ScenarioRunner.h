@@ -1,0 +1,57 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "Tervala/support/CapturingLogSink.h"
+#include "platform/sim/SimPlatform.h"
+#include "platform/sim/SimUserKeyboard.h"
+#include "tools/scenario/Scenario.h"
+
+namespace tervala::tools {
+
+// Plays a scenario against the whole program on the simulated desktop, on virtual time, and
+// reports what came of it. Nothing in the report depends on the machine or the real clock.
+class ScenarioRunner {
+public:
+    explicit ScenarioRunner(const Scenario& scenario);
+    ~ScenarioRunner();
+    ScenarioRunner(const ScenarioRunner&) = delete;
+    ScenarioRunner& operator=(const ScenarioRunner&) = delete;
+
+    // Runs the scenario once and gives the report, its sections in a fixed order.
+    nlohmann::ordered_json run();
+
+private:
+    struct StatusItemState {
+        std::int64_t timeMs;
+        std::string image;
+        std::string title;
+        std::string toolTip;
+        bool operator==(const StatusItemState&) const = default;
+    };
+
+    void setScene();
+    void perform(const Scenario::Step& step);
+    void performInSettings(const Scenario::Step& step);
+    void settle();
+    void recordStatusItem();
+    void problem(const std::string& what);
+    sim::SimStatusItem* statusItem();
+    nlohmann::ordered_json report() const;
+
+    const Scenario& scenario_;
+    sim::SimPlatform platform_;
+    sim::SimUserKeyboard user_{platform_.keyPath};
+    std::shared_ptr<CapturingLogSink> log_;
+    std::vector<StatusItemState> statusHistory_;
+    std::optional<std::string> settingsOutline_;
+    std::vector<std::string> problems_;
+    std::size_t stepNumber_ = 0;
+};
+
+}  // namespace tervala::tools
