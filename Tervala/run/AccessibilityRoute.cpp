@@ -1,0 +1,188 @@
+#include "Tervala/run/AccessibilityRoute.h"
+
+#include <chrono>
+#include <limits>
+
+#include "Tervala/desktop/ClipboardSnapshot.h"
+#include "Tervala/run/CommandKeys.h"
+#include "Tervala/run/TextRules.h"
+#include "Tervala/run/TranslateAction.h"
+#include "Tervala/support/Logger.h"
+#include "Tervala/support/Sleep.h"
+#include "Tervala/support/Utf16.h"
+#include "platform/KeyEvent.h"
+
+namespace tervala {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto treeRetryDelay = 350ms;
+constexpr auto modifierWaitLimit = 1500ms;
+constexpr auto modifierPollInterval = 15ms;
+constexpr int selectionChecks = 20;
+constexpr auto selectionCheckInterval = 20ms;
+constexpr auto pasteSettleTime = 400ms;
+// The platform's "not found" location.
+constexpr std::int64_t notFound = std::numeric_limits<std::int64_t>::max();
+
+constexpr const char* selectedTextRange = "AXSelectedTextRange";
+constexpr const char* selectedText = "AXSelectedText";
+
+// True when text still holds segment at range.
+bool holds(const std::u16string& text, TextRange range, const std::u16string& segment) {
+    return static_cast<std::int64_t>(text.size()) >= range.end() &&
+           text.compare(static_cast<std::size_t>(range.location),
+                        static_cast<std::size_t>(range.length), segment) == 0;
+}
+
+}  // namespace
+
+Task<RouteOutcome> AccessibilityRoute::runWithAccessibility(int pid) {
+    action_.lastHint_.reset();
+    action_.lastRoute_ = "ax";
+    co_await action_.c_.keyboard.commitComposition();
+
+    std::optional<FocusedText> field = co_await readField(pid);
+    if (!field) {
+        co_return RouteOutcome::useKeyboard();
+    }
+    if (field->isSecure()) {
+        co_return RouteOutcome::message(RouteOutcome::passwordField);
+    }
+    const std::optional<Reading> reading = read(*field);
+    if (!reading) {
+        appLog().log("AX not usable: role=%{public}s", field->role().value_or("nil"));
+        co_return RouteOutcome::useKeyboard();
+    }
+    const std::u16string& oldText = reading->text;
+    const TextRange range = TextRules::targetRange(oldText, reading->selection);
+    const std::u16string segment = oldText.substr(static_cast<std::size_t>(range.location),
+                                                  static_cast<std::size_t>(range.length));
+    action_.lastHint_ = field->screenRect({range.end(), 0});
+    if (!action_.lastHint_) {
+        action_.lastHint_ = field->screenRect(range);
+    }
+    if (!TextRules::containsHangul(segment)) {
+        co_return RouteOutcome::message(RouteOutcome::noHangul);
+    }
+
+    const std::string translation = co_await action_.translate(utf8(segment));
+    co_await waitForModifierRelease(action_.c_.keyEventPoster);
+
+    const std::optional<std::u16string> now = field->value();
+    if (!now || !holds(*now, range, segment)) {
+        co_return RouteOutcome::message(RouteOutcome::fieldChanged);
+    }
+    const bool selected = co_await select(*field, range);
+    if (!selected) {
+        appLog().log("AX selection did not stick → keyboard route");
+        co_return RouteOutcome::useKeyboard();
+    }
+    if (action_.writeMethod() == TranslateAction::WriteMethod::ax &&
+        writeDirectly(*field, oldText, range, translation)) {
+        co_return RouteOutcome::done();
+    }
+    action_.lastRoute_ = "ax-select+paste";
+    co_await pasteKeepingClipboard(translation);
+    co_return RouteOutcome::done();
+}
+
+Task<std::optional<FocusedText>> AccessibilityRoute::readField(int pid) {
+    FocusedText::Source& source = action_.c_.focusedText;
+    std::optional<FocusedText> field = source.current(pid);
+    const bool readable = field && field->value() && field->selectedRange();
+    // Applications such as Chromium build their tree only once asked; one attempt per process.
+    if (!readable && source.enableAccessibilityTree(pid)) {
+        co_await sleepFor(treeRetryDelay);
+        field = source.current(pid);
+    }
+    co_return field;
+}
+
+std::optional<AccessibilityRoute::Reading> AccessibilityRoute::read(
+    const FocusedText& field) const {
+    std::optional<std::u16string> value = field.value();
+    const std::optional<TextRange> selection = field.selectedRange();
+    if (!value || !selection || selection->location == notFound ||
+        static_cast<std::int64_t>(value->size()) < selection->location ||
+        !isSettable(field, selectedTextRange)) {
+        return std::nullopt;
+    }
+    return Reading{std::move(*value), *selection};
+}
+
+bool AccessibilityRoute::isSettable(const FocusedText& field, std::string_view attribute) const {
+    const AXResult<bool> settable =
+        action_.c_.accessibility.isAttributeSettable(field.element(), attribute);
+    return settable.status == AXError::success && settable.value.value_or(false);
+}
+
+Task<bool> AccessibilityRoute::select(const FocusedText& field, TextRange range) {
+    if (field.selectedRange() != range) {
+        // Its status says little: whether the selection stuck is checked below.
+        action_.c_.accessibility.setAttributeValue(field.element(), selectedTextRange, range);
+    }
+    if (field.selectedRange() == range) {
+        co_return true;
+    }
+    for (int check = 0; check < selectionChecks; ++check) {
+        co_await sleepFor(selectionCheckInterval);
+        if (field.selectedRange() == range) {
+            co_return true;
+        }
+    }
+    co_return false;
+}
+
+bool AccessibilityRoute::writeDirectly(const FocusedText& field, const std::u16string& oldText,
+                                       TextRange range, const std::string& translation) {
+    const std::u16string english = utf16(translation);
+    if (!isSettable(field, selectedText) ||
+        action_.c_.accessibility.setAttributeValue(field.element(), selectedText, english) !=
+            AXError::success) {
+        return false;
+    }
+    std::u16string expected = oldText;
+    expected.replace(static_cast<std::size_t>(range.location),
+                     static_cast<std::size_t>(range.length), english);
+    // An application may accept the write and change nothing; a paste still works there.
+    if (field.value() == oldText) {
+        return false;
+    }
+    action_.lastRoute_ = "ax-write";
+    if (field.value() != expected) {
+        appLog().log("AX write result differs from expected");
+    }
+    return true;
+}
+
+Task<void> AccessibilityRoute::pasteKeepingClipboard(std::string text) {
+    TranslateAction::Collaborators& c = action_.c_;
+    co_await paste(c.pasteboard, c.keyboard, CommandKeys::current(c.inputSources).paste,
+                   std::move(text), ClipboardSnapshot::take(c.pasteboard));
+}
+
+Task<void> AccessibilityRoute::paste(Pasteboard& pasteboard, Keyboard& keyboard,
+                                     std::uint16_t pasteKey, std::string text,
+                                     ClipboardSnapshot saved) {
+    const std::int64_t count = ClipboardSnapshot::putTransient(pasteboard, text);
+    keyboard.press(pasteKey, EventFlags::command);
+    co_await sleepFor(pasteSettleTime);
+    // Someone else wrote meanwhile: their contents win over the saved ones.
+    if (pasteboard.changeCount() == count) {
+        saved.restore();
+    }
+}
+
+Task<void> AccessibilityRoute::waitForModifierRelease(const KeyEventPoster& poster) {
+    EventLoop& loop = co_await currentLoop();
+    const WallTime deadline = loop.wallNow() + modifierWaitLimit;
+    while (loop.wallNow() < deadline &&
+           (poster.hardwareModifierFlags() & EventFlags::modifierMask) != 0) {
+        co_await sleepFor(modifierPollInterval);
+    }
+}
+
+}  // namespace tervala

@@ -1,0 +1,112 @@
+#include "Tervala/run/KeyboardRoute.h"
+
+#include <chrono>
+
+#include "Tervala/run/AccessibilityRoute.h"
+#include "Tervala/run/TextRules.h"
+#include "Tervala/run/TranslateAction.h"
+#include "Tervala/support/Logger.h"
+#include "Tervala/support/Sleep.h"
+#include "platform/KeyEvent.h"
+
+namespace tervala {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::chrono::duration<double> knownSelectionCopyLimit = 0.6s;
+constexpr std::chrono::duration<double> blindCopyLimit = 0.25s;
+constexpr std::chrono::duration<double> paragraphCopyLimit = 0.6s;
+constexpr auto paragraphSelectPause = 60ms;
+
+constexpr std::uint16_t upArrow = 126;
+constexpr std::uint16_t rightArrow = 124;
+
+constexpr const char* notAWritingField = "글을 쓰는 칸에 커서를 두고 누르십시오";
+constexpr const char* unreadable = "이 칸의 글을 읽지 못했습니다";
+
+}  // namespace
+
+Task<RouteOutcome> KeyboardRoute::runWithKeyboard(int pid) {
+    TranslateAction::Collaborators& c = action_.c_;
+    action_.lastRoute_ = "keyboard";
+    co_await AccessibilityRoute::waitForModifierRelease(c.keyEventPoster);
+
+    // Nothing is sent or saved before the focus is known to take text.
+    const std::optional<FocusedText> field = c.focusedText.current(pid);
+    if (field && field->isSecure()) {
+        co_return RouteOutcome::message(RouteOutcome::passwordField);
+    }
+    if (field && !field->looksEditable()) {
+        appLog().log("keyboard route skipped: focus is %{public}s, not a text field",
+                     field->role().value_or("nil"));
+        co_return RouteOutcome::message(notAWritingField);
+    }
+
+    ClipboardSnapshot snapshot = ClipboardSnapshot::take(c.pasteboard);
+    const std::optional<TextRange> selection = field ? field->selectedRange() : std::nullopt;
+    const CommandKeys keys = CommandKeys::current(c.inputSources);
+    std::optional<std::string> segment;
+    bool extended = false;
+
+    // A bare caret has nothing to copy yet.
+    if (!selection || selection->length > 0) {
+        std::optional<std::string> copied =
+            co_await copy(keys, selection ? knownSelectionCopyLimit : blindCopyLimit);
+        if (copied && !copied->empty()) {
+            if (!TextRules::containsHangul(std::string_view(*copied))) {
+                snapshot.restore();
+                co_return RouteOutcome::message(RouteOutcome::noHangul);
+            }
+            segment = std::move(copied);
+        }
+    }
+    if (!segment) {
+        c.keyboard.press(upArrow, EventFlags::shift | EventFlags::option);
+        co_await sleepFor(paragraphSelectPause);
+        std::optional<std::string> line = co_await copy(keys, paragraphCopyLimit);
+        if (!line) {
+            snapshot.restore();
+            co_return RouteOutcome::message(unreadable);
+        }
+        extended = true;
+        if (!TextRules::containsHangul(std::string_view(*line))) {
+            snapshot.restore();
+            if (!line->empty()) {
+                collapseSelection();
+            }
+            co_return RouteOutcome::message(RouteOutcome::noHangul);
+        }
+        segment = std::move(line);
+    }
+
+    std::string translation;
+    try {
+        translation = co_await action_.translate(std::move(*segment));
+    } catch (...) {
+        snapshot.restore();
+        if (extended) {
+            collapseSelection();
+        }
+        throw;
+    }
+
+    co_await AccessibilityRoute::paste(c.pasteboard, c.keyboard, keys.paste, std::move(translation),
+                                       std::move(snapshot));
+    co_return RouteOutcome::done();
+}
+
+Task<std::optional<std::string>> KeyboardRoute::copy(CommandKeys keys,
+                                                     std::chrono::duration<double> timeout) {
+    Pasteboard& pasteboard = action_.c_.pasteboard;
+    const std::int64_t count = pasteboard.changeCount();
+    action_.c_.keyboard.press(keys.copy, EventFlags::command);
+    co_return co_await ClipboardSnapshot::waitForNewText(pasteboard, count, timeout);
+}
+
+void KeyboardRoute::collapseSelection() {
+    action_.c_.keyboard.press(rightArrow, 0);
+}
+
+}  // namespace tervala

@@ -1,0 +1,179 @@
+#include "Tervala/settings/SettingsModel.h"
+
+#include <exception>
+
+#include "Tervala/engines/AIError.h"
+#include "Tervala/support/Logger.h"
+#include "Tervala/support/Spawn.h"
+
+namespace tervala {
+
+namespace {
+
+constexpr const char* downloadFailedText =
+    "받지 못했습니다. 아래 '시스템 설정에서 받기'로도 받을 수 있습니다.";
+
+// The timer may fire a little late; a tenth of the interval keeps the screen fresh enough.
+constexpr Duration pollingTolerance = std::chrono::milliseconds(150);
+
+}  // namespace
+
+SettingsModel::SettingsModel(Ports ports)
+    : ports_(ports),
+      trusted_(ports.permission.isProcessTrusted()),
+      shortcuts_{{Shortcut::Slot::quick, Shortcut::stored(Shortcut::Slot::quick, ports.defaults)},
+                 {Shortcut::Slot::quality,
+                  Shortcut::stored(Shortcut::Slot::quality, ports.defaults)}},
+      aiProvider_(AIProvider::selected(ports.defaults)),
+      launchAtLogin_(loginItemIsOn()) {}
+
+SettingsModel::~SettingsModel() {
+    stopPolling();
+    if (keyMonitor_) {
+        ports_.keyMonitors.removeMonitor(*keyMonitor_);
+    }
+}
+
+void SettingsModel::addObserver(std::function<void()> willChange) {
+    observers_.push_back(std::move(willChange));
+}
+
+void SettingsModel::changed() const {
+    if (onChange) {
+        onChange();
+    }
+}
+
+bool SettingsModel::loginItemIsOn() const {
+    return ports_.loginItems.status() == LoginItemService::Status::enabled;
+}
+
+Task<void> SettingsModel::refresh() {
+    const Translator::PackState newPack = co_await ports_.translator.packState();
+    const bool trustedNow = ports_.permission.isProcessTrusted();
+    const bool loginItemOn = loginItemIsOn();
+
+    if (!pack_ || *pack_ != newPack || trusted_ != trustedNow) {
+        // Only a pack that arrives while we watch is warmed up here; launch warms up the rest.
+        if (newPack == Translator::PackState::installed && pack_ &&
+            *pack_ != Translator::PackState::installed) {
+            ports_.translator.warmUp();
+        }
+        set(pack_, std::optional(newPack));
+        set(trusted_, trustedNow);
+        changed();
+    }
+    if (newPack == Translator::PackState::installed) {
+        set(downloading_, false);
+    }
+    set(launchAtLogin_, loginItemOn);
+}
+
+void SettingsModel::startPolling() {
+    spawn(ports_.loop, refresh());
+    if (timer_) {
+        return;
+    }
+    timer_ = ports_.timers.scheduledTimer(
+        pollingInterval, pollingTolerance, [self = std::weak_ptr(self_)] {
+            if (const auto model = self.lock()) {
+                spawn((*model)->ports_.loop, (*model)->refresh());
+            }
+        });
+}
+
+void SettingsModel::stopPolling() {
+    if (timer_) {
+        timer_->cancel();
+    }
+    timer_.reset();
+}
+
+void SettingsModel::startDownload() {
+    set(downloadMessage_, std::optional<std::string>());
+    set(downloading_, true);
+    if (!downloadConfig_) {
+        set(downloadConfig_, std::optional(TranslationConfiguration{Translator::source,
+                                                                    Translator::target}));
+        return;
+    }
+    // Asks the view for a session again, so a second press retries.
+    auto invalidated = *downloadConfig_;
+    invalidated.invalidate();
+    set(downloadConfig_, std::optional(invalidated));
+}
+
+Task<void> SettingsModel::download(TranslationConfiguration session) {
+    try {
+        co_await ports_.translationService.prepareTranslation(session.source, session.target);
+    } catch (const std::exception& error) {
+        appLog().error("prepareTranslation failed: %{public}s", error.what());
+        set(downloadMessage_, std::optional<std::string>(downloadFailedText));
+        set(downloading_, false);
+    }
+    // The pack may still be on its way; the polling ticks clear `downloading` when it lands.
+    co_await refresh();
+}
+
+void SettingsModel::openLanguageSettings(Workspace& workspace) {
+    workspace.openURL(languageSettingsAddress);
+}
+
+void SettingsModel::detectAI() {
+    spawn(ports_.loop, detectAIInOrder());
+}
+
+Task<void> SettingsModel::detectAIInOrder() {
+    for (const AIProvider provider : AIProvider::allCases) {
+        const std::optional<std::string> path = co_await ports_.aiTranslator.path(provider);
+        auto installed = aiInstalled_;
+        installed[provider.value()] = path.has_value();
+        set(aiInstalled_, std::move(installed));
+    }
+}
+
+void SettingsModel::chooseAI(std::optional<AIProvider> provider) {
+    AIProvider::setSelected(ports_.defaults, provider);
+    set(aiProvider_, provider);
+    set(aiMessage_, std::optional<AIMessage>());
+    changed();
+    if (provider) {
+        checkAI();
+    }
+}
+
+void SettingsModel::checkAI() {
+    if (!aiProvider_) {
+        return;
+    }
+    set(aiChecking_, true);
+    set(aiMessage_, std::optional<AIMessage>());
+    spawn(ports_.loop, runAICheck(*aiProvider_));
+}
+
+Task<void> SettingsModel::runAICheck(AIProvider provider) {
+    AIMessage message;
+    try {
+        const std::string answer =
+            co_await ports_.aiTranslator.run(provider, aiCheckText, AITranslator::checkTimeout);
+        message = {true, std::string("연결되었습니다. 시험 번역: “") + aiCheckText + "” → “" +
+                             answer + "”"};
+    } catch (const std::exception& error) {
+        // AIError's text is its Korean message; any other error gives its own description.
+        message = {false, error.what()};
+    }
+    set(aiMessage_, std::optional(std::move(message)));
+    set(aiChecking_, false);
+}
+
+void SettingsModel::setLaunchAtLogin(bool on) {
+    const std::optional<std::string> error =
+        on ? ports_.loginItems.registerService() : ports_.loginItems.unregisterService();
+    if (error) {
+        appLog().error("login item: %{public}s", *error);
+    }
+    // Read back, so that a refused switch puts the toggle back.
+    set(launchAtLogin_, loginItemIsOn());
+}
+
+}  // namespace tervala

@@ -1,0 +1,170 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Tervala/engines/AIProvider.h"
+#include "Tervala/engines/AITranslator.h"
+#include "Tervala/engines/Translator.h"
+#include "Tervala/settings/TranslationConfiguration.h"
+#include "Tervala/shortcuts/HotKeyCenter.h"
+#include "Tervala/shortcuts/Shortcut.h"
+#include "Tervala/support/Defaults.h"
+#include "Tervala/support/Task.h"
+#include "platform/AccessibilityPermission.h"
+#include "platform/EventLoop.h"
+#include "platform/InputSources.h"
+#include "platform/KeyEvent.h"
+#include "platform/LocalKeyMonitors.h"
+#include "platform/LoginItemService.h"
+#include "platform/RepeatingTimers.h"
+#include "platform/TranslationService.h"
+#include "platform/Workspace.h"
+
+namespace tervala {
+
+// The setup state behind the settings window and its actions: the permission, the language
+// pack and its download, the shortcuts and their recording, the AI tool and the login item.
+// Observers are told before every change of the state they read.
+class SettingsModel {
+  public:
+    struct Ports {
+        EventLoop& loop;
+        Defaults& defaults;
+        AccessibilityPermission& permission;
+        LoginItemService& loginItems;
+        RepeatingTimers& timers;
+        TranslationService& translationService;
+        LocalKeyMonitors& keyMonitors;
+        Translator& translator;
+        AITranslator& aiTranslator;
+        HotKeyCenter& hotKeys;
+        InputSources& inputSources;
+    };
+
+    struct ShortcutMessage {
+        Shortcut::Slot slot;
+        std::string text;
+        bool operator==(const ShortcutMessage&) const = default;
+    };
+    struct AIMessage {
+        bool ok = false;
+        std::string text;
+        bool operator==(const AIMessage&) const = default;
+    };
+
+    static constexpr Duration pollingInterval = std::chrono::milliseconds(1500);
+    static constexpr const char* aiCheckText = "연결되었습니다";
+    static constexpr const char* languageSettingsAddress =
+        "x-apple.systempreferences:com.apple.Localization-Settings.extension";
+    static constexpr std::uint16_t escapeKeyCode = 53;
+
+    explicit SettingsModel(Ports ports);
+    SettingsModel(const SettingsModel&) = delete;
+    SettingsModel& operator=(const SettingsModel&) = delete;
+    ~SettingsModel();
+
+    // Called after the pack or the permission changed, a shortcut was accepted or an AI tool
+    // was chosen.
+    std::function<void()> onChange;
+
+    // Told before every change of an observable property.
+    void addObserver(std::function<void()> willChange);
+
+    // The observable properties.
+    bool trusted() const { return trusted_; }
+    const std::optional<Translator::PackState>& pack() const { return pack_; }
+    const std::map<Shortcut::Slot, Shortcut>& shortcuts() const { return shortcuts_; }
+    const std::optional<Shortcut::Slot>& recordingSlot() const { return recordingSlot_; }
+    const std::optional<ShortcutMessage>& shortcutMessage() const { return shortcutMessage_; }
+    const std::optional<AIProvider>& aiProvider() const { return aiProvider_; }
+    const std::map<AIProvider::Value, bool>& aiInstalled() const { return aiInstalled_; }
+    bool aiChecking() const { return aiChecking_; }
+    const std::optional<AIMessage>& aiMessage() const { return aiMessage_; }
+    const std::optional<TranslationConfiguration>& downloadConfig() const {
+        return downloadConfig_;
+    }
+    const std::optional<std::string>& downloadMessage() const { return downloadMessage_; }
+    bool downloading() const { return downloading_; }
+    bool launchAtLogin() const { return launchAtLogin_; }
+
+    bool isPolling() const { return timer_.has_value(); }
+
+    Task<void> refresh();
+    void startPolling();
+    void stopPolling();
+
+    void startDownload();
+    // The settings view's translation task, with the session it was handed for the
+    // configuration.
+    Task<void> download(TranslationConfiguration session);
+
+    void detectAI();
+    void chooseAI(std::optional<AIProvider> provider);
+    void checkAI();
+
+    void setLaunchAtLogin(bool on);
+    static void openLanguageSettings(Workspace& workspace);
+
+    // Shortcut recording.
+    void toggleRecording(Shortcut::Slot slot);
+    void cancelRecording();
+    void resetShortcut(Shortcut::Slot slot);
+    Shortcut shortcut(Shortcut::Slot slot) const;
+    Shortcut shortcut() const { return shortcut(Shortcut::Slot::quick); }
+    static std::string slotTitle(Shortcut::Slot slot);
+
+  private:
+    // Tells the observers first, then changes the property; an equal value changes nothing.
+    template <typename Value>
+    void set(Value& property, Value value) {
+        if (property == value) {
+            return;
+        }
+        for (const auto& willChange : observers_) {
+            willChange();
+        }
+        property = std::move(value);
+    }
+    void changed() const;
+    bool loginItemIsOn() const;
+
+    Task<void> detectAIInOrder();
+    Task<void> runAICheck(AIProvider provider);
+
+    void startRecording(Shortcut::Slot slot);
+    void finishRecording(Shortcut shortcut, Shortcut::Slot slot);
+    void endMonitor();
+    // What a key-down means while a slot is recorded; every key is swallowed.
+    void recordKey(const KeyEvent& event, Shortcut::Slot slot);
+    void refuse(Shortcut::Slot slot, std::string text);
+
+    Ports ports_;
+    std::vector<std::function<void()>> observers_;
+
+    bool trusted_;
+    std::optional<Translator::PackState> pack_;
+    std::map<Shortcut::Slot, Shortcut> shortcuts_;
+    std::optional<Shortcut::Slot> recordingSlot_;
+    std::optional<ShortcutMessage> shortcutMessage_;
+    std::optional<AIProvider> aiProvider_;
+    std::map<AIProvider::Value, bool> aiInstalled_;
+    bool aiChecking_ = false;
+    std::optional<AIMessage> aiMessage_;
+    std::optional<TranslationConfiguration> downloadConfig_;
+    std::optional<std::string> downloadMessage_;
+    bool downloading_ = false;
+    bool launchAtLogin_;
+
+    std::optional<TimerHandle> timer_;
+    std::optional<LocalKeyMonitors::Token> keyMonitor_;
+    // Held weakly by the timer and the key monitor, which must do nothing once the model is gone.
+    std::shared_ptr<SettingsModel*> self_ = std::make_shared<SettingsModel*>(this);
+};
+
+}  // namespace tervala

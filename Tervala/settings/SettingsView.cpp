@@ -1,0 +1,247 @@
+#include "Tervala/settings/SettingsView.h"
+
+#include <utility>
+
+#include "Tervala/settings/StepRow.h"
+
+namespace tervala {
+
+namespace {
+
+using PackState = Translator::PackState;
+
+// The toolkit's usual room between the elements of a row where the screen names none.
+constexpr double rowSpacing = 8;
+
+constexpr TextStyle callout{.font = TextFont::callout};
+constexpr TextStyle calloutSecondary{.font = TextFont::callout, .color = ViewColor::secondary};
+constexpr TextStyle calloutOrange{.font = TextFont::callout, .color = ViewColor::orange};
+
+std::string modelName(AIProvider provider) {
+    return provider == AIProvider::claude ? "Claude Haiku" : "GPT-6-Luna";
+}
+
+}  // namespace
+
+SettingsView::SettingsView(SettingsModel& model, std::string appName, Ports ports)
+    : model_(model), appName_(std::move(appName)), ports_(ports) {}
+
+bool SettingsView::ready() const {
+    return model_.trusted() && model_.pack() == PackState::installed;
+}
+
+std::string SettingsView::packDetail() const {
+    if (!model_.pack()) {
+        return "확인하는 중…";
+    }
+    switch (*model_.pack()) {
+        case PackState::installed:
+            return "받아 두었습니다.";
+        case PackState::needsDownload:
+            return model_.downloading()
+                       ? "받고 있습니다(보통 1~2분).\n이 창을 닫아도 계속 받습니다."
+                       : "처음 한 번만 받으면 됩니다(애플 번역, 무료).\n받은 뒤에는 인터넷 없이 "
+                         "맥 안에서 번역합니다.";
+        case PackState::unsupported:
+            break;
+    }
+    return "이 맥에서는 한국어→영어 번역을 쓸 수 없습니다.\nmacOS를 최신 버전으로 올리십시오.";
+}
+
+ViewNode SettingsView::body() {
+    std::vector<ViewNode> children{header()};
+    children.push_back(ready() ? readyLine() : section("시작하기", steps()));
+    children.push_back(section("단축키", shortcutRow()));
+    children.push_back(section("써 보기", tryOut()));
+    children.push_back(loginToggle());
+    return vstack(Alignment::leading, 18, std::move(children))
+        .padding(EdgeInsets::all(20))
+        .frame(500);
+}
+
+ViewNode SettingsView::header() const {
+    return hstack(
+        Alignment::center, 12,
+        {ViewNode(AppIcon{}).frame(44, 44),
+         vstack(Alignment::leading, 2,
+                {text(appName_, {.font = TextFont::title2, .weight = FontWeight::bold}),
+                 text("한글로 쓰고 단축키를 누르면 그 자리에서 영어로 바뀝니다.",
+                      {.color = ViewColor::secondary})}),
+         Spacer{}});
+}
+
+ViewNode SettingsView::readyLine() const {
+    return hstack(Alignment::center, 6,
+                  {Symbol{"checkmark.circle.fill",
+                          {.font = TextFont::callout, .color = ViewColor::green}},
+                   text("권한과 언어팩이 준비되었습니다.", callout), Spacer{}})
+        .padding(EdgeInsets::symmetric(4, 0));
+}
+
+// A titled box; its content gets the box's inner padding here.
+ViewNode SettingsView::section(const std::string& title, ViewNode content) {
+    return vstack(Alignment::leading, 6,
+                  {text(title, {.font = TextFont::headline}),
+                   std::move(content)
+                       .padding(EdgeInsets::symmetric(14, 12))
+                       .fillWidth()
+                       .background({.cornerRadius = 10, .fillOpacity = 0.07})});
+}
+
+ViewNode SettingsView::steps() {
+    const bool trusted = model_.trusted();
+    StepRow permission{
+        .number = 1,
+        .done = trusted,
+        .title = "손쉬운 사용 권한 켜기",
+        .detail = trusted ? "켜져 있습니다."
+                          : "다른 앱의 글을 읽고 바꾸는 데 필요합니다.\n'설정 열기'를 누르고 " +
+                                appName_ + " 스위치를 켜십시오."};
+    if (!trusted) {
+        permission.accessory =
+            Button{.title = "설정 열기", .action = [this] { ports_.permission.openSettings(); }};
+    }
+
+    const bool needsDownload = model_.pack() == PackState::needsDownload;
+    StepRow pack{.number = 2,
+                 .done = model_.pack() == PackState::installed,
+                 .title = "영어 번역 언어팩 받기",
+                 .detail = packDetail()};
+    if (needsDownload && model_.downloading()) {
+        pack.accessory = hstack(Alignment::center, 6,
+                                {ProgressIndicator{}, text("받는 중…", calloutSecondary)});
+    } else if (needsDownload) {
+        pack.accessory = Button{.title = "받기", .action = [this] { model_.startDownload(); }};
+    }
+
+    std::vector<ViewNode> rows{permission.body(), Divider{}, pack.body()};
+    if (needsDownload) {
+        rows.push_back(downloadLinkRow());
+    }
+    return vstack(Alignment::leading, 14, std::move(rows));
+}
+
+// Indented to line up with the step texts, past the circle.
+ViewNode SettingsView::downloadLinkRow() {
+    std::vector<ViewNode> children;
+    if (const auto& message = model_.downloadMessage()) {
+        children.push_back(text(*message, calloutOrange));
+    }
+    children.push_back(Button{.title = "시스템 설정에서 받기",
+                              .action =
+                                  [this] { SettingsModel::openLanguageSettings(ports_.workspace); },
+                              .kind = Button::Kind::link});
+    return hstack(Alignment::center, 4, std::move(children)).padding({.leading = 34});
+}
+
+ViewNode SettingsView::shortcutRow() {
+    return vstack(
+        Alignment::leading, 10,
+        {shortcutLine(Shortcut::Slot::quick,
+                      "맥 안에서 바로 번역합니다(0.1초). 글이 밖으로 나가지 않습니다."),
+         Divider{}, shortcutLine(Shortcut::Slot::quality, "구독 중인 AI가 다듬어 번역합니다(4~8초)."),
+         aiPicker()});
+}
+
+ViewNode SettingsView::shortcutLine(Shortcut::Slot slot, const std::string& detail) {
+    const bool recording = model_.recordingSlot() == slot;
+    const auto& message = model_.shortcutMessage();
+    const bool hasMessage = message && message->slot == slot;
+    const Shortcut current = model_.shortcut(slot);
+
+    std::vector<ViewNode> line{
+        text(SettingsModel::slotTitle(slot), {.weight = FontWeight::semibold}), Spacer{},
+        text(recording ? "새 단축키를 누르십시오…" : current.displayString(ports_.inputSources),
+             {.weight = FontWeight::semibold, .design = FontDesign::rounded})
+            .padding(EdgeInsets::symmetric(10, 3))
+            .background({.cornerRadius = 6, .fillOpacity = 0.15}),
+        Button{.title = recording ? "취소" : "바꾸기",
+               .action = [this, slot] { model_.toggleRecording(slot); }}};
+    if (!recording && current != Shortcut::defaultShortcut(slot)) {
+        line.push_back(
+            Button{.title = "기본값", .action = [this, slot] { model_.resetShortcut(slot); }});
+    }
+    return vstack(Alignment::leading, 3,
+                  {hstack(Alignment::center, rowSpacing, std::move(line)),
+                   hasMessage ? text(message->text, calloutOrange) : text(detail, calloutSecondary)});
+}
+
+ViewNode SettingsView::aiPicker() {
+    std::vector<PickerItem> items;
+    for (const AIProvider provider : AIProvider::allCases) {
+        const auto found = model_.aiInstalled().find(provider.value());
+        const bool installed = found == model_.aiInstalled().end() || found->second;
+        items.push_back({.title = provider.displayName() +
+                                  (installed ? " · " + modelName(provider) : " (설치되어 있지 않음)"),
+                         .tag = provider.rawValue(),
+                         .enabled = installed});
+    }
+    items.push_back(PickerItem::divider());
+    items.push_back({.title = "쓰지 않음", .tag = ""});
+
+    const auto& provider = model_.aiProvider();
+    std::vector<ViewNode> row{
+        Picker{.title = "쓸 AI",
+               .items = std::move(items),
+               .selection = provider ? provider->rawValue() : "",
+               .onChange =
+                   [this](const std::string& tag) {
+                       model_.chooseAI(AIProvider::fromRawValue(tag));
+                   }},
+        Spacer{}};
+    if (model_.aiChecking()) {
+        row.push_back(ProgressIndicator{});
+    } else if (provider) {
+        row.push_back(Button{.title = "연결 확인", .action = [this] { model_.checkAI(); }});
+    }
+
+    const auto& message = model_.aiMessage();
+    ViewNode note =
+        message ? text(message->text,
+                       {.font = TextFont::callout,
+                        .color = message->ok ? ViewColor::green : ViewColor::orange})
+                : text("API 키 없이 구독 중인 요금제를 씁니다.\n이 단축키를 누를 때만 글이 AI로 "
+                       "전송됩니다.",
+                       calloutSecondary);
+    return vstack(Alignment::leading, 4,
+                  {hstack(Alignment::center, rowSpacing, std::move(row)), std::move(note)});
+}
+
+// The editor is the program's own text view: a shortcut pressed in it is translated by the
+// translate action's own-window route, not by this screen.
+ViewNode SettingsView::tryOut() {
+    return vstack(
+        Alignment::leading, 6,
+        {ViewNode(TextEditor{.text = tryText_,
+                             .placeholder = "'안녕하세요'를 쓰고 " +
+                                            model_.shortcut().spokenString(ports_.inputSources) +
+                                            " 키를 눌러 보십시오",
+                             .onChange = [this](const std::u16string& text) { setTryText(text); }})
+             .frame({}, 44)
+             .padding(EdgeInsets::all(4))
+             .background({.cornerRadius = 6,
+                          .fill = ViewColor::textBackground,
+                          .stroke = ViewColor::secondary,
+                          .strokeOpacity = 0.3}),
+         text("선택한 글이 있으면 그 부분만, 없으면 그 줄의 처음부터 커서까지 바꿉니다.\n"
+              "Command(⌘) + Z를 누르면 한글로 돌아옵니다.",
+              calloutSecondary)});
+}
+
+ViewNode SettingsView::loginToggle() {
+    return Toggle{.title = "로그인할 때 자동 실행",
+                  .isOn = model_.launchAtLogin(),
+                  .onChange = [this](bool on) { model_.setLaunchAtLogin(on); }};
+}
+
+void SettingsView::setTryText(const std::u16string& text) {
+    if (text == tryText_) {
+        return;
+    }
+    if (willChange) {
+        willChange();
+    }
+    tryText_ = text;
+}
+
+}  // namespace tervala

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "Tervala/app/Permission.h"
+#include "Tervala/settings/SettingsModel.h"
+#include "Tervala/settings/ViewNode.h"
+#include "platform/InputSources.h"
+#include "platform/Workspace.h"
+
+namespace tervala {
+
+// The setup screen as a function of the model and the try-out text: the header, the ready line
+// or the setup steps, the shortcuts and the AI tool, the try-out field and the login toggle.
+class SettingsView {
+  public:
+    struct Ports {
+        InputSources& inputSources;
+        Permission& permission;
+        Workspace& workspace;
+    };
+
+    SettingsView(SettingsModel& model, std::string appName, Ports ports);
+
+    // Told before the try-out text changes, as the model tells its observers.
+    std::function<void()> willChange;
+
+    const std::u16string& tryText() const { return tryText_; }
+
+    ViewNode body();
+
+  private:
+    bool ready() const;
+    std::string packDetail() const;
+
+    ViewNode header() const;
+    ViewNode readyLine() const;
+    ViewNode steps();
+    ViewNode downloadLinkRow();
+    ViewNode shortcutRow();
+    ViewNode shortcutLine(Shortcut::Slot slot, const std::string& detail);
+    ViewNode aiPicker();
+    ViewNode tryOut();
+    ViewNode loginToggle();
+    static ViewNode section(const std::string& title, ViewNode content);
+
+    void setTryText(const std::u16string& text);
+
+    SettingsModel& model_;
+    std::u16string tryText_;
+    std::string appName_;
+    Ports ports_;
+};
+
+}  // namespace tervala

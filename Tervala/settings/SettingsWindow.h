@@ -1,0 +1,61 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include "Tervala/app/Permission.h"
+#include "Tervala/settings/SettingsModel.h"
+#include "Tervala/settings/SettingsView.h"
+#include "Tervala/settings/TranslationConfiguration.h"
+#include "platform/Application.h"
+#include "platform/BundleInfo.h"
+#include "platform/Windows.h"
+#include "platform/Workspace.h"
+
+namespace tervala {
+
+// The one settings window of the program and the model behind it. While it is open the
+// program is an ordinary application with a Dock icon; closed, it is an accessory again.
+class SettingsWindow {
+  public:
+    struct Ports {
+        Windows& windows;
+        Application& application;
+        BundleInfo& bundleInfo;
+        Workspace& workspace;
+        Permission& permission;
+    };
+
+    static constexpr const char* titleSuffix = " 설정";
+
+    SettingsWindow(SettingsModel::Ports modelPorts, Ports ports);
+    SettingsWindow(const SettingsWindow&) = delete;
+    SettingsWindow& operator=(const SettingsWindow&) = delete;
+
+    SettingsModel& model() { return model_; }
+
+    // Makes the window on first use; every call refreshes, looks for the AI tools again and
+    // brings the window to the front.
+    void show();
+    // The window's close hook.
+    void windowWillClose();
+
+  private:
+    void makeWindow();
+    void setNeedsRender();
+    void render();
+    void runTranslationTask();
+
+    Ports ports_;
+    EventLoop& loop_;
+    SettingsModel model_;
+    SettingsView view_;
+    Window* window_ = nullptr;
+    bool renderPending_ = false;
+    // The configuration the last session was handed over for.
+    std::optional<TranslationConfiguration> handedOver_;
+    // Held weakly by the posted renders, which may outlive the window object.
+    std::shared_ptr<SettingsWindow*> self_ = std::make_shared<SettingsWindow*>(this);
+};
+
+}  // namespace tervala
