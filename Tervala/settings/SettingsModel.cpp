@@ -21,9 +21,9 @@ constexpr Duration pollingTolerance = std::chrono::milliseconds(150);
 SettingsModel::SettingsModel(Ports ports)
     : ports_(ports),
       trusted_(ports.permission.isProcessTrusted()),
-      shortcuts_{{Shortcut::Slot::quick, Shortcut::stored(Shortcut::Slot::quick, ports.defaults)},
-                 {Shortcut::Slot::quality,
-                  Shortcut::stored(Shortcut::Slot::quality, ports.defaults)}},
+      shortcuts_{
+          {Shortcut::Slot::quick, Shortcut::stored(Shortcut::Slot::quick, ports.defaults)},
+          {Shortcut::Slot::quality, Shortcut::stored(Shortcut::Slot::quality, ports.defaults)}},
       aiProvider_(AIProvider::selected(ports.defaults)),
       launchAtLogin_(loginItemIsOn()) {}
 
@@ -74,12 +74,12 @@ void SettingsModel::startPolling() {
     if (timer_) {
         return;
     }
-    timer_ = ports_.timers.scheduledTimer(
-        pollingInterval, pollingTolerance, [self = std::weak_ptr(self_)] {
-            if (const auto model = self.lock()) {
-                spawn((*model)->ports_.loop, (*model)->refresh());
-            }
-        });
+    timer_ = ports_.timers.scheduledTimer(pollingInterval, pollingTolerance,
+                                          [self = std::weak_ptr(self_)] {
+                                              if (const auto model = self.lock()) {
+                                                  spawn((*model)->ports_.loop, (*model)->refresh());
+                                              }
+                                          });
 }
 
 void SettingsModel::stopPolling() {
@@ -93,8 +93,8 @@ void SettingsModel::startDownload() {
     set(downloadMessage_, std::optional<std::string>());
     set(downloading_, true);
     if (!downloadConfig_) {
-        set(downloadConfig_, std::optional(TranslationConfiguration{Translator::source,
-                                                                    Translator::target}));
+        set(downloadConfig_,
+            std::optional(TranslationConfiguration{Translator::source, Translator::target}));
         return;
     }
     // Asks the view for a session again, so a second press retries.

@@ -32,7 +32,7 @@ namespace tervala {
 // pack and its download, the shortcuts and their recording, the AI tool and the login item.
 // Observers are told before every change of the state they read.
 class SettingsModel {
-  public:
+public:
     struct Ports {
         EventLoop& loop;
         Defaults& defaults;
@@ -119,7 +119,7 @@ class SettingsModel {
     Shortcut shortcut() const { return shortcut(Shortcut::Slot::quick); }
     static std::string slotTitle(Shortcut::Slot slot);
 
-  private:
+private:
     // Tells the observers first, then changes the property; an equal value changes nothing.
     template <typename Value>
     void set(Value& property, Value value) {

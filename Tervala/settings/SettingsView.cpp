@@ -60,14 +60,13 @@ ViewNode SettingsView::body() {
 }
 
 ViewNode SettingsView::header() const {
-    return hstack(
-        Alignment::center, 12,
-        {ViewNode(AppIcon{}).frame(44, 44),
-         vstack(Alignment::leading, 2,
-                {text(appName_, {.font = TextFont::title2, .weight = FontWeight::bold}),
-                 text("한글로 쓰고 단축키를 누르면 그 자리에서 영어로 바뀝니다.",
-                      {.color = ViewColor::secondary})}),
-         Spacer{}});
+    return hstack(Alignment::center, 12,
+                  {ViewNode(AppIcon{}).frame(44, 44),
+                   vstack(Alignment::leading, 2,
+                          {text(appName_, {.font = TextFont::title2, .weight = FontWeight::bold}),
+                           text("한글로 쓰고 단축키를 누르면 그 자리에서 영어로 바뀝니다.",
+                                {.color = ViewColor::secondary})}),
+                   Spacer{}});
 }
 
 ViewNode SettingsView::readyLine() const {
@@ -108,8 +107,8 @@ ViewNode SettingsView::steps() {
                  .title = "영어 번역 언어팩 받기",
                  .detail = packDetail()};
     if (needsDownload && model_.downloading()) {
-        pack.accessory = hstack(Alignment::center, 6,
-                                {ProgressIndicator{}, text("받는 중…", calloutSecondary)});
+        pack.accessory =
+            hstack(Alignment::center, 6, {ProgressIndicator{}, text("받는 중…", calloutSecondary)});
     } else if (needsDownload) {
         pack.accessory = Button{.title = "받기", .action = [this] { model_.startDownload(); }};
     }
@@ -127,10 +126,10 @@ ViewNode SettingsView::downloadLinkRow() {
     if (const auto& message = model_.downloadMessage()) {
         children.push_back(text(*message, calloutOrange));
     }
-    children.push_back(Button{.title = "시스템 설정에서 받기",
-                              .action =
-                                  [this] { SettingsModel::openLanguageSettings(ports_.workspace); },
-                              .kind = Button::Kind::link});
+    children.push_back(
+        Button{.title = "시스템 설정에서 받기",
+               .action = [this] { SettingsModel::openLanguageSettings(ports_.workspace); },
+               .kind = Button::Kind::link});
     return hstack(Alignment::center, 4, std::move(children)).padding({.leading = 34});
 }
 
@@ -139,7 +138,8 @@ ViewNode SettingsView::shortcutRow() {
         Alignment::leading, 10,
         {shortcutLine(Shortcut::Slot::quick,
                       "맥 안에서 바로 번역합니다(0.1초). 글이 밖으로 나가지 않습니다."),
-         Divider{}, shortcutLine(Shortcut::Slot::quality, "구독 중인 AI가 다듬어 번역합니다(4~8초)."),
+         Divider{},
+         shortcutLine(Shortcut::Slot::quality, "구독 중인 AI가 다듬어 번역합니다(4~8초)."),
          aiPicker()});
 }
 
@@ -161,9 +161,10 @@ ViewNode SettingsView::shortcutLine(Shortcut::Slot slot, const std::string& deta
         line.push_back(
             Button{.title = "기본값", .action = [this, slot] { model_.resetShortcut(slot); }});
     }
-    return vstack(Alignment::leading, 3,
-                  {hstack(Alignment::center, rowSpacing, std::move(line)),
-                   hasMessage ? text(message->text, calloutOrange) : text(detail, calloutSecondary)});
+    return vstack(
+        Alignment::leading, 3,
+        {hstack(Alignment::center, rowSpacing, std::move(line)),
+         hasMessage ? text(message->text, calloutOrange) : text(detail, calloutSecondary)});
 }
 
 ViewNode SettingsView::aiPicker() {
@@ -171,8 +172,8 @@ ViewNode SettingsView::aiPicker() {
     for (const AIProvider provider : AIProvider::allCases) {
         const auto found = model_.aiInstalled().find(provider.value());
         const bool installed = found == model_.aiInstalled().end() || found->second;
-        items.push_back({.title = provider.displayName() +
-                                  (installed ? " · " + modelName(provider) : " (설치되어 있지 않음)"),
+        items.push_back({.title = provider.displayName() + (installed ? " · " + modelName(provider)
+                                                                      : " (설치되어 있지 않음)"),
                          .tag = provider.rawValue(),
                          .enabled = installed});
     }
@@ -180,15 +181,14 @@ ViewNode SettingsView::aiPicker() {
     items.push_back({.title = "쓰지 않음", .tag = ""});
 
     const auto& provider = model_.aiProvider();
-    std::vector<ViewNode> row{
-        Picker{.title = "쓸 AI",
-               .items = std::move(items),
-               .selection = provider ? provider->rawValue() : "",
-               .onChange =
-                   [this](const std::string& tag) {
-                       model_.chooseAI(AIProvider::fromRawValue(tag));
-                   }},
-        Spacer{}};
+    std::vector<ViewNode> row{Picker{.title = "쓸 AI",
+                                     .items = std::move(items),
+                                     .selection = provider ? provider->rawValue() : "",
+                                     .onChange =
+                                         [this](const std::string& tag) {
+                                             model_.chooseAI(AIProvider::fromRawValue(tag));
+                                         }},
+                              Spacer{}};
     if (model_.aiChecking()) {
         row.push_back(ProgressIndicator{});
     } else if (provider) {
@@ -197,12 +197,12 @@ ViewNode SettingsView::aiPicker() {
 
     const auto& message = model_.aiMessage();
     ViewNode note =
-        message ? text(message->text,
-                       {.font = TextFont::callout,
-                        .color = message->ok ? ViewColor::green : ViewColor::orange})
-                : text("API 키 없이 구독 중인 요금제를 씁니다.\n이 단축키를 누를 때만 글이 AI로 "
-                       "전송됩니다.",
-                       calloutSecondary);
+        message ? text(message->text, {.font = TextFont::callout,
+                                       .color = message->ok ? ViewColor::green : ViewColor::orange})
+                : text(
+                      "API 키 없이 구독 중인 요금제를 씁니다.\n이 단축키를 누를 때만 글이 AI로 "
+                      "전송됩니다.",
+                      calloutSecondary);
     return vstack(Alignment::leading, 4,
                   {hstack(Alignment::center, rowSpacing, std::move(row)), std::move(note)});
 }

@@ -14,7 +14,7 @@ namespace tervala {
 // The setup screen as a function of the model and the try-out text: the header, the ready line
 // or the setup steps, the shortcuts and the AI tool, the try-out field and the login toggle.
 class SettingsView {
-  public:
+public:
     struct Ports {
         InputSources& inputSources;
         Permission& permission;
@@ -30,7 +30,7 @@ class SettingsView {
 
     ViewNode body();
 
-  private:
+private:
     bool ready() const;
     std::string packDetail() const;
 

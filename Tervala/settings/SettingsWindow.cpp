@@ -30,7 +30,8 @@ void SettingsWindow::show() {
 void SettingsWindow::makeWindow() {
     window_ = &ports_.windows.makeWindow();
     window_->setTitle(AppInfo::name(ports_.bundleInfo) + titleSuffix);
-    window_->setStyle({.titled = true, .closable = true, .miniaturizable = true, .resizable = false});
+    window_->setStyle(
+        {.titled = true, .closable = true, .miniaturizable = true, .resizable = false});
     window_->setWillClose([this] { windowWillClose(); });
     render();
     // Only once: later shows keep wherever the user moved it.

@@ -17,7 +17,7 @@ namespace tervala {
 // The one settings window of the program and the model behind it. While it is open the
 // program is an ordinary application with a Dock icon; closed, it is an accessory again.
 class SettingsWindow {
-  public:
+public:
     struct Ports {
         Windows& windows;
         Application& application;
@@ -40,7 +40,7 @@ class SettingsWindow {
     // The window's close hook.
     void windowWillClose();
 
-  private:
+private:
     void makeWindow();
     void setNeedsRender();
     void render();

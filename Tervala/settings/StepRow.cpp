@@ -7,8 +7,8 @@ namespace tervala {
 ViewNode StepRow::body() const {
     const TextStyle markStyle{
         .font = TextFont::caption, .weight = FontWeight::bold, .color = ViewColor::white};
-    ViewNode mark = done ? ViewNode(Symbol{"checkmark", markStyle})
-                         : text(std::to_string(number), markStyle);
+    ViewNode mark =
+        done ? ViewNode(Symbol{"checkmark", markStyle}) : text(std::to_string(number), markStyle);
     std::vector<ViewNode> children{
         std::move(mark).frame(24, 24).background(
             {.kind = Shape::Kind::circle, .fill = done ? ViewColor::green : ViewColor::accent}),

@@ -1,0 +1,147 @@
+#include "RunScene.h"
+
+namespace tervala::testing {
+namespace {
+
+using sim::SimDesktopApp;
+using sim::SimElement;
+
+constexpr std::uint16_t usCopy = 8;
+constexpr std::uint16_t usPaste = 9;
+constexpr std::uint16_t upArrow = 126;
+constexpr std::uint16_t rightArrow = 124;
+
+// An application without any accessibility support: only its own commands reach the field.
+class NoAccessibilityRun : public RunScene {
+protected:
+    NoAccessibilityRun()
+        : app(sim.desktop.launchWithTextField(notesPid, notes, u"첫 줄\n안녕하세요")) {
+        app.accessible = false;
+    }
+
+    SimElement& field() { return *app.focused; }
+    std::vector<Duration> keyTimes() const {
+        std::vector<Duration> times;
+        for (const auto& posted : sim.simKeyboard.posted) {
+            if (posted.event.type == KeyEvent::keyDown) {
+                times.push_back(posted.time - pressedAt);
+            }
+        }
+        return times;
+    }
+
+    SimDesktopApp& app;
+};
+
+TEST_F(NoAccessibilityRun, BlindCopyWaitsThenCopiesTheParagraphAndPastes) {
+    press();
+
+    EXPECT_EQ(keyDowns(), (std::vector<std::uint16_t>{usCopy, upArrow, usCopy, usPaste}));
+    EXPECT_EQ(keyTimes(), (std::vector<Duration>{0ms, 255ms, 315ms, 315ms}));
+    EXPECT_EQ(field().value, u"첫 줄\nHello");
+    EXPECT_EQ(clipboardWithoutMarkers(), userClipboard());
+    EXPECT_TRUE(toasts().empty());
+    EXPECT_EQ(logLines().back(), (Shown{715ms, doneLine(715, "keyboard")}));
+    EXPECT_FALSE(action.lastHint().has_value());
+
+    field().undo();
+    EXPECT_EQ(field().value, u"첫 줄\n안녕하세요");
+}
+
+TEST_F(NoAccessibilityRun, AUserSelectionIsCopiedAndPastedOver) {
+    field().selection = {4, 5};
+    press();
+    EXPECT_EQ(keyDowns(), (std::vector<std::uint16_t>{usCopy, usPaste}));
+    EXPECT_EQ(field().value, u"첫 줄\nHello");
+    EXPECT_EQ(clipboardWithoutMarkers(), userClipboard());
+}
+
+TEST_F(NoAccessibilityRun, ASelectionWithoutHangulIsLeftAsItWas) {
+    field().value = u"hello world";
+    field().selection = {0, 5};
+    press();
+    EXPECT_EQ(keyDowns(), std::vector<std::uint16_t>{usCopy});
+    EXPECT_EQ(field().selection, (TextRange{0, 5}));
+    EXPECT_EQ(toasts(), (std::vector<Shown>{{0ms, "바꿀 한글이 없습니다"}}));
+    EXPECT_EQ(clipboardWithoutMarkers(), userClipboard());
+}
+
+TEST_F(NoAccessibilityRun, ALineWithoutHangulIsCollapsedAgain) {
+    field().value = u"첫 줄\nhello";
+    field().selection = {9, 0};
+    press();
+    EXPECT_EQ(keyDowns(), (std::vector<std::uint16_t>{usCopy, upArrow, usCopy, rightArrow}));
+    EXPECT_EQ(field().selection, (TextRange{9, 0}));
+    EXPECT_EQ(field().value, u"첫 줄\nhello");
+    EXPECT_EQ(toasts(), (std::vector<Shown>{{315ms, "바꿀 한글이 없습니다"}}));
+    EXPECT_EQ(clipboardWithoutMarkers(), userClipboard());
+}
+
+TEST_F(NoAccessibilityRun, AnApplicationIgnoringCopyLeavesEverythingAsItWas) {
+    app.answersCopy = false;
+    press();
+    EXPECT_EQ(keyDowns(), (std::vector<std::uint16_t>{usCopy, upArrow, usCopy}));
+    EXPECT_EQ(toasts(), (std::vector<Shown>{{915ms, "이 칸의 글을 읽지 못했습니다"}}));
+    EXPECT_EQ(field().value, u"첫 줄\n안녕하세요");
+    EXPECT_EQ(clipboardWithoutMarkers(), userClipboard());
+}
+
+TEST_F(NoAccessibilityRun, AFailedTranslationCollapsesRestoresAndSaysWhy) {
+    sim.simTranslation.failEvery = TranslationError::Kind::notInstalled;
+    press();
+    EXPECT_EQ(keyDowns(), (std::vector<std::uint16_t>{usCopy, upArrow, usCopy, rightArrow}));
+    EXPECT_EQ(field().selection, (TextRange{9, 0}));
+    EXPECT_EQ(field().value, u"첫 줄\n안녕하세요");
+    EXPECT_EQ(clipboardWithoutMarkers(), userClipboard());
+    EXPECT_EQ(toasts().back().text, "영어 번역 언어팩이 필요합니다. 설정 창에서 받으십시오");
+    EXPECT_FALSE(action.isBusy());
+}
+
+TEST_F(NoAccessibilityRun, AClipboardManagerWritingAfterThePasteKeepsItsContents) {
+    const std::vector<PasteboardItem> managers = {{{Pasteboard::plainTextType, dataOf("기록")}}};
+    sim.simPasteboard.clipboardManagerWritesAt(500ms, managers);
+    press();
+    EXPECT_EQ(field().value, u"첫 줄\nHello");
+    EXPECT_EQ(sim.simPasteboard.contents, managers);
+}
+
+// Issue: Command plus the U.S. positions of C and V are other commands on Dvorak.
+TEST_F(NoAccessibilityRun, CopyAndPasteFollowTheLayout) {
+    sim.simInputSources.current = sim::SimInputSources::dvorak;
+    sim.simInputSources.asciiCapableLayout = sim::SimInputSources::dvorak;
+    press();
+    EXPECT_EQ(field().value, u"첫 줄\nHello");
+    const auto keys = keyDowns();
+    ASSERT_EQ(keys.size(), 4u);
+    EXPECT_EQ(sim.simInputSources.translateKey(sim::SimInputSources::dvorak, keys[0], 0), u"c");
+    EXPECT_EQ(sim.simInputSources.translateKey(sim::SimInputSources::dvorak, keys[3], 0), u"v");
+    EXPECT_EQ(clipboardWithoutMarkers(), userClipboard());
+}
+
+// The focus is on a button, which takes no text.
+class ButtonFocusRun : public RunScene {
+protected:
+    ButtonFocusRun() {
+        auto button = std::make_shared<SimElement>();
+        button->role = "AXButton";
+        button->hasValue = false;
+        button->settable.clear();
+        sim.desktop.launch(notesPid, notes).focus(button);
+    }
+};
+
+TEST_F(ButtonFocusRun, NothingIsSentAndNothingTouched) {
+    const auto count = sim.simPasteboard.count;
+    press();
+    EXPECT_TRUE(sim.simKeyboard.posted.empty());
+    EXPECT_EQ(sim.simPasteboard.count, count);
+    EXPECT_EQ(toasts(), (std::vector<Shown>{{0ms, "글을 쓰는 칸에 커서를 두고 누르십시오"}}));
+    const auto lines = log->messages();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "AX not usable: role=AXButton");
+    EXPECT_EQ(lines[1], "keyboard route skipped: focus is AXButton, not a text field");
+    EXPECT_EQ(lines[2], doneLine(0, "keyboard"));
+}
+
+}  // namespace
+}  // namespace tervala::testing
