@@ -4,11 +4,11 @@
 #include <iterator>
 #include <memory>
 
-#include "Tervala/engines/AIError.h"
 #include "Tervala/engines/AITranslator.h"
-#include "Tervala/engines/TranslationError.h"
 #include "Tervala/engines/Translator.h"
+#include "Tervala/run/RouteOutcome.h"
 #include "Tervala/run/TextRules.h"
+#include "Tervala/run/TranslateAction.h"
 #include "Tervala/support/Spawn.h"
 #include "platform/posix/FileDefaults.h"
 #include "platform/posix/PosixChildProcesses.h"
@@ -20,29 +20,11 @@ namespace tervala::tools {
 
 namespace {
 
-// The messages the toast shows for the same outcomes.
-constexpr const char* noHangul = "바꿀 한글이 없습니다";
-constexpr const char* packNeeded = "영어 번역 언어팩이 필요합니다. 설정 창에서 받으십시오";
-constexpr const char* genericFailure = "번역하지 못했습니다. 잠시 뒤에 다시 누르십시오";
-
 struct Options {
     std::optional<std::string> text;
     bool quality = false;
     std::optional<std::string> provider;
 };
-
-std::string describe(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const TranslationError& translation) {
-        return translation.kind() == TranslationError::Kind::nothingToTranslate ? noHangul
-                                                                                : packNeeded;
-    } catch (const AIError& ai) {
-        return ai.what();
-    } catch (...) {
-        return genericFailure;
-    }
-}
 
 Task<std::string> translate(const Options& options, sim::SimEventLoop& loop, Defaults& defaults,
                             std::string text) {
@@ -64,7 +46,7 @@ int runTranslate(const Options& options) {
     std::string text =
         options.text ? *options.text : std::string(std::istreambuf_iterator<char>(std::cin), {});
     if (!TextRules::containsHangul(std::string_view(text))) {
-        std::cerr << noHangul << "\n";
+        std::cerr << RouteOutcome::noHangul << "\n";
         return 1;
     }
     sim::SimEventLoop loop;
@@ -81,7 +63,7 @@ int runTranslate(const Options& options) {
     TaskHandle run = spawn(loop, body());
     loop.runUntil([&run] { return run.isFinished(); }, std::chrono::hours(1));
     if (!english) {
-        std::cerr << describe(error) << "\n";
+        std::cerr << TranslateAction::describe(error) << "\n";
         return 1;
     }
     std::cout << *english << (english->ends_with('\n') ? "" : "\n");

@@ -13,7 +13,7 @@ constexpr Shortcut optionShiftTab{48, Shortcut::option | Shortcut::shift};
 constexpr Shortcut controlOptionK{40, Shortcut::control | Shortcut::option};
 
 class ShortcutRecordingTest : public SettingsScene {
-  protected:
+protected:
     void SetUp() override {
         SettingsScene::SetUp();
         settings.show();
@@ -144,8 +144,8 @@ TEST_F(ShortcutRecordingTest, ACombinationTheSystemRefusesIsUndoneWithThePermiss
     model().toggleRecording(Slot::quick);
     pressShortcut(controlOptionK);
     EXPECT_EQ(model().shortcutMessage(),
-              message(Slot::quick,
-                      spoken(controlOptionK) + " 키는 쓸 수 없는 조합입니다. 다른 키를 고르십시오"));
+              message(Slot::quick, spoken(controlOptionK) +
+                                       " 키는 쓸 수 없는 조합입니다. 다른 키를 고르십시오"));
     EXPECT_EQ(model().recordingSlot(), std::nullopt);
     EXPECT_EQ(stored(Slot::quick), optionTab);
     EXPECT_EQ(model().shortcut(Slot::quick), optionTab);

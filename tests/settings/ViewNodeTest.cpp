@@ -13,13 +13,13 @@ ViewNode everyKind() {
     return vstack(
                Alignment::leading, 18,
                {
-                   hstack(
-                       Alignment::center, 12,
-                       {ViewNode(AppIcon{}).frame(44, 44),
-                        vstack(Alignment::leading, 2,
-                               {text("온다라", {.font = TextFont::title2, .weight = FontWeight::bold}),
-                                text("두 줄\n\"인용\"", {.color = ViewColor::secondary})}),
-                        Spacer{}}),
+                   hstack(Alignment::center, 12,
+                          {ViewNode(AppIcon{}).frame(44, 44),
+                           vstack(Alignment::leading, 2,
+                                  {text("온다라",
+                                        {.font = TextFont::title2, .weight = FontWeight::bold}),
+                                   text("두 줄\n\"인용\"", {.color = ViewColor::secondary})}),
+                           Spacer{}}),
                    hstack(Alignment::top, 10,
                           {ViewNode(Symbol{"checkmark",
                                            {.font = TextFont::caption,
@@ -53,7 +53,9 @@ ViewNode everyKind() {
                                              .fill = ViewColor::textBackground,
                                              .stroke = ViewColor::secondary,
                                              .strokeOpacity = 0.3})}),
-                   text("들여쓴 줄", {.font = TextFont::callout}).padding({.leading = 34}).fillWidth(),
+                   text("들여쓴 줄", {.font = TextFont::callout})
+                       .padding({.leading = 34})
+                       .fillWidth(),
                    Toggle{.title = "로그인할 때 자동 실행", .isOn = true},
                })
         .padding(EdgeInsets::all(20))
