@@ -19,8 +19,12 @@ void AppDelegate::applicationDidFinishLaunching() {
     statusMenu_->install();
     // The pack has not been asked yet, so the icon reflects only the permission.
     updateIcon();
-    installHandlers();
+    installPressHandler();
+    c_.hotKeyCenter.registerAll();
+    installBusyHandler();
+    installPermissionHandler();
     c_.permission.startMonitoring();
+    installSettingsHandler();
     const bool firstLaunch = registerFirstLaunch();
     spawn(c_.loop, launchTask(shared_from_this(), firstLaunch));
     installDebugTrigger();
@@ -43,21 +47,23 @@ void AppDelegate::setLaunchAtLogin(bool on) {
     c_.settingsWindow.model().setLaunchAtLogin(on);
 }
 
-void AppDelegate::installHandlers() {
+void AppDelegate::installPressHandler() {
     c_.hotKeyCenter.onPress = [&loop = c_.loop, &action = c_.translateAction](Shortcut::Slot slot) {
         spawn(loop, run(action, slot));
     };
-    c_.hotKeyCenter.registerAll();
+}
 
-    const std::weak_ptr<AppDelegate> weak = weak_from_this();
-    c_.translateAction.onBusyChange = [weak](bool) {
+void AppDelegate::installBusyHandler() {
+    c_.translateAction.onBusyChange = [weak = weak_from_this()](bool) {
         if (auto self = weak.lock()) {
             self->updateIcon();
         }
     };
-    SettingsModel& model = c_.settingsWindow.model();
-    c_.permission.onChange = [weak, &hotKeys = c_.hotKeyCenter, &loop = c_.loop,
-                              &model](bool trusted) {
+}
+
+void AppDelegate::installPermissionHandler() {
+    c_.permission.onChange = [weak = weak_from_this(), &hotKeys = c_.hotKeyCenter, &loop = c_.loop,
+                              &model = c_.settingsWindow.model()](bool trusted) {
         hotKeys.permissionChanged(trusted);
         if (auto self = weak.lock()) {
             self->updateIcon();
@@ -65,7 +71,11 @@ void AppDelegate::installHandlers() {
         // So that an open settings window shows the new state.
         spawn(loop, model.refresh());
     };
-    model.onChange = [weak, &model] {
+}
+
+void AppDelegate::installSettingsHandler() {
+    SettingsModel& model = c_.settingsWindow.model();
+    model.onChange = [weak = weak_from_this(), &model] {
         if (auto self = weak.lock()) {
             self->statusMenu_->packInstalled = model.pack() == Translator::PackState::installed;
             self->updateIcon();

@@ -72,7 +72,11 @@ private:
     void showSettings() override;
     void setLaunchAtLogin(bool on) override;
 
-    void installHandlers();
+    // The press handler holds nothing of the delegate; the others hold it weakly.
+    void installPressHandler();
+    void installBusyHandler();
+    void installPermissionHandler();
+    void installSettingsHandler();
     // True exactly at the first launch, which also turns launch at login on.
     bool registerFirstLaunch();
     void installDebugTrigger();
