@@ -6,6 +6,7 @@
 #include "tools/DefaultsCommand.h"
 #include "tools/DemoCommand.h"
 #include "tools/SimCommand.h"
+#include "tools/RunCommand.h"
 #include "tools/TranslateCommand.h"
 
 int main(int argc, char** argv) try {
@@ -13,6 +14,7 @@ int main(int argc, char** argv) try {
     app.require_subcommand(1);
     int exitCode = 0;
     tervala::tools::addDemoCommand(app, exitCode);
+    tervala::tools::addRunCommand(app, exitCode);
     tervala::tools::addTranslateCommand(app, exitCode);
     tervala::tools::addSimCommand(app, exitCode);
     tervala::tools::addDefaultsCommand(app, exitCode);

@@ -15,6 +15,8 @@ class Application {
     // The delegate is not owned and must outlive the application's callbacks.
     virtual void setDelegate(ApplicationDelegate* delegate) = 0;
     virtual void setActivationPolicy(ActivationPolicy policy) = 0;
+    // Finishes launching, which the delegate is told, and drives the main loop.
+    virtual void run() = 0;
     // Brings the program's windows in front of other applications'.
     virtual void activate() = 0;
     virtual void terminate() = 0;

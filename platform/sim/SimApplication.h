@@ -12,6 +12,11 @@ class SimApplication final : public Application {
   public:
     void setDelegate(ApplicationDelegate* newDelegate) override { delegate = newDelegate; }
     void setActivationPolicy(ActivationPolicy policy) override { activationPolicy = policy; }
+    // The sim's loop is driven by its test or scenario, so running only finishes launching.
+    void run() override {
+        isRunning = true;
+        finishLaunching();
+    }
     void activate() override { ++activations; }
     void terminate() override { terminated = true; }
     void setMainMenu(const Menu& menu) override { mainMenu = menu; }
@@ -29,6 +34,7 @@ class SimApplication final : public Application {
 
     ApplicationDelegate* delegate = nullptr;
     ActivationPolicy activationPolicy = ActivationPolicy::regular;
+    bool isRunning = false;
     int activations = 0;
     bool terminated = false;
     std::optional<Menu> mainMenu;
