@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <string>
 
 #include "Tervala/run/TextRules.h"
@@ -19,14 +20,43 @@ std::u16string textOfSize(std::size_t units) {
     return text;
 }
 
+tervala::TextRange caretAtEnd(const std::u16string& text) {
+    return {static_cast<std::int64_t>(text.size()), 0};
+}
+
 void BM_TargetRangeAtEndOfShortLastLine(benchmark::State& state) {
     const std::u16string text = textOfSize(static_cast<std::size_t>(state.range(0)) / 2);
-    const tervala::TextRange caret{static_cast<std::int64_t>(text.size()), 0};
+    const tervala::TextRange caret = caretAtEnd(text);
     for (auto _ : state) {
         benchmark::DoNotOptimize(tervala::TextRules::targetRange(text, caret));
     }
 }
 BENCHMARK(BM_TargetRangeAtEndOfShortLastLine)->Arg(10'000)->Arg(1'000'000)->Arg(10'000'000);
+
+// The 10 MB and 10 KB texts timed in alternating batches of one run, so that a busy machine
+// slows both alike and the ratio shows only what the length costs.
+void BM_TargetRangeRatio10MBTo10KB(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    const std::u16string shortText = textOfSize(10'000 / 2);
+    const std::u16string longText = textOfSize(10'000'000 / 2);
+    const auto timeBatch = [](const std::u16string& text) {
+        const tervala::TextRange caret = caretAtEnd(text);
+        const auto begin = Clock::now();
+        for (int call = 0; call < 1000; ++call) {
+            benchmark::DoNotOptimize(tervala::TextRules::targetRange(text, caret));
+        }
+        return Clock::now() - begin;
+    };
+    Clock::duration shortTime{0};
+    Clock::duration longTime{0};
+    for (auto _ : state) {
+        shortTime += timeBatch(shortText);
+        longTime += timeBatch(longText);
+    }
+    state.counters["ratio"] = std::chrono::duration<double>(longTime).count() /
+                              std::chrono::duration<double>(shortTime).count();
+}
+BENCHMARK(BM_TargetRangeRatio10MBTo10KB)->Unit(benchmark::kMicrosecond);
 
 void BM_ContainsHangulWithoutHangul(benchmark::State& state) {
     const std::u16string text(static_cast<std::size_t>(state.range(0)) / 2, u'a');
