@@ -1,0 +1,180 @@
+#!/usr/bin/env python3
+"""Runs every benchmark under bench/ from a release build and writes the performance record.
+
+usage: record.py BUILD_DIR OUTPUT
+"""
+
+import datetime
+import json
+import os
+import platform
+import re
+import subprocess
+import sys
+from pathlib import Path
+
+MIB = 1024 * 1024
+UNIT_NS = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}
+
+
+def run_benchmarks(build: Path, sources: list[Path]) -> tuple[dict, dict]:
+    """Every benchmark entry by name, each executable run once with JSON output, and the
+    context the benchmark library reports."""
+    results, context = {}, {}
+    for source in sources:
+        print(f"perf: {source.stem}", file=sys.stderr, flush=True)
+        run = subprocess.run([str(build / source.stem), "--benchmark_format=json"],
+                             capture_output=True, text=True)
+        if run.returncode != 0:
+            sys.exit(f"perf: {source.stem} failed\n{run.stderr}")
+        report = json.loads(run.stdout)
+        context = report["context"]
+        for entry in report["benchmarks"]:
+            entry["executable"] = source.stem
+            results[entry["name"]] = entry
+    return results, context
+
+
+def cpu_ns(entry: dict) -> float:
+    return entry["cpu_time"] * UNIT_NS[entry["time_unit"]]
+
+
+def figures(r: dict) -> list[tuple[str, str, str, str, bool | None]]:
+    """(benchmark, figure, measured, target, met) for every figure the record shows; met is
+    None for a figure shown beside a target but not judged."""
+    range_ratio = r["BM_TargetRangeRatio10MBTo10KB"]["ratio"]
+    hangul = r["BM_ContainsHangulWithoutHangul/1048576"]
+    hangul_ms_per_mib = 1e3 / (hangul["bytes_per_second"] / MIB)
+    take, restore, memcpy = r["BM_Take"], r["BM_Restore"], r["BM_MemcpyBaseline"]
+    tap = r["handleTapNonMatchingKeyDown"]
+    launch = r["BM_ResidentAfterLaunch/iterations:1"]
+    presses = r["BM_ResidentAcrossPresses/iterations:1"]
+    runner = r["RunnerOverheadRatio/iterations:200"]["ratio"]
+
+    rows = [
+        ("TextRulesBench", "`targetRange` time, 10 MB text / 10 KB text",
+         f"{range_ratio:.2f}", "≤ 1.2", range_ratio <= 1.2),
+        ("TextRulesBench", "`containsHangul` on 1 MiB without Hangul",
+         f"{hangul_ms_per_mib:.3f} ms per MiB", "< 1 ms per MB", hangul_ms_per_mib < 1),
+    ]
+    for name, entry in (("take()", take), ("restore()", restore)):
+        copies = entry["bytesCopiedPerCall"] / (50 * MIB)
+        ratio = entry["bytes_per_second"] / memcpy["bytes_per_second"]
+        rows += [
+            ("ClipboardSnapshotBench", f"`{name}` bytes copied per call, 50 MiB image",
+             f"{entry['bytesCopiedPerCall'] / MIB:.2f} MiB", "the item's bytes once",
+             round(copies) == 1),
+            ("ClipboardSnapshotBench", f"`{name}` throughput / `memcpy` throughput",
+             f"{ratio:.2f} ({entry['bytes_per_second'] / 2**30:.1f} / "
+             f"{memcpy['bytes_per_second'] / 2**30:.1f} GiB/s)", "≥ 0.5", ratio >= 0.5),
+        ]
+    rows += [
+        ("HotKeyCenterBench", "`handleTap`, key-down matching no shortcut",
+         f"{cpu_ns(tap):.1f} ns", "< 50 ns", cpu_ns(tap) < 50),
+        ("HotKeyCenterBench", "`handleTap` allocations", f"{tap['allocations']:.0f}", "0",
+         tap["allocations"] == 0),
+    ]
+    for route in ("Accessibility", "Keyboard"):
+        press = cpu_ns(r[f"BM_PressThrough{route}"]) / 1e3
+        rows.append(("TranslateActionBench", f"one press, {route.lower()} route (CPU)",
+                     f"{press:.1f} µs", "< 200 µs", press < 200))
+    rows += [
+        ("AITranslatorBench", "runner run / direct `posix_spawn` and read", f"{runner:.3f}",
+         "≤ 1.10", runner <= 1.10),
+        ("ProgramMemoryBench", "RSS added by the program's construction and launch",
+         f"{launch['programRss'] / MIB:.2f} MiB", "≤ 8 MiB", launch["programRss"] <= 8 * MIB),
+        ("ProgramMemoryBench", "process RSS after launch, benchmark harness and sim included",
+         f"{launch['processRss'] / MIB:.2f} MiB", "not judged", None),
+        ("ProgramMemoryBench", "RSS growth from press 100 to press 1,000",
+         f"{presses['growth'] / MIB:.2f} MiB", "≤ 1 MiB", presses["growth"] <= MIB),
+        ("ProgramMemoryBench", "process RSS at press 100 and at press 1,000",
+         f"{presses['rssAtPress100'] / MIB:.2f} / {presses['rssAtPress1000'] / MIB:.2f} MiB",
+         "not judged", None),
+    ]
+    return rows
+
+
+def first_line(command: list[str]) -> str:
+    return subprocess.run(command, capture_output=True, text=True, check=True).stdout.split("\n")[0]
+
+
+def machine(build: Path) -> list[tuple[str, str]]:
+    cpuinfo = Path("/proc/cpuinfo").read_text()
+    model = re.search(r"^model name\s*:\s*(.*)$", cpuinfo, re.M)
+    mhz = re.search(r"^cpu MHz\s*:\s*([\d.]+)", cpuinfo, re.M)
+    memory_kib = int(re.search(r"^MemTotal:\s*(\d+)", Path("/proc/meminfo").read_text(), re.M)[1])
+    cache = (build / "CMakeCache.txt").read_text()
+    compiler = re.search(r"^CMAKE_CXX_COMPILER:\w+=(.*)$", cache, re.M)[1]
+    return [
+        ("CPU", (model[1] if model else platform.processor())
+         + (f", {float(mhz[1]):.0f} MHz" if mhz else "")),
+        ("Cores", str(os.cpu_count())),
+        ("Memory", f"{memory_kib / MIB:.1f} GiB"),
+        ("Kernel", f"{platform.system()} {platform.release()}"),
+        ("Compiler", first_line([compiler, "--version"])),
+        ("Load average at start", " ".join(f"{load:.2f}" for load in os.getloadavg())),
+        ("Date", datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M UTC")),
+    ]
+
+
+def met(ok: bool | None) -> str:
+    return "—" if ok is None else "yes" if ok else "**no**"
+
+
+def render(about: list[tuple[str, str]], rows: list, results: dict) -> str:
+    lines = [
+        "# Performance record",
+        "",
+        "Written by `./run perf`, which builds the release preset, runs every benchmark under",
+        "`bench/` once with JSON output and fills in this page; do not edit it by hand.",
+        "",
+        "## Machine",
+        "",
+        "| | |",
+        "|---|---|",
+        *(f"| {key} | {value} |" for key, value in about),
+        "",
+        "## Figures and targets",
+        "",
+        "Times are CPU time per iteration. Each ratio compares two figures measured in the same",
+        "run of one benchmark executable. The memory target is judged on the resident memory the",
+        "program adds to the process (the simulated desktop is built before the measurement); the",
+        "process's absolute resident memory is shown beside it, not judged.",
+        "",
+        "| benchmark | figure | measured | target | met |",
+        "|---|---|---|---|---|",
+        *(f"| {b} | {f} | {m} | {t} | {met(ok)} |" for b, f, m, t, ok in rows),
+        "",
+        "## Every measurement",
+        "",
+        "| executable | benchmark | iterations | CPU time | counters |",
+        "|---|---|---|---|---|",
+    ]
+    skipped = {"name", "run_name", "run_type", "repetitions", "repetition_index", "threads",
+               "iterations", "real_time", "cpu_time", "time_unit", "family_index",
+               "per_family_instance_index", "executable", "label"}
+    for name, entry in results.items():
+        counters = ", ".join(f"{key}={value:.6g}" for key, value in entry.items()
+                             if key not in skipped and isinstance(value, (int, float)))
+        lines.append(f"| {entry['executable']} | `{name}` | {entry['iterations']} | "
+                     f"{entry['cpu_time']:.4g} {entry['time_unit']} | {counters} |")
+    return "\n".join(lines) + "\n"
+
+
+def main() -> int:
+    build, output = Path(sys.argv[1]), Path(sys.argv[2])
+    about = machine(build)
+    results, context = run_benchmarks(build, sorted(Path("bench").glob("*.cpp")))
+    about.append(("Benchmark library build", f"{context['library_build_type']} (the distribution's "
+                  "package; the measured code is the release preset's)"))
+    rows = figures(results)
+    output.write_text(render(about, rows, results))
+    missed = [f"{b}: {f}" for b, f, _, _, ok in rows if ok is False]
+    for line in missed:
+        print(f"perf: target missed: {line}", file=sys.stderr)
+    print(f"perf: wrote {output}", file=sys.stderr)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
