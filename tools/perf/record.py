@@ -55,7 +55,8 @@ def figures(r: dict) -> list[tuple[str, str, str, str, bool | None]]:
         ("TextRulesBench", "`targetRange` time, 10 MB text / 10 KB text",
          f"{range_ratio:.2f}", "≤ 1.2", range_ratio <= 1.2),
         ("TextRulesBench", "`containsHangul` on 1 MiB without Hangul",
-         f"{hangul_ms_per_mib:.3f} ms per MiB", "< 1 ms per MB (checked per MiB)", hangul_ms_per_mib < 1),
+         f"{hangul_ms_per_mib:.3f} ms per MiB", "< 1 ms per MB (checked per MiB)",
+         hangul_ms_per_mib < 1),
     ]
     for name, entry in (("take()", take), ("restore()", restore)):
         copies = entry["bytesCopiedPerCall"] / (50 * MIB)
