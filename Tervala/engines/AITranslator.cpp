@@ -148,7 +148,7 @@ bool isWrappedInQuotes(const std::string& text) {
     return text.size() > 3 && text.starts_with("\u201C") && text.ends_with("\u201D");
 }
 
-std::string unquoted(std::string text) {
+std::string unquoted(const std::string& text) {
     if (text.front() == '"') {
         return text.substr(1, text.size() - 2);
     }
@@ -307,7 +307,7 @@ std::optional<std::string> AITranslator::readAnswer(AIProvider provider, const C
 std::string AITranslator::clean(std::string answer, const std::string& source) {
     std::string text = AnswerText::trimmed(unfenced(strippedTags(AnswerText::trimmed(answer))));
     if (!beginsWithQuote(source) && isWrappedInQuotes(text)) {
-        text = unquoted(std::move(text));
+        text = unquoted(text);
     }
     return text;
 }
