@@ -200,12 +200,11 @@ private:
     }
 
     void drain(Slot slot, ChildProcess::Output& output) {
-        std::array<char, 64 * 1024> buffer;
-        const ssize_t count = ::read(watched_[slot].fd, buffer.data(), buffer.size());
+        const ssize_t count = ::read(watched_[slot].fd, buffer_.data(), buffer_.size());
         if (count > 0) {
             const std::size_t room = outputLimit_ - std::min(outputLimit_, output.bytes.size());
             const auto given = static_cast<std::size_t>(count);
-            output.bytes.append(buffer.data(), std::min(room, given));
+            output.bytes.append(buffer_.data(), std::min(room, given));
             output.truncated = output.truncated || given > room;
         } else if (count == 0 || errno != EINTR) {
             close(slot);
@@ -284,6 +283,8 @@ private:
 
     std::shared_ptr<ChildState> state_;
     std::array<pollfd, slotCount> watched_{};
+    // On the heap: stack pages of a new thread are faulted in afresh on every run.
+    std::vector<char> buffer_ = std::vector<char>(64 * 1024);
     std::string input_;
     std::size_t written_ = 0;
     std::size_t outputLimit_;
