@@ -1,29 +1,45 @@
 #include "Tervala/engines/ChildProcessRun.h"
 
 #include "Tervala/support/AwaitCallback.h"
-#include "Tervala/support/Sleep.h"
 
 namespace tervala {
 
+namespace {
+
+// What the two waits reported; both complete on the main loop.
+struct Ending {
+    bool outputsClosed = false;
+    std::optional<int> exitStatus;
+    int reports = 0;
+};
+
+}  // namespace
+
+// Both waits run at once, so an exit that follows the outputs' end costs no second round trip,
+// and a tool that closes its outputs but never exits is held no longer than limit.
 Task<std::optional<ChildProcessRun>> ChildProcessRun::finish(ChildProcess& child, Duration limit) {
-    EventLoop& loop = co_await currentLoop();
-    const Duration deadline = loop.now() + limit;
-    const bool closed = co_await awaitCallback<bool>(
-        [&child, limit](std::function<void(bool)> done) { child.whenOutputsClosed(limit, done); });
-    std::optional<int> status;
-    if (closed) {
-        // A tool that closes its outputs but never exits must not hold the run for good.
-        const Duration rest = std::max(deadline - loop.now(), Duration{0});
-        status = co_await awaitCallback<std::optional<int>>(
-            [&child, rest](std::function<void(std::optional<int>)> done) {
-                child.whenExited(rest, done);
+    const Ending ending =
+        co_await awaitCallback<Ending>([&child, limit](std::function<void(Ending)> done) {
+            auto ending = std::make_shared<Ending>();
+            auto report = [ending, done] {
+                if (++ending->reports == 2) {
+                    done(*ending);
+                }
+            };
+            child.whenOutputsClosed(limit, [ending, report](bool closed) {
+                ending->outputsClosed = closed;
+                report();
             });
-    }
-    if (!status) {
+            child.whenExited(limit, [ending, report](std::optional<int> status) {
+                ending->exitStatus = status;
+                report();
+            });
+        });
+    if (!ending.outputsClosed || !ending.exitStatus) {
         child.terminate();
         co_return std::nullopt;
     }
-    co_return ChildProcessRun{*status, child.standardOutput(), child.standardError()};
+    co_return ChildProcessRun{*ending.exitStatus, child.standardOutput(), child.standardError()};
 }
 
 }  // namespace tervala

@@ -14,7 +14,7 @@ struct ChildProcessRun {
     ChildProcess::Output standardOutput;
     ChildProcess::Output standardError;
 
-    // Waits for both output streams to close and then for the exit, all within limit. A child
+    // Waits, within limit, for both output streams to close and for the exit. A child
     // that overruns, in either wait, is asked to terminate and gives absent.
     static Task<std::optional<ChildProcessRun>> finish(ChildProcess& child, Duration limit);
 };

@@ -1,17 +1,22 @@
 #include "platform/posix/PosixChildProcesses.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/eventfd.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
-#include <condition_variable>
+#include <climits>
 #include <cstring>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 extern char** environ;
@@ -20,14 +25,47 @@ namespace tervala {
 
 namespace {
 
-// What the worker threads of one child share with its handle.
+using Clock = std::chrono::steady_clock;
+
+Clock::time_point deadlineAfter(Duration limit) {
+    const Clock::time_point now = Clock::now();
+    return limit >= Clock::time_point::max() - now ? Clock::time_point::max() : now + limit;
+}
+
+struct ChildState;
+
+// A completion owed to the main loop once ready holds or the deadline passes.
+struct Waiter {
+    Clock::time_point deadline;
+    bool (*ready)(const ChildState&);
+    std::function<void(bool)> done;
+};
+
+// What the supervisor thread of one child shares with its handle.
 struct ChildState {
-    std::mutex mutex;  // the streams, the exit and the handle meet on worker threads
-    std::condition_variable changed;
+    ChildState(EventLoop& loop, pid_t pid, int openStreams)
+        : loop(loop), pid(pid), openStreams(openStreams) {
+        if (wakeFd < 0) {
+            throw ChildProcessStartError(std::strerror(errno));
+        }
+    }
+    ChildState(const ChildState&) = delete;
+    ChildState& operator=(const ChildState&) = delete;
+    ~ChildState() { ::close(wakeFd); }
+
+    // Makes the supervisor look again at the waiters and the kill deadline.
+    void wake() const { ::eventfd_write(wakeFd, 1); }
+
+    std::mutex mutex;  // the handle on the main loop and the supervisor thread meet here
+    EventLoop& loop;
+    const pid_t pid;
+    const int wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     ChildProcess::Output output;
     ChildProcess::Output error;
-    int openStreams = 0;
+    int openStreams;
     std::optional<int> exitStatus;
+    std::vector<Waiter> waiters;
+    std::optional<Clock::time_point> killAt;
 };
 
 class Pipe {
@@ -73,71 +111,189 @@ struct SpawnSetup {
     posix_spawnattr_t attributes;
 };
 
-void drain(int fd, std::shared_ptr<ChildState> state, ChildProcess::Output ChildState::*stream,
-           std::size_t limit) {
-    std::array<char, 64 * 1024> buffer;
-    for (;;) {
-        const ssize_t count = ::read(fd, buffer.data(), buffer.size());
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        if (count <= 0) {
-            break;
-        }
-        std::lock_guard lock(state->mutex);
-        ChildProcess::Output& output = (*state).*stream;
-        const std::size_t room = limit - std::min(limit, output.bytes.size());
-        const auto given = static_cast<std::size_t>(count);
-        output.bytes.append(buffer.data(), std::min(room, given));
-        output.truncated = output.truncated || given > room;
-    }
-    ::close(fd);
-    {
-        std::lock_guard lock(state->mutex);
-        --state->openStreams;
-    }
-    state->changed.notify_all();
-}
+// The descriptors the supervisor watches; -1 once one is done with.
+struct ChildEnds {
+    int output = -1;
+    int error = -1;
+    int input = -1;
+    int exit = -1;  // a pidfd, readable once the child has exited
+};
 
-void feed(int fd, std::string input) {
+// One thread per child: drains both outputs, writes the input, reaps the child, keeps the
+// deadlines of the waits and the kill, and posts each completion to the main loop.
+class Supervisor {
+public:
+    Supervisor(std::shared_ptr<ChildState> state, ChildEnds ends, std::string input,
+               std::size_t outputLimit)
+        : state_(std::move(state)), input_(std::move(input)), outputLimit_(outputLimit) {
+        watched_[outputSlot] = {ends.output, POLLIN, 0};
+        watched_[errorSlot] = {ends.error, POLLIN, 0};
+        watched_[inputSlot] = {ends.input, POLLOUT, 0};
+        watched_[exitSlot] = {ends.exit, POLLIN, 0};
+        watched_[wakeSlot] = {state_->wakeFd, POLLIN, 0};
+    }
+    Supervisor(const Supervisor&) = delete;
+    Supervisor& operator=(const Supervisor&) = delete;
+    ~Supervisor() {
+        for (int slot = outputSlot; slot < wakeSlot; ++slot) {
+            close(static_cast<Slot>(slot));
+        }
+    }
+
+    void run() {
+        blockPipeSignal();
+        std::unique_lock lock(state_->mutex);
+        for (;;) {
+            serveReadyEnds();
+            settleWaiters();
+            killWhenGraceHasPassed();
+            if (isDone()) {
+                return;
+            }
+            const int timeout = millisecondsToNextDeadline();
+            lock.unlock();
+            waitForAnyEnd(timeout);
+            lock.lock();
+        }
+    }
+
+private:
+    enum Slot { outputSlot, errorSlot, inputSlot, exitSlot, wakeSlot, slotCount };
+
     // A child that has already gone makes the write fail with EPIPE; its SIGPIPE stays pending
     // on this thread, blocked, and dies with it instead of ending the program.
-    sigset_t pipeSignal;
-    sigemptyset(&pipeSignal);
-    sigaddset(&pipeSignal, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
-    std::size_t written = 0;
-    while (written < input.size()) {
-        const ssize_t count = ::write(fd, input.data() + written, input.size() - written);
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        if (count <= 0) {
-            break;
-        }
-        written += static_cast<std::size_t>(count);
+    static void blockPipeSignal() {
+        sigset_t pipeSignal;
+        sigemptyset(&pipeSignal);
+        sigaddset(&pipeSignal, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
     }
-    ::close(fd);
-}
 
-void reap(pid_t pid, std::shared_ptr<ChildState> state) {
-    siginfo_t info{};
-    // Wait without reaping, so that terminate() never signals a pid that was given away.
-    while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0 &&
-           errno == EINTR) {
+    // A failed poll leaves no stale readiness behind, so no read can block.
+    void waitForAnyEnd(int timeout) {
+        if (::poll(watched_.data(), watched_.size(), timeout) < 0) {
+            for (pollfd& watched : watched_) {
+                watched.revents = 0;
+            }
+        }
     }
-    std::lock_guard lock(state->mutex);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    state->exitStatus = WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status);
-    state->changed.notify_all();
-}
+
+    bool isReady(Slot slot) const { return watched_[slot].fd >= 0 && watched_[slot].revents != 0; }
+
+    void serveReadyEnds() {
+        if (isReady(outputSlot)) {
+            drain(outputSlot, state_->output);
+        }
+        if (isReady(errorSlot)) {
+            drain(errorSlot, state_->error);
+        }
+        if (isReady(inputSlot)) {
+            feed();
+        }
+        if (isReady(exitSlot)) {
+            reap();
+        }
+        if (isReady(wakeSlot)) {
+            eventfd_t ignored;
+            ::eventfd_read(state_->wakeFd, &ignored);
+        }
+    }
+
+    void drain(Slot slot, ChildProcess::Output& output) {
+        const ssize_t count = ::read(watched_[slot].fd, buffer_.data(), buffer_.size());
+        if (count > 0) {
+            const std::size_t room = outputLimit_ - std::min(outputLimit_, output.bytes.size());
+            const auto given = static_cast<std::size_t>(count);
+            output.bytes.append(buffer_.data(), std::min(room, given));
+            output.truncated = output.truncated || given > room;
+        } else if (count == 0 || errno != EINTR) {
+            close(slot);
+            --state_->openStreams;
+        }
+    }
+
+    void feed() {
+        const ssize_t count =
+            ::write(watched_[inputSlot].fd, input_.data() + written_, input_.size() - written_);
+        if (count >= 0) {
+            written_ += static_cast<std::size_t>(count);
+        }
+        if (written_ == input_.size() || (count < 0 && errno != EINTR && errno != EAGAIN)) {
+            close(inputSlot);
+        }
+    }
+
+    // Reaping under the lock keeps terminate() from signalling a pid that was given away.
+    void reap() {
+        int status = 0;
+        while (::waitpid(state_->pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        state_->exitStatus = WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status);
+        close(exitSlot);
+    }
+
+    void close(Slot slot) {
+        if (watched_[slot].fd >= 0) {
+            ::close(std::exchange(watched_[slot].fd, -1));
+        }
+    }
+
+    // Each completion is posted once, then its hold on the loop is let go.
+    void settleWaiters() {
+        const Clock::time_point now = Clock::now();
+        std::erase_if(state_->waiters, [&](Waiter& waiter) {
+            const bool met = waiter.ready(*state_);
+            if (!met && now < waiter.deadline) {
+                return false;
+            }
+            state_->loop.post([done = std::move(waiter.done), met] { done(met); });
+            state_->loop.endBackgroundWork();
+            return true;
+        });
+    }
+
+    void killWhenGraceHasPassed() {
+        if (state_->killAt && !state_->exitStatus && Clock::now() >= *state_->killAt) {
+            ::kill(-state_->pid, SIGKILL);
+            state_->killAt.reset();
+        }
+    }
+
+    // With every end closed the child is reaped, so no waiter can still be pending.
+    bool isDone() const {
+        return std::all_of(watched_.begin(), watched_.begin() + wakeSlot,
+                           [](const pollfd& watched) { return watched.fd < 0; });
+    }
+
+    int millisecondsToNextDeadline() const {
+        std::optional<Clock::time_point> next;
+        if (state_->killAt && !state_->exitStatus) {
+            next = state_->killAt;
+        }
+        for (const Waiter& waiter : state_->waiters) {
+            next = std::min(next.value_or(waiter.deadline), waiter.deadline);
+        }
+        if (!next) {
+            return -1;
+        }
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(*next - Clock::now()).count();
+        return static_cast<int>(std::clamp<decltype(left)>(left, 0, INT_MAX));
+    }
+
+    std::shared_ptr<ChildState> state_;
+    std::array<pollfd, slotCount> watched_{};
+    // On the heap: stack pages of a new thread are faulted in afresh on every run.
+    std::vector<char> buffer_ = std::vector<char>(64 * 1024);
+    std::string input_;
+    std::size_t written_ = 0;
+    std::size_t outputLimit_;
+};
 
 class PosixChildProcess final : public ChildProcess {
 public:
-    PosixChildProcess(EventLoop& loop, pid_t pid, std::shared_ptr<ChildState> state,
-                      Duration killGrace)
-        : loop_(loop), pid_(pid), state_(std::move(state)), killGrace_(killGrace) {}
+    PosixChildProcess(std::shared_ptr<ChildState> state, Duration killGrace)
+        : state_(std::move(state)), killGrace_(killGrace) {}
 
     void whenOutputsClosed(Duration limit, std::function<void(bool)> done) override {
         waitThenPost(
@@ -162,20 +318,15 @@ public:
     // The group is signalled only while its leader is unreaped, so its id cannot have been
     // given to another process.
     void terminate() override {
-        {
-            std::lock_guard lock(state_->mutex);
-            if (state_->exitStatus) {
-                return;
-            }
-            ::kill(-pid_, SIGTERM);
+        std::lock_guard lock(state_->mutex);
+        if (state_->exitStatus) {
+            return;
         }
-        std::thread([pid = pid_, state = state_, grace = killGrace_] {
-            std::unique_lock lock(state->mutex);
-            if (!state->changed.wait_for(lock, grace,
-                                         [&] { return state->exitStatus.has_value(); })) {
-                ::kill(-pid, SIGKILL);
-            }
-        }).detach();
+        ::kill(-state_->pid, SIGTERM);
+        if (!state_->killAt) {
+            state_->killAt = deadlineAfter(killGrace_);
+            state_->wake();
+        }
     }
 
     Output standardOutput() const override {
@@ -188,34 +339,32 @@ public:
     }
 
 private:
-    // Waits on a worker thread of real time, then calls back on the main loop. The loop is
-    // told of the work so that a loop running until idle waits for the answer.
+    // The supervisor keeps the deadline on real time and calls back on the main loop. The
+    // loop is told of the work so that a loop running until idle waits for the answer.
     void waitThenPost(Duration limit, bool (*ready)(const ChildState&),
                       std::function<void(bool)> done) {
-        {
-            std::lock_guard lock(state_->mutex);
-            if (ready(*state_)) {
-                loop_.post([done] { done(true); });
-                return;
-            }
+        std::lock_guard lock(state_->mutex);
+        if (ready(*state_)) {
+            state_->loop.post([done] { done(true); });
+            return;
         }
-        loop_.beginBackgroundWork();
-        std::thread([loop = &loop_, state = state_, limit, ready, done = std::move(done)] {
-            bool met;
-            {
-                std::unique_lock lock(state->mutex);
-                met = state->changed.wait_for(lock, limit, [&] { return ready(*state); });
-            }
-            loop->post([done, met] { done(met); });
-            loop->endBackgroundWork();
-        }).detach();
+        state_->loop.beginBackgroundWork();
+        state_->waiters.push_back({deadlineAfter(limit), ready, std::move(done)});
+        state_->wake();
     }
 
-    EventLoop& loop_;
-    pid_t pid_;
     std::shared_ptr<ChildState> state_;
     Duration killGrace_;
 };
+
+// A child started but not handed over is killed and reaped rather than left behind.
+[[noreturn]] void abandon(pid_t pid, const char* reason) {
+    ::kill(-pid, SIGKILL);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    throw ChildProcessStartError(reason);
+}
 
 std::vector<std::string> environmentEntries(const Environment& environment) {
     std::vector<std::string> entries;
@@ -281,18 +430,34 @@ std::unique_ptr<ChildProcess> PosixChildProcesses::start(const ChildProcessSpec&
     output.closeWrite();
     error.closeWrite();
 
-    auto state = std::make_shared<ChildState>();
-    state->openStreams = command.captureStandardError ? 2 : 1;
-    std::thread(drain, output.takeRead(), state, &ChildState::output, command.outputLimit).detach();
+    std::shared_ptr<ChildState> state;
+    ChildEnds ends;
+    try {
+        state = std::make_shared<ChildState>(loop_, pid, command.captureStandardError ? 2 : 1);
+    } catch (const ChildProcessStartError& error) {
+        abandon(pid, error.what());
+    }
+    // Through syscall: not every C library we build with declares pidfd_open usably.
+    ends.exit = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (ends.exit < 0) {
+        abandon(pid, std::strerror(errno));
+    }
+    ends.output = output.takeRead();
     if (command.captureStandardError) {
-        std::thread(drain, error.takeRead(), state, &ChildState::error, command.outputLimit)
-            .detach();
+        ends.error = error.takeRead();
     }
     if (command.standardInput) {
-        std::thread(feed, input.takeWrite(), *command.standardInput).detach();
+        ends.input = input.takeWrite();
+        ::fcntl(ends.input, F_SETFL, O_NONBLOCK);
     }
-    std::thread(reap, pid, state).detach();
-    return std::make_unique<PosixChildProcess>(loop_, pid, state, killGrace_);
+    auto supervisor = std::make_unique<Supervisor>(state, ends, command.standardInput.value_or(""),
+                                                   command.outputLimit);
+    try {
+        std::thread([supervisor = std::move(supervisor)] { supervisor->run(); }).detach();
+    } catch (const std::system_error& error) {
+        abandon(pid, error.what());
+    }
+    return std::make_unique<PosixChildProcess>(state, killGrace_);
 }
 
 Environment PosixChildProcesses::processEnvironment() const {

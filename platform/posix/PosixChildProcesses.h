@@ -4,9 +4,9 @@
 
 namespace tervala {
 
-// Real child processes with real pipes. Each stream is drained by a worker thread of its own,
-// the input is written by another, and a last one reaps the child, so no child is left a
-// zombie and the main loop never blocks. Waits run on real time and post back to the loop.
+// Real child processes with real pipes. One supervisor thread per child drains both streams,
+// writes the input and reaps the child, so no child is left a zombie and the main loop never
+// blocks. Waits run on real time on that thread and post back to the loop.
 // Each child leads a process group of its own, so that ending it ends what it started too; a
 // group that ignores the terminate request is killed once killGrace has passed.
 class PosixChildProcesses final : public ChildProcesses {
