@@ -44,7 +44,7 @@ Task<RouteOutcome> KeyboardRoute::runWithKeyboard(int pid) {
         co_return RouteOutcome::message(notAWritingField);
     }
 
-    ClipboardSnapshot snapshot = ClipboardSnapshot::take(c.pasteboard);
+    Saved saved{ClipboardSnapshot::take(c.pasteboard), c.pasteboard.changeCount()};
     const std::optional<TextRange> selection = field ? field->selectedRange() : std::nullopt;
     const CommandKeys keys = CommandKeys::current(c.inputSources);
     std::optional<std::string> segment;
@@ -53,10 +53,10 @@ Task<RouteOutcome> KeyboardRoute::runWithKeyboard(int pid) {
     // A bare caret has nothing to copy yet.
     if (!selection || selection->length > 0) {
         std::optional<std::string> copied =
-            co_await copy(keys, selection ? knownSelectionCopyLimit : blindCopyLimit);
+            co_await copy(keys, selection ? knownSelectionCopyLimit : blindCopyLimit, saved);
         if (copied && !copied->empty()) {
             if (!TextRules::containsHangul(std::string_view(*copied))) {
-                snapshot.restore();
+                saved.snapshot.restore();
                 co_return RouteOutcome::message(RouteOutcome::noHangul);
             }
             segment = std::move(copied);
@@ -65,14 +65,14 @@ Task<RouteOutcome> KeyboardRoute::runWithKeyboard(int pid) {
     if (!segment) {
         c.keyboard.press(upArrow, EventFlags::shift | EventFlags::option);
         co_await sleepFor(paragraphSelectPause);
-        std::optional<std::string> line = co_await copy(keys, paragraphCopyLimit);
+        std::optional<std::string> line = co_await copy(keys, paragraphCopyLimit, saved);
         if (!line) {
-            snapshot.restore();
+            saved.snapshot.restore();
             co_return RouteOutcome::message(unreadable);
         }
         extended = true;
         if (!TextRules::containsHangul(std::string_view(*line))) {
-            snapshot.restore();
+            saved.snapshot.restore();
             if (!line->empty()) {
                 collapseSelection();
             }
@@ -85,24 +85,40 @@ Task<RouteOutcome> KeyboardRoute::runWithKeyboard(int pid) {
     try {
         translation = co_await action_.translate(std::move(*segment));
     } catch (...) {
-        snapshot.restore();
+        if (!saved.copiedElsewhere(c.pasteboard)) {
+            saved.snapshot.restore();
+        }
         if (extended) {
             collapseSelection();
         }
         throw;
     }
+    if (saved.copiedElsewhere(c.pasteboard)) {
+        saved.snapshot = ClipboardSnapshot::take(c.pasteboard);
+    }
 
     co_await AccessibilityRoute::paste(c.pasteboard, c.keyboard, keys.paste, std::move(translation),
-                                       std::move(snapshot));
+                                       std::move(saved.snapshot));
     co_return RouteOutcome::done();
 }
 
+bool KeyboardRoute::Saved::copiedElsewhere(const Pasteboard& pasteboard) const {
+    return pasteboard.changeCount() != count;
+}
+
 Task<std::optional<std::string>> KeyboardRoute::copy(CommandKeys keys,
-                                                     std::chrono::duration<double> timeout) {
+                                                     std::chrono::duration<double> timeout,
+                                                     Saved& saved) {
     Pasteboard& pasteboard = action_.c_.pasteboard;
+    if (saved.copiedElsewhere(pasteboard)) {
+        saved.snapshot = ClipboardSnapshot::take(pasteboard);
+    }
     const std::int64_t count = pasteboard.changeCount();
     action_.c_.keyboard.press(keys.copy, EventFlags::command);
-    co_return co_await ClipboardSnapshot::waitForNewText(pasteboard, count, timeout);
+    std::optional<std::string> copied =
+        co_await ClipboardSnapshot::waitForNewText(pasteboard, count, timeout);
+    saved.count = pasteboard.changeCount();
+    co_return copied;
 }
 
 void KeyboardRoute::collapseSelection() {

@@ -21,8 +21,17 @@ public:
     Task<RouteOutcome> runWithKeyboard(int pid);
 
 private:
-    // What the front application put on the pasteboard after Command+C, within timeout.
-    Task<std::optional<std::string>> copy(CommandKeys keys, std::chrono::duration<double> timeout);
+    // The saved pasteboard, and the change count of the last contents the program knows of.
+    struct Saved {
+        ClipboardSnapshot snapshot;
+        std::int64_t count;
+        // Another program copied since: what the user now has.
+        bool copiedElsewhere(const Pasteboard& pasteboard) const;
+    };
+    // What the front application put on the pasteboard after Command+C, within timeout. Another
+    // program's copy is saved first, so that the application's copy does not replace it.
+    Task<std::optional<std::string>> copy(CommandKeys keys, std::chrono::duration<double> timeout,
+                                          Saved& saved);
     void collapseSelection();
 
     TranslateAction& action_;

@@ -1,13 +1,13 @@
 #include "platform/posix/PosixFileSystem.h"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 namespace tervala {
 
@@ -72,16 +72,23 @@ bool PosixFileSystem::removeFile(const std::string& path) {
 }
 
 std::optional<std::string> PosixFileSystem::readFile(const std::string& path) const {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
+    // A stream takes a folder (or a failing disk) for an empty file; read(2) reports the error.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
         return std::nullopt;
     }
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
-    if (file.bad()) {
-        return std::nullopt;
+    std::string bytes;
+    char buffer[64 * 1024];
+    ssize_t count;
+    while ((count = ::read(fd, buffer, sizeof buffer)) != 0) {
+        if (count > 0) {
+            bytes.append(buffer, static_cast<std::size_t>(count));
+        } else if (errno != EINTR) {
+            break;
+        }
     }
-    return std::move(bytes).str();
+    ::close(fd);
+    return count == 0 ? std::optional(std::move(bytes)) : std::nullopt;
 }
 
 }  // namespace tervala

@@ -1,0 +1,99 @@
+// A fault that strikes at every moment of a run, through both routes: each moment is its own
+// scene, and every scene keeps the promises of a run.
+#include <functional>
+
+#include "faults/FaultScene.h"
+
+namespace tervala::testing {
+namespace {
+
+// Every timing of a run is a multiple of this, so each step lands on or between its events.
+constexpr Duration step = 5ms;
+constexpr Duration translationLatency = 100ms;
+
+// While the keyboard route waits for its own copy (the blind one, then the paragraph's until
+// the first poll), another program's copy cannot be told from it and is taken for it.
+bool waitsForItsOwnCopy(bool accessible, Duration moment) {
+    return !accessible && (moment <= 255ms || (moment >= 315ms && moment <= 330ms));
+}
+
+const std::vector<PasteboardItem> managersCopy = {{{Pasteboard::plainTextType, dataOf("기록")}}};
+
+class MomentScene : public FaultScene {
+public:
+    explicit MomentScene(bool accessible) {
+        app.accessible = accessible;
+        sim.simTranslation.latency = translationLatency;
+    }
+    void TestBody() override {}
+    using FaultScene::app;
+    using FaultScene::clipboardWithoutMarkers;
+    using FaultScene::expectFieldIntactOrTranslated;
+    using FaultScene::pressExpectingAnEnd;
+    using FaultScene::sim;
+    using FaultScene::userClipboard;
+};
+
+struct MomentCase {
+    const char* name;
+    std::function<void(MomentScene&, Duration)> strikeAt;
+    // What the pasteboard holds at the end, without the program's markers.
+    std::vector<PasteboardItem> clipboard;
+    bool writesThePasteboard = false;
+};
+
+class FaultAtEveryMoment : public ::testing::TestWithParam<MomentCase> {};
+
+TEST_P(FaultAtEveryMoment, KeepsThePromisesOfARun) {
+    for (const bool accessible : {true, false}) {
+        const Duration length = [&] {
+            MomentScene clean(accessible);
+            clean.pressExpectingAnEnd();
+            return clean.sim.simLoop.now();
+        }();
+        for (Duration moment{0}; moment <= length; moment += step) {
+            if (GetParam().writesThePasteboard && waitsForItsOwnCopy(accessible, moment)) {
+                continue;
+            }
+            SCOPED_TRACE((accessible ? "accessibility route at " : "keyboard route at ") +
+                         std::to_string(moment / 1ms) + "ms");
+            MomentScene scene(accessible);
+            GetParam().strikeAt(scene, moment);
+            scene.pressExpectingAnEnd();
+            scene.expectFieldIntactOrTranslated();
+            EXPECT_EQ(scene.clipboardWithoutMarkers(), GetParam().clipboard);
+            if (::testing::Test::HasFailure()) {
+                return;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FaultAtEveryMoment,
+    ::testing::Values(
+        // Another program's copy is never overwritten: the snapshot took it, or the program
+        // leaves the pasteboard to it.
+        MomentCase{"AnotherProgramCopies",
+                   [](MomentScene& scene, Duration at) {
+                       scene.sim.simPasteboard.clipboardManagerWritesAt(at, managersCopy);
+                   },
+                   managersCopy, true},
+        MomentCase{"TheApplicationStopsAnswering",
+                   [](MomentScene& scene, Duration at) {
+                       scene.sim.simLoop.postAfter(at, [&scene] { scene.app.answers = false; });
+                   },
+                   MomentScene::userClipboard()},
+        // Revoking the permission cuts the program off the accessibility interface.
+        MomentCase{"ThePermissionIsRevoked",
+                   [](MomentScene& scene, Duration at) {
+                       scene.sim.simLoop.postAfter(at, [&scene] {
+                           scene.sim.simPermission.trusted = false;
+                           scene.app.accessible = false;
+                       });
+                   },
+                   MomentScene::userClipboard()}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace tervala::testing

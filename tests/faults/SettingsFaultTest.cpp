@@ -1,0 +1,104 @@
+// A defaults file that is truncated, unwritable or holds values of the wrong types, and hot keys
+// the system refuses: the readers fall back to their defaults and nothing the user stored is lost.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "Tervala/engines/AIProvider.h"
+#include "Tervala/shortcuts/HotKeyCenter.h"
+#include "Tervala/shortcuts/Shortcut.h"
+#include "engines/ToolHome.h"
+#include "platform/posix/FileDefaults.h"
+#include "platform/sim/SimPlatform.h"
+
+namespace tervala::testing {
+namespace {
+
+using Slot = Shortcut::Slot;
+using Mode = HotKeyCenter::Mode;
+
+void write(const std::string& file, const std::string& text) {
+    std::ofstream(file) << text;
+}
+
+struct FileCase {
+    const char* name;
+    std::string contents;
+    bool damaged = false;
+};
+
+class DefaultsFileFaults : public ::testing::TestWithParam<FileCase> {
+protected:
+    ToolHome folder;
+    std::string file = folder.path + "/defaults.json";
+};
+
+TEST_P(DefaultsFileFaults, ReadersFallBackAndTheFileIsKept) {
+    write(file, GetParam().contents);
+    FileDefaults defaults(file);
+    for (const Slot slot : Shortcut::allSlots) {
+        EXPECT_EQ(Shortcut::stored(slot, defaults), Shortcut::defaultShortcut(slot));
+    }
+    EXPECT_EQ(AIProvider::selected(defaults), std::nullopt);
+    // An unrelated write keeps every value, and a file that is no JSON object stays beside.
+    auto expected = defaults.dictionary();
+    defaults.set("didFirstLaunch", true);
+    expected.insert_or_assign("didFirstLaunch", true);
+    EXPECT_EQ(FileDefaults(file).dictionary(), expected);
+    if (GetParam().damaged) {
+        EXPECT_EQ(folder.read("defaults.json.damaged"), GetParam().contents);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DefaultsFileFaults,
+    ::testing::Values(
+        FileCase{"Truncated", R"({"shortcut": {"data": "eyJrZXlDb2RlIjo0)", true},
+        FileCase{"WrongTypes",
+                 R"({"shortcut": "{\"keyCode\":8,\"modifiers\":256}", "shortcutQuality": 7,)"
+                 R"( "qualityProvider": {"data": "Y2xhdWRl"}, "writeMethod": true})"},
+        FileCase{"DataOfTheWrongShape",
+                 R"({"shortcut": {"data": "bm90IGpzb24="}, "shortcutQuality": {"data": 5}})"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A folder where the temporary file goes makes every save fail, even for root.
+TEST(DefaultsFileUnwritable, KeepsTheFileOnDiskAndTheValueInMemory) {
+    ToolHome folder;
+    const std::string file = folder.path + "/defaults.json";
+    write(file, R"({"qualityProvider": "codex"})");
+    std::filesystem::create_directory(file + ".tmp");
+    FileDefaults defaults(file);
+    AIProvider::setSelected(defaults, AIProvider::claude);
+    EXPECT_EQ(AIProvider::selected(defaults), AIProvider::claude);
+    EXPECT_EQ(folder.read("defaults.json"), R"({"qualityProvider": "codex"})");
+}
+
+class RefusedHotKeys : public ::testing::TestWithParam<bool> {
+protected:
+    sim::SimPlatform desktop;
+    HotKeyCenter center{desktop.simHotKeys, desktop.simEventTaps,  desktop.memoryDefaults,
+                        desktop.simLoop,    desktop.simPermission, desktop.simInputSources};
+};
+
+TEST_P(RefusedHotKeys, BothSlotsRefusedShareOneTapOrNone) {
+    const bool trusted = GetParam();
+    desktop.simPermission.trusted = trusted;
+    for (const Slot slot : Shortcut::allSlots) {
+        const Shortcut shortcut = Shortcut::defaultShortcut(slot);
+        desktop.simHotKeys.heldByOtherPrograms.insert({shortcut.keyCode, shortcut.modifiers});
+    }
+    center.registerAll();
+    for (const Slot slot : Shortcut::allSlots) {
+        EXPECT_EQ(center.mode(slot), trusted ? Mode::eventTap : Mode::none);
+    }
+    EXPECT_EQ(desktop.simEventTaps.liveTaps(), trusted ? 1u : 0u);
+    EXPECT_TRUE(desktop.simHotKeys.registered().empty());
+    EXPECT_TRUE(
+        desktop.memoryDefaults.dictionary().empty());  // nothing stored on the user's behalf
+}
+
+INSTANTIATE_TEST_SUITE_P(WithAndWithoutPermission, RefusedHotKeys, ::testing::Bool());
+
+}  // namespace
+}  // namespace tervala::testing

@@ -1,0 +1,83 @@
+// AI tools and a work folder that misbehave, run as real processes in a temporary home: each
+// run ends with an answer or a fixed error, and leaves no answer file behind.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "Tervala/engines/AITranslator.h"
+#include "Tervala/engines/AnswerText.h"
+#include "Tervala/run/TranslateAction.h"
+#include "engines/TaskRunner.h"
+#include "engines/ToolHome.h"
+#include "platform/posix/PosixChildProcesses.h"
+#include "platform/posix/PosixFileSystem.h"
+
+namespace tervala::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+class ToolFaults : public ::testing::Test {
+protected:
+    // The answer or the error's message, as the user would see it.
+    std::string outcome(AIProvider provider) {
+        try {
+            return runTask(loop, translator.translate("안녕", provider));
+        } catch (...) {
+            return TranslateAction::describe(std::current_exception());
+        }
+    }
+    std::vector<std::string> leftInWorkFolder() const {
+        std::vector<std::string> names;
+        std::error_code absent;
+        for (const auto& entry : std::filesystem::directory_iterator(workFolder(), absent)) {
+            names.push_back(entry.path().filename().string());
+        }
+        return names;
+    }
+    std::string workFolder() const { return home.path + "/support/Ondara/ai"; }
+    // A codex that does something with the answer file "-o" names before it answers.
+    void codex(const std::string& withAnswerFile, const std::string& output) {
+        home.script("codex",
+                    "cat > /dev/null\n"
+                    "while [ \"$1\" != -o ]; do shift; done; file=\"$2\"\n" +
+                        withAnswerFile + "\nprintf '" + output + "'");
+    }
+
+    ToolHome home;
+    sim::SimEventLoop loop;
+    PosixChildProcesses processes{loop};
+    PosixFileSystem files{home.path, home.path + "/support"};
+    AITranslator translator{processes, files};
+};
+
+TEST_F(ToolFaults, InvalidUtf8OnStandardOutputBecomesReplacementCharacters) {
+    home.script("claude", "cat > /dev/null; printf 'Hel\\377lo\\355\\240\\200'");
+    const std::string answer = outcome(AIProvider::claude);
+    EXPECT_EQ(answer, "Hel\uFFFDlo\uFFFD\uFFFD\uFFFD");
+    EXPECT_TRUE(AnswerText::isValidUtf8(answer));
+}
+
+TEST_F(ToolFaults, InvalidUtf8InTheAnswerFileLeavesStandardOutput) {
+    codex("printf 'Bad\\377' > \"$file\"", "Hello");
+    EXPECT_EQ(outcome(AIProvider::codex), "Hello");
+    EXPECT_TRUE(leftInWorkFolder().empty());
+}
+
+// A folder where the answer file should be cannot be read as text, even by root.
+TEST_F(ToolFaults, AnUnreadableAnswerFileLeavesStandardOutput) {
+    codex("mkdir \"$file\"", "Hello");
+    EXPECT_EQ(outcome(AIProvider::codex), "Hello");
+}
+
+TEST_F(ToolFaults, AWorkFolderThatCannotBeMadeFailsWithTheToolMessage) {
+    std::filesystem::create_directories(home.path + "/support");
+    std::ofstream(home.path + "/support/Ondara") << "a file where the folder should be";
+    home.script("claude", "cat > /dev/null; echo Hello");
+    EXPECT_EQ(outcome(AIProvider::claude), "AI 번역에 실패했습니다. 잠시 뒤에 다시 누르십시오");
+    EXPECT_EQ(home.read("support/Ondara"), "a file where the folder should be");
+}
+
+}  // namespace
+}  // namespace tervala::testing
