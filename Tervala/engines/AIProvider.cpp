@@ -92,7 +92,8 @@ Task<std::optional<std::string>> AIProvider::detectPath(ChildProcesses& processe
                                                         const FileSystem& files) const {
     const std::string name = rawValue();
     for (const std::string& folder : installFolders(files.homeDirectory())) {
-        std::string candidate = folder + "/" + name;
+        std::string candidate = folder + '/';
+        candidate += name;
         if (files.isExecutableFile(candidate)) {
             co_return candidate;
         }
