@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,11 +21,17 @@ std::string withoutTrailingSlash(std::string path) {
     return path;
 }
 
+// The program never changes its environment, and getenv races only with setenv.
 std::string currentHome() {
-    if (const char* home = std::getenv("HOME"); home && home[0] == '/') {
+    const char* home = std::getenv("HOME");  // NOLINT(concurrency-mt-unsafe)
+    if (home && home[0] == '/') {
         return withoutTrailingSlash(home);
     }
-    if (const passwd* user = getpwuid(getuid()); user && user->pw_dir) {
+    passwd entry{};
+    passwd* user = nullptr;
+    std::array<char, 16384> buffer{};
+    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &user) == 0 && user &&
+        user->pw_dir) {
         return withoutTrailingSlash(user->pw_dir);
     }
     return "/";
@@ -38,7 +45,8 @@ PosixFileSystem::PosixFileSystem(std::string homeDirectory, std::string applicat
 
 PosixFileSystem PosixFileSystem::forCurrentUser() {
     std::string home = currentHome();
-    std::string support = applicationSupportFor(home, std::getenv("XDG_DATA_HOME"));
+    const char* dataHome = std::getenv("XDG_DATA_HOME");  // NOLINT(concurrency-mt-unsafe): as HOME
+    std::string support = applicationSupportFor(home, dataHome);
     return PosixFileSystem(std::move(home), std::move(support));
 }
 
