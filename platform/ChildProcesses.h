@@ -26,7 +26,7 @@ struct ChildProcessSpec {
     // False sends standard error to the null device.
     bool captureStandardError = true;
     // Each captured stream is drained to its end, but no more than this is kept.
-    std::size_t outputLimit = 16 * 1024 * 1024;
+    std::size_t outputLimit = std::size_t{16} * 1024 * 1024;
 };
 
 // A child process that could not be started; what() is the system's description.

@@ -12,7 +12,7 @@ namespace {
 constexpr const char* selectedKey = "qualityProvider";
 constexpr std::chrono::seconds loginShellLimit{10};
 // A path fits in far less; the shell's greeting is not worth keeping in full.
-constexpr std::size_t loginShellOutputLimit = 64 * 1024;
+constexpr std::size_t loginShellOutputLimit = std::size_t{64} * 1024;
 
 std::vector<std::string> installFolders(const std::string& home) {
     return {home + "/.local/bin",    "/opt/homebrew/bin",       "/usr/local/bin",
@@ -92,7 +92,8 @@ Task<std::optional<std::string>> AIProvider::detectPath(ChildProcesses& processe
                                                         const FileSystem& files) const {
     const std::string name = rawValue();
     for (const std::string& folder : installFolders(files.homeDirectory())) {
-        std::string candidate = folder + "/" + name;
+        std::string candidate = folder + '/';
+        candidate += name;
         if (files.isExecutableFile(candidate)) {
             co_return candidate;
         }

@@ -304,7 +304,7 @@ std::optional<std::string> AITranslator::readAnswer(AIProvider provider, const C
     return AnswerText::trimmed(AnswerText::decoded(run.standardOutput.bytes));
 }
 
-std::string AITranslator::clean(std::string answer, const std::string& source) {
+std::string AITranslator::clean(const std::string& answer, const std::string& source) {
     std::string text = AnswerText::trimmed(unfenced(strippedTags(AnswerText::trimmed(answer))));
     if (!beginsWithQuote(source) && isWrappedInQuotes(text)) {
         text = unquoted(text);

@@ -23,7 +23,7 @@ class AITranslator {
     static constexpr std::chrono::seconds pressTimeout{60};
     static constexpr std::chrono::seconds checkTimeout{90};
     // What is kept of each output stream; an answer cut at this size is a failure.
-    static constexpr std::size_t outputLimit = 16 * 1024 * 1024;
+    static constexpr std::size_t outputLimit = std::size_t{16} * 1024 * 1024;
 
     // The translator prompt as claude takes it; codex gets it with two line feeds after it.
     static const std::string prompt;
@@ -38,7 +38,7 @@ class AITranslator {
     Task<std::optional<std::string>> path(AIProvider provider);
 
     // The answer without tags, a code fence, or one pair of quotes the source did not have.
-    static std::string clean(std::string answer, const std::string& source);
+    static std::string clean(const std::string& answer, const std::string& source);
 
   private:
     using Outcome = std::variant<std::string, AIError>;

@@ -21,7 +21,7 @@ Task<std::optional<ChildProcessRun>> ChildProcessRun::finish(ChildProcess& child
     const Ending ending =
         co_await awaitCallback<Ending>([&child, limit](std::function<void(Ending)> done) {
             auto ending = std::make_shared<Ending>();
-            auto report = [ending, done] {
+            auto report = [ending, done = std::move(done)] {
                 if (++ending->reports == 2) {
                     done(*ending);
                 }

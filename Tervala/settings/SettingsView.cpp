@@ -126,7 +126,7 @@ ViewNode SettingsView::downloadLinkRow() {
     if (const auto& message = model_.downloadMessage()) {
         children.push_back(text(*message, calloutOrange));
     }
-    children.push_back(
+    children.emplace_back(
         Button{.title = "시스템 설정에서 받기",
                .action = [this] { SettingsModel::openLanguageSettings(ports_.workspace); },
                .kind = Button::Kind::link});
@@ -158,7 +158,7 @@ ViewNode SettingsView::shortcutLine(Shortcut::Slot slot, const std::string& deta
         Button{.title = recording ? "취소" : "바꾸기",
                .action = [this, slot] { model_.toggleRecording(slot); }}};
     if (!recording && current != Shortcut::defaultShortcut(slot)) {
-        line.push_back(
+        line.emplace_back(
             Button{.title = "기본값", .action = [this, slot] { model_.resetShortcut(slot); }});
     }
     return vstack(
@@ -190,9 +190,9 @@ ViewNode SettingsView::aiPicker() {
                                          }},
                               Spacer{}};
     if (model_.aiChecking()) {
-        row.push_back(ProgressIndicator{});
+        row.emplace_back(ProgressIndicator{});
     } else if (provider) {
-        row.push_back(Button{.title = "연결 확인", .action = [this] { model_.checkAI(); }});
+        row.emplace_back(Button{.title = "연결 확인", .action = [this] { model_.checkAI(); }});
     }
 
     const auto& message = model_.aiMessage();

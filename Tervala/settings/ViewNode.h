@@ -97,9 +97,11 @@ struct ViewNode {
                               ProgressIndicator, Divider, Spacer>;
 
     // Any control or stack is a node as it stands, so trees read as lists of their elements.
+    // The constraint leaves copies and moves of a node to the implicit constructors.
     template <typename Element>
     requires(!std::is_same_v<std::remove_cvref_t<Element>, ViewNode> &&
-             std::is_constructible_v<Kind, Element&&>) ViewNode(Element&& element)
+             std::is_constructible_v<Kind, Element&&>)
+        ViewNode(Element&& element)  // NOLINT(bugprone-forwarding-reference-overload)
         : kind(std::forward<Element>(element)) {}
 
     Kind kind{};

@@ -1,9 +1,9 @@
 #include "platform/posix/PosixChildProcesses.h"
 
+#include "platform/posix/UserAccount.h"
+
 #include <fcntl.h>
 #include <poll.h>
-#include <pwd.h>
-#include <signal.h>
 #include <spawn.h>
 #include <sys/eventfd.h>
 #include <sys/syscall.h>
@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <array>
 #include <cerrno>
 #include <climits>
@@ -46,7 +47,7 @@ struct ChildState {
     ChildState(EventLoop& loop, pid_t pid, int openStreams)
         : loop(loop), pid(pid), openStreams(openStreams) {
         if (wakeFd < 0) {
-            throw ChildProcessStartError(std::strerror(errno));
+            throw ChildProcessStartError(std::generic_category().message(errno));
         }
     }
     ChildState(const ChildState&) = delete;
@@ -72,7 +73,7 @@ class Pipe {
 public:
     Pipe() {
         if (::pipe2(ends_.data(), O_CLOEXEC) != 0) {
-            throw ChildProcessStartError(std::strerror(errno));
+            throw ChildProcessStartError(std::generic_category().message(errno));
         }
     }
     Pipe(const Pipe&) = delete;
@@ -284,7 +285,7 @@ private:
     std::shared_ptr<ChildState> state_;
     std::array<pollfd, slotCount> watched_{};
     // On the heap: stack pages of a new thread are faulted in afresh on every run.
-    std::vector<char> buffer_ = std::vector<char>(64 * 1024);
+    std::vector<char> buffer_ = std::vector<char>(std::size_t{64} * 1024);
     std::string input_;
     std::size_t written_ = 0;
     std::size_t outputLimit_;
@@ -358,7 +359,7 @@ private:
 };
 
 // A child started but not handed over is killed and reaped rather than left behind.
-[[noreturn]] void abandon(pid_t pid, const char* reason) {
+[[noreturn]] void abandon(pid_t pid, const std::string& reason) {
     ::kill(-pid, SIGKILL);
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
@@ -368,14 +369,17 @@ private:
 
 std::vector<std::string> environmentEntries(const Environment& environment) {
     std::vector<std::string> entries;
+    entries.reserve(environment.size());
     for (const auto& [name, value] : environment) {
-        entries.push_back(name + "=" + value);
+        entries.push_back(name);
+        entries.back().append("=").append(value);
     }
     return entries;
 }
 
 std::vector<char*> pointers(std::vector<std::string>& texts) {
     std::vector<char*> list;
+    list.reserve(texts.size() + 1);
     for (std::string& text : texts) {
         list.push_back(text.data());
     }
@@ -423,7 +427,7 @@ std::unique_ptr<ChildProcess> PosixChildProcesses::start(const ChildProcessSpec&
     const int failure = posix_spawn(&pid, command.executable.c_str(), &setup.actions,
                                     &setup.attributes, argv.data(), envp.data());
     if (failure != 0) {
-        throw ChildProcessStartError(std::strerror(failure));
+        throw ChildProcessStartError(std::generic_category().message(failure));
     }
     // Only the child holds the other ends now, so the readers see the end when it closes them.
     input.closeRead();
@@ -440,7 +444,7 @@ std::unique_ptr<ChildProcess> PosixChildProcesses::start(const ChildProcessSpec&
     // Through syscall: not every C library we build with declares pidfd_open usably.
     ends.exit = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
     if (ends.exit < 0) {
-        abandon(pid, std::strerror(errno));
+        abandon(pid, std::generic_category().message(errno));
     }
     ends.output = output.takeRead();
     if (command.captureStandardError) {
@@ -476,8 +480,8 @@ std::optional<std::string> PosixChildProcesses::loginShell() const {
     if (::access("/bin/zsh", X_OK) == 0) {
         return "/bin/zsh";
     }
-    if (const passwd* user = getpwuid(getuid()); user && user->pw_shell && user->pw_shell[0]) {
-        return std::string(user->pw_shell);
+    if (auto account = UserAccount::current(); account && !account->shell.empty()) {
+        return account->shell;
     }
     return std::nullopt;
 }

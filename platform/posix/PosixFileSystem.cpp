@@ -1,10 +1,12 @@
 #include "platform/posix/PosixFileSystem.h"
 
+#include "platform/posix/UserAccount.h"
+
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -20,12 +22,14 @@ std::string withoutTrailingSlash(std::string path) {
     return path;
 }
 
+// The program never changes its environment, and getenv races only with setenv.
 std::string currentHome() {
-    if (const char* home = std::getenv("HOME"); home && home[0] == '/') {
+    const char* home = std::getenv("HOME");  // NOLINT(concurrency-mt-unsafe)
+    if (home && home[0] == '/') {
         return withoutTrailingSlash(home);
     }
-    if (const passwd* user = getpwuid(getuid()); user && user->pw_dir) {
-        return withoutTrailingSlash(user->pw_dir);
+    if (auto account = UserAccount::current(); account && !account->homeDirectory.empty()) {
+        return withoutTrailingSlash(account->homeDirectory);
     }
     return "/";
 }
@@ -38,7 +42,8 @@ PosixFileSystem::PosixFileSystem(std::string homeDirectory, std::string applicat
 
 PosixFileSystem PosixFileSystem::forCurrentUser() {
     std::string home = currentHome();
-    std::string support = applicationSupportFor(home, std::getenv("XDG_DATA_HOME"));
+    const char* dataHome = std::getenv("XDG_DATA_HOME");  // NOLINT(concurrency-mt-unsafe): as HOME
+    std::string support = applicationSupportFor(home, dataHome);
     return PosixFileSystem(std::move(home), std::move(support));
 }
 

@@ -23,6 +23,8 @@ SimDesktop::SimDesktop(SimEventLoop& loop, SimInputSources& inputSources, SimPas
     };
 }
 
+// The identifier is moved into the new entry; clang-tidy 14 counts try_emplace as a const use.
+// NOLINTNEXTLINE(performance-unnecessary-value-param)
 SimDesktopApp& SimDesktop::launch(int pid, std::optional<std::string> bundleIdentifier) {
     auto [it, added] = applications.try_emplace(pid, pid, std::move(bundleIdentifier));
     if (!frontPid) {

@@ -63,7 +63,8 @@ std::optional<KeyEvent> SimEventTaps::userKeyEvent(const KeyEvent& event) {
 }
 
 void SimEventTaps::disableBySystem(std::uint32_t disabledType) {
-    for (std::size_t i = 0; i < taps_.size(); ++i) {
+    // By index and with a copy of the callback: a callback may create or remove taps.
+    for (std::size_t i = 0; i < taps_.size(); ++i) {  // NOLINT(modernize-loop-convert)
         if (listens(taps_[i])) {
             taps_[i].enabled = false;
             const Callback callback = taps_[i].callback;

@@ -33,7 +33,7 @@ class SimRepeatingTimers final : public RepeatingTimers {
     std::vector<Timer> timers;
 
   private:
-    void fireAfter(Duration interval, TimerHandle handle, std::function<void()> tick) {
+    void fireAfter(Duration interval, const TimerHandle& handle, std::function<void()> tick) {
         loop_.postAfter(interval, [this, interval, handle, tick = std::move(tick)]() mutable {
             if (handle.isCancelled()) {
                 return;

@@ -271,7 +271,7 @@ class OutlineWriter {
             parts_.push_back("height " + number(*decoration.height));
         }
         if (decoration.fillsWidth) {
-            parts_.push_back("fill width");
+            parts_.emplace_back("fill width");
         }
         if (decoration.background) {
             describe(*decoration.background);

@@ -58,7 +58,7 @@ KeyCombination keyCombination(const JsonPlace& place) {
     const std::optional<KeyCombination> keys =
         place.value().is_string() ? KeyCombination::parse(place.string()) : std::nullopt;
     if (!keys) {
-        place.fail("a key combination such as \"option+tab\" or \"command+z\"");
+        place.fail(R"(a key combination such as "option+tab" or "command+z")");
     }
     return *keys;
 }
@@ -102,7 +102,7 @@ Data bytes(const JsonPlace& place) {
 Data textOrBytes(const JsonPlace& place, std::initializer_list<std::string_view> keys) {
     place.object(keys);
     if (place.has("text") == place.has("base64")) {
-        place.fail("an object with either \"text\" or \"base64\"");
+        place.fail(R"(an object with either "text" or "base64")");
     }
     return bytes(place);
 }
@@ -401,7 +401,7 @@ Scenario::Tool ScenarioReader::tool(const JsonPlace& place, const std::string& h
                   "neverClosesOutput", "neverExits", "ignoresTerminate", "whileRunning"});
     const std::string name = place.member("name").string();
     if (name != "claude" && name != "codex") {
-        place.member("name").fail("\"claude\" or \"codex\"");
+        place.member("name").fail(R"("claude" or "codex")");
     }
     Scenario::Tool tool{home + "/.local/bin/" + name, {}, {}};
     if (place.has("path")) {
