@@ -19,15 +19,12 @@ constexpr std::int64_t longestWaitMs = 3'600'000;
 constexpr std::int64_t mostRepeats = 100;
 
 // Every step is an object with exactly one of these keys.
-constexpr std::array<std::string_view, 18> actions = {"type",           "press",
-                                                      "post",           "wait",
-                                                      "front",          "permission",
-                                                      "secureInput",    "clipboardManagerWrites",
-                                                      "openStatusMenu", "chooseMenuItem",
-                                                      "reopen",         "click",
-                                                      "choose",         "toggle",
-                                                      "typeInSettings", "keyInSettings",
-                                                      "closeSettings",  "undo"};
+constexpr std::array<std::string_view, 19> actions = {
+    "type",           "press",          "post",           "wait",
+    "front",          "permission",     "secureInput",    "clipboardManagerWrites",
+    "openStatusMenu", "chooseMenuItem", "reopen",         "click",
+    "choose",         "toggle",         "typeInSettings", "keyInSettings",
+    "closeSettings",  "undo",           "snapshot"};
 
 template <class Value, std::size_t count>
 Value oneOf(const JsonPlace& place,
@@ -480,8 +477,8 @@ Scenario::Step ScenarioReader::step(const JsonPlace& place, bool desktopOnly) co
             action = candidate;
         }
     }
-    constexpr std::array<std::string_view, 5> desktopActions = {
-        "type", "front", "permission", "secureInput", "clipboardManagerWrites"};
+    constexpr std::array<std::string_view, 6> desktopActions = {
+        "type", "front", "permission", "secureInput", "clipboardManagerWrites", "snapshot"};
     const auto& allowed = desktopOnly ? std::span<const std::string_view>(desktopActions)
                                       : std::span<const std::string_view>(actions);
     if (std::find(allowed.begin(), allowed.end(), action) == allowed.end()) {
@@ -533,6 +530,9 @@ Scenario::Step ScenarioReader::step(const JsonPlace& place, bool desktopOnly) co
     }
     if (action == "clipboardManagerWrites") {
         return Scenario::ClipboardManagerWrites{pasteboardItems(argument)};
+    }
+    if (action == "snapshot") {
+        return Scenario::Snapshot{argument.string()};
     }
     if (action == "chooseMenuItem") {
         return Scenario::ChooseMenuItem{argument.string()};
