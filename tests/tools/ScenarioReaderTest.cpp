@@ -18,6 +18,9 @@ const Refusal refusals[] = {
     {"malformed JSON", "{\n  \"steps\": [\n    {\"wait\": 10},\n  ]\n}",
      "bad.json: malformed JSON: parse error at line 4, column 3: syntax error while parsing value "
      "- unexpected ']'; expected '[', '{', or a literal"},
+    {"a number too large for a double", "{\n  \"mouse\": [1e400, 0]\n}",
+     "bad.json: malformed JSON: parse error at line 2, column 17: number overflow parsing "
+     "'1e400'"},
     {"not an object", "[]",
      "bad.json: at the top: expected an object with the keys comment, defaults, permission, "
      "secureInput, screens, mainScreen, mouse, translation, tools, applications, front, "

@@ -8,6 +8,7 @@
 
 #include "Tervala/support/Base64.h"
 #include "Tervala/support/Utf16.h"
+#include "tools/scenario/JsonText.h"
 #include "tools/scenario/ScenarioError.h"
 
 namespace tervala::tools {
@@ -180,17 +181,8 @@ Scenario ScenarioReader::readFile(const std::filesystem::path& file) {
 }
 
 Scenario ScenarioReader::read(std::string_view text, const std::string& fileName) {
-    nlohmann::json document;
     try {
-        document = nlohmann::json::parse(text);
-    } catch (const nlohmann::json::parse_error& error) {
-        // The library's message already gives the line and column; its prefix is noise.
-        const std::string what = error.what();
-        const std::size_t at = what.find("parse error");
-        throw ScenarioError(
-            fileName + ": malformed JSON: " + (at == std::string::npos ? what : what.substr(at)));
-    }
-    try {
+        const nlohmann::json document = parseJsonText(text);
         Scenario scenario = ScenarioReader().scenario(JsonPlace(document, ""));
         scenario.name = std::filesystem::path(fileName).filename().string();
         return scenario;
