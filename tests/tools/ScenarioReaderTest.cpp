@@ -18,6 +18,9 @@ const Refusal refusals[] = {
     {"malformed JSON", "{\n  \"steps\": [\n    {\"wait\": 10},\n  ]\n}",
      "bad.json: malformed JSON: parse error at line 4, column 3: syntax error while parsing value "
      "- unexpected ']'; expected '[', '{', or a literal"},
+    {"a number too large for a double", "{\n  \"mouse\": [1e400, 0]\n}",
+     "bad.json: malformed JSON: parse error at line 2, column 17: number overflow parsing "
+     "'1e400'"},
     {"not an object", "[]",
      "bad.json: at the top: expected an object with the keys comment, defaults, permission, "
      "secureInput, screens, mainScreen, mouse, translation, tools, applications, front, "
@@ -48,7 +51,7 @@ const Refusal refusals[] = {
      "bad.json: at /steps/0: expected a step object with one of the actions type, press, post, "
      "wait, front, permission, secureInput, clipboardManagerWrites, openStatusMenu, "
      "chooseMenuItem, reopen, click, choose, toggle, typeInSettings, keyInSettings, "
-     "closeSettings, undo, found an object"},
+     "closeSettings, undo, snapshot, found an object"},
     {"two actions", R"({"steps": [{"wait": 1, "post": "x"}]})",
      "bad.json: at /steps/0: expected one action per step, not both \"post\" and \"wait\", "
      "found an object"},
@@ -70,7 +73,9 @@ const Refusal refusals[] = {
     {"tool step that moves the clock",
      R"({"tools": [{"name": "claude", "whileRunning": [{"wait": 5}]}]})",
      "bad.json: at /tools/0/whileRunning/0: expected a step object with one of the actions type, "
-     "front, permission, secureInput, clipboardManagerWrites, found an object"},
+     "front, permission, secureInput, clipboardManagerWrites, snapshot, found an object"},
+    {"snapshot without a label", R"({"steps": [{"snapshot": true}]})",
+     "bad.json: at /steps/0/snapshot: expected a string, found true"},
     {"bad base64", R"({"defaults": {"k": {"base64": "***"}}})",
      "bad.json: at /defaults/k/base64: expected standard padded base64, found the string \"***\""},
     {"data with both forms", R"({"pasteboard": [[{"type": "t", "text": "a", "base64": "YQ=="}]]})",

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tools/scenario/ReportText.h"
 #include "tools/scenario/ScenarioReader.h"
@@ -61,6 +62,31 @@ TEST(ScenarioRunnerTest, LeavesASyllableInCompositionWhenAsked) {
       "steps": [{"type": "안녕", "composing": true}]})");
     EXPECT_EQ(report["applications"][0]["focused"]["text"], "안");
     EXPECT_EQ(report["applications"][0]["focused"]["composing"], "녕");
+}
+
+// A quick translation: a snapshot keeps each moment, and the status item dims during the run.
+TEST(ScenarioRunnerTest, SnapshotsKeepTheirMomentAndTheStatusItemShowsTheRunDimmed) {
+    const ordered_json report = run(R"({
+      "defaults": {"didFirstLaunch": true},
+      "translation": {"phrases": {"안녕": "Hello"}},
+      "applications": [{"name": "chat", "pid": 11, "focused": {"text": "안녕"}},
+                       {"name": "idle", "pid": 12, "focused": null}],
+      "pasteboard": ["mine"],
+      "steps": [{"snapshot": "before"}, {"press": "option+tab"}, {"wait": 1000},
+                {"snapshot": "after"}]})");
+    EXPECT_EQ(report["snapshots"][0], ordered_json::parse(R"({"label": "before", "ms": 0,
+        "applications": [{"name": "chat", "text": "안녕", "selection": [2, 0]},
+                         {"name": "idle", "text": null, "selection": null}],
+        "pasteboard": [[{"type": "public.utf8-plain-text", "text": "mine"}]]})"));
+    EXPECT_EQ(report["snapshots"][1]["ms"], 1000);
+    EXPECT_EQ(report["snapshots"][1]["applications"][0]["text"], "Hello");
+    std::vector<std::string> images;
+    for (const ordered_json& state : report["statusItem"]) {
+        images.push_back(state["image"]);
+    }
+    EXPECT_EQ(images, (std::vector<std::string>{"온다라, template, alpha 1.0",
+                                                "온다라, template, alpha 0.4",
+                                                "온다라, template, alpha 1.0"}));
 }
 
 TEST(ScenarioRunnerTest, TheSameScenarioGivesTheSameReportByteForByte) {

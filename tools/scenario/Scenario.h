@@ -93,9 +93,14 @@ struct Scenario {
     struct Undo {
         int pid;
     };
-    using Step = std::variant<Type, Press, Post, Wait, Front, SetPermission, SetSecureInput,
-                              ClipboardManagerWrites, OpenStatusMenu, ChooseMenuItem, Reopen, Click,
-                              Choose, Toggle, TypeInSettings, KeyInSettings, CloseSettings, Undo>;
+    // Records the applications' texts and the pasteboard at this moment, under a label.
+    struct Snapshot {
+        std::string label;
+    };
+    using Step =
+        std::variant<Type, Press, Post, Wait, Front, SetPermission, SetSecureInput,
+                     ClipboardManagerWrites, OpenStatusMenu, ChooseMenuItem, Reopen, Click, Choose,
+                     Toggle, TypeInSettings, KeyInSettings, CloseSettings, Undo, Snapshot>;
 
     struct Tool {
         std::string path;

@@ -8,6 +8,7 @@
 
 #include "Tervala/support/Base64.h"
 #include "Tervala/support/Utf16.h"
+#include "tools/scenario/JsonText.h"
 #include "tools/scenario/ScenarioError.h"
 
 namespace tervala::tools {
@@ -19,15 +20,12 @@ constexpr std::int64_t longestWaitMs = 3'600'000;
 constexpr std::int64_t mostRepeats = 100;
 
 // Every step is an object with exactly one of these keys.
-constexpr std::array<std::string_view, 18> actions = {"type",           "press",
-                                                      "post",           "wait",
-                                                      "front",          "permission",
-                                                      "secureInput",    "clipboardManagerWrites",
-                                                      "openStatusMenu", "chooseMenuItem",
-                                                      "reopen",         "click",
-                                                      "choose",         "toggle",
-                                                      "typeInSettings", "keyInSettings",
-                                                      "closeSettings",  "undo"};
+constexpr std::array<std::string_view, 19> actions = {
+    "type",           "press",          "post",           "wait",
+    "front",          "permission",     "secureInput",    "clipboardManagerWrites",
+    "openStatusMenu", "chooseMenuItem", "reopen",         "click",
+    "choose",         "toggle",         "typeInSettings", "keyInSettings",
+    "closeSettings",  "undo",           "snapshot"};
 
 template <class Value, std::size_t count>
 Value oneOf(const JsonPlace& place,
@@ -183,17 +181,8 @@ Scenario ScenarioReader::readFile(const std::filesystem::path& file) {
 }
 
 Scenario ScenarioReader::read(std::string_view text, const std::string& fileName) {
-    nlohmann::json document;
     try {
-        document = nlohmann::json::parse(text);
-    } catch (const nlohmann::json::parse_error& error) {
-        // The library's message already gives the line and column; its prefix is noise.
-        const std::string what = error.what();
-        const std::size_t at = what.find("parse error");
-        throw ScenarioError(
-            fileName + ": malformed JSON: " + (at == std::string::npos ? what : what.substr(at)));
-    }
-    try {
+        const nlohmann::json document = parseJsonText(text);
         Scenario scenario = ScenarioReader().scenario(JsonPlace(document, ""));
         scenario.name = std::filesystem::path(fileName).filename().string();
         return scenario;
@@ -480,8 +469,8 @@ Scenario::Step ScenarioReader::step(const JsonPlace& place, bool desktopOnly) co
             action = candidate;
         }
     }
-    constexpr std::array<std::string_view, 5> desktopActions = {
-        "type", "front", "permission", "secureInput", "clipboardManagerWrites"};
+    constexpr std::array<std::string_view, 6> desktopActions = {
+        "type", "front", "permission", "secureInput", "clipboardManagerWrites", "snapshot"};
     const auto& allowed = desktopOnly ? std::span<const std::string_view>(desktopActions)
                                       : std::span<const std::string_view>(actions);
     if (std::find(allowed.begin(), allowed.end(), action) == allowed.end()) {
@@ -533,6 +522,9 @@ Scenario::Step ScenarioReader::step(const JsonPlace& place, bool desktopOnly) co
     }
     if (action == "clipboardManagerWrites") {
         return Scenario::ClipboardManagerWrites{pasteboardItems(argument)};
+    }
+    if (action == "snapshot") {
+        return Scenario::Snapshot{argument.string()};
     }
     if (action == "chooseMenuItem") {
         return Scenario::ChooseMenuItem{argument.string()};

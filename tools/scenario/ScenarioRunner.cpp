@@ -91,6 +91,23 @@ ordered_json applications(const Scenario& scenario, const sim::SimDesktop& deskt
     return list;
 }
 
+// What the user sees at one moment: each application's focused text and selection, and the
+// pasteboard.
+ordered_json snapshot(const std::string& label, Duration now, const Scenario& scenario,
+                      const sim::SimDesktop& desktop, const sim::SimPasteboard& pasteboard) {
+    ordered_json fields = ordered_json::array();
+    for (const Scenario::Application& application : scenario.applications) {
+        const auto& focused = desktop.applications.at(application.app.pid).focused;
+        fields.push_back({{"name", application.name},
+                          {"text", focused ? ordered_json(utf8(focused->value)) : ordered_json()},
+                          {"selection", focused ? range(focused->selection) : ordered_json()}});
+    }
+    return {{"label", label},
+            {"ms", millisecondsOf(now)},
+            {"applications", fields},
+            {"pasteboard", pasteboardItems(pasteboard.contents)}};
+}
+
 const char* changeName(sim::SimToastPanel::Change change) {
     using Change = sim::SimToastPanel::Change;
     switch (change) {
@@ -195,7 +212,11 @@ std::string imageName(const std::shared_ptr<const Image>& image) {
     for (const VectorImage::Step& step : drawing->steps) {
         orange = orange || step.color.named == Color::Named::systemOrange;
     }
-    return drawing->accessibilityDescription + (drawing->isTemplate ? ", template" : "") +
+    // The ink's alpha is what tells the busy mark from the normal one.
+    const std::string alpha = drawing->steps.empty()
+                                  ? ""
+                                  : ", alpha " + ordered_json(drawing->steps[0].color.alpha).dump();
+    return drawing->accessibilityDescription + (drawing->isTemplate ? ", template" : "") + alpha +
            (orange ? ", orange" : "");
 }
 
@@ -310,6 +331,10 @@ void ScenarioRunner::perform(const Scenario::Step& step) {
                    [&](const Scenario::Reopen&) {
                        p.simApplication.reopen(!p.simWindows.visibleWindows().empty());
                    },
+                   [&](const Scenario::Snapshot& moment) {
+                       snapshots_.push_back(snapshot(moment.label, p.simLoop.now(), scenario_,
+                                                     p.desktop, p.simPasteboard));
+                   },
                    [&](const Scenario::Undo& undo) {
                        p.desktop.bringToFront(undo.pid);
                        user_.press(KeyCombination::parse("z")->keyCode, EventFlags::command);
@@ -377,20 +402,18 @@ void ScenarioRunner::recordStatusItem() {
         return;
     }
     const sim::SimStatusBarButton& button = *item->simButton;
-    StatusItemState state{millisecondsOf(platform_.simLoop.now()), imageName(button.image),
-                          button.attributedTitle.text, button.toolTip};
-    if (!statusHistory_.empty()) {
-        StatusItemState last = statusHistory_.back();
-        last.timeMs = state.timeMs;
-        if (last == state) {
-            return;
-        }
-        // Changes made in one turn show together.
-        if (statusHistory_.back().timeMs == state.timeMs) {
-            statusHistory_.pop_back();
-        }
+    const StatusItemState state{
+        millisecondsOf(platform_.simLoop.now()),
+        stepNumber_,
+        {imageName(button.image), button.attributedTitle.text, button.toolTip}};
+    // Changes made by one step at one moment show together, as the screen draws them once.
+    if (!statusHistory_.empty() && statusHistory_.back().timeMs == state.timeMs &&
+        statusHistory_.back().step == state.step) {
+        statusHistory_.pop_back();
     }
-    statusHistory_.push_back(state);
+    if (statusHistory_.empty() || !(statusHistory_.back().look == state.look)) {
+        statusHistory_.push_back(state);
+    }
 }
 
 void ScenarioRunner::problem(const std::string& what) {
@@ -409,15 +432,16 @@ ordered_json ScenarioRunner::report() const {
     ordered_json statusItem = ordered_json::array();
     for (const StatusItemState& state : statusHistory_) {
         statusItem.push_back({{"ms", state.timeMs},
-                              {"image", state.image},
-                              {"title", state.title},
-                              {"toolTip", state.toolTip}});
+                              {"image", state.look.image},
+                              {"title", state.look.title},
+                              {"toolTip", state.look.toolTip}});
     }
     const auto& items = platform_.simStatusBar.items;
     return {
         {"scenario", scenario_.name},
         {"endMs", millisecondsOf(platform_.simLoop.now())},
         {"problems", problems_},
+        {"snapshots", snapshots_},
         {"applications", applications(scenario_, platform_.desktop)},
         {"pasteboard", pasteboardItems(platform_.simPasteboard.contents)},
         {"clipboardManager", clipboardHistory(platform_.simPasteboard)},

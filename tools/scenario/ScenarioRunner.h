@@ -27,12 +27,16 @@ public:
     nlohmann::ordered_json run();
 
 private:
-    struct StatusItemState {
-        std::int64_t timeMs;
+    struct StatusItemLook {
         std::string image;
         std::string title;
         std::string toolTip;
-        bool operator==(const StatusItemState&) const = default;
+        bool operator==(const StatusItemLook&) const = default;
+    };
+    struct StatusItemState {
+        std::int64_t timeMs;
+        std::size_t step;  // 0 for the launch
+        StatusItemLook look;
     };
 
     void setScene();
@@ -51,6 +55,7 @@ private:
     std::vector<StatusItemState> statusHistory_;
     std::optional<std::string> settingsOutline_;
     std::vector<std::string> problems_;
+    nlohmann::ordered_json snapshots_ = nlohmann::ordered_json::array();
     std::size_t stepNumber_ = 0;
 };
 
