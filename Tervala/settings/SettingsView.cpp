@@ -49,12 +49,9 @@ std::string SettingsView::packDetail() const {
 }
 
 ViewNode SettingsView::body() {
-    std::vector<ViewNode> children{header()};
-    children.push_back(ready() ? readyLine() : section("시작하기", steps()));
-    children.push_back(section("단축키", shortcutRow()));
-    children.push_back(section("써 보기", tryOut()));
-    children.push_back(loginToggle());
-    return vstack(Alignment::leading, 18, std::move(children))
+    return vstack(Alignment::leading, 18,
+                  {header(), ready() ? readyLine() : section("시작하기", steps()),
+                   section("단축키", shortcutRow()), section("써 보기", tryOut()), loginToggle()})
         .padding(EdgeInsets::all(20))
         .frame(500);
 }
