@@ -356,7 +356,10 @@ private:
         auto next = polled_.begin();
         for (std::size_t i = 0; i < polledChildren; ++i) {
             for (pollfd& end : children_[i]->ends()) {
-                end.revents = end.fd >= 0 && !failed ? (next++)->revents : 0;
+                end.revents = 0;
+                if (end.fd >= 0 && !failed) {
+                    end.revents = (next++)->revents;
+                }
             }
         }
         if (!failed && polled_.back().revents != 0) {
