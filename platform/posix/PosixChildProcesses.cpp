@@ -11,11 +11,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <csignal>
 #include <array>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstring>
+#include <iterator>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -42,25 +44,34 @@ struct Waiter {
     std::function<void(bool)> done;
 };
 
-// What the supervisor thread of one child shares with its handle.
-struct ChildState {
-    ChildState(EventLoop& loop, pid_t pid, int openStreams)
-        : loop(loop), pid(pid), openStreams(openStreams) {
+// What the supervisor thread and the handles share; it outlives the supervisor when a handle
+// is kept longer.
+struct Hub {
+    explicit Hub(EventLoop& loop) : loop(loop) {
         if (wakeFd < 0) {
             throw ChildProcessStartError(std::generic_category().message(errno));
         }
     }
-    ChildState(const ChildState&) = delete;
-    ChildState& operator=(const ChildState&) = delete;
-    ~ChildState() { ::close(wakeFd); }
+    Hub(const Hub&) = delete;
+    Hub& operator=(const Hub&) = delete;
+    ~Hub() { ::close(wakeFd); }
 
-    // Makes the supervisor look again at the waiters and the kill deadline.
+    // Makes the supervisor look again at its children, the waiters and the kill deadlines.
     void wake() const { ::eventfd_write(wakeFd, 1); }
 
-    std::mutex mutex;  // the handle on the main loop and the supervisor thread meet here
+    std::mutex mutex;  // the handles on the main loop and the supervisor thread meet here
     EventLoop& loop;
-    const pid_t pid;
     const int wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    bool stopped = false;  // the supervisor has gone; no wait can be met any more
+};
+
+// What one child's handle shares with the supervisor, under the hub's mutex.
+struct ChildState {
+    ChildState(std::shared_ptr<Hub> hub, pid_t pid, int openStreams)
+        : hub(std::move(hub)), pid(pid), openStreams(openStreams) {}
+
+    const std::shared_ptr<Hub> hub;
+    const pid_t pid;
     ChildProcess::Output output;
     ChildProcess::Output error;
     int openStreams;
@@ -120,92 +131,106 @@ struct ChildEnds {
     int exit = -1;  // a pidfd, readable once the child has exited
 };
 
-// One thread per child: drains both outputs, writes the input, reaps the child, keeps the
-// deadlines of the waits and the kill, and posts each completion to the main loop.
-class Supervisor {
+void reap(ChildState& state) {
+    int status = 0;
+    while (::waitpid(state.pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    state.exitStatus = WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status);
+}
+
+// One child as the supervisor sees it: its ends, and the input still to write.
+class WatchedChild {
 public:
-    Supervisor(std::shared_ptr<ChildState> state, ChildEnds ends, std::string input,
-               std::size_t outputLimit)
+    enum Slot { outputSlot, errorSlot, inputSlot, exitSlot, slotCount };
+
+    WatchedChild(std::shared_ptr<ChildState> state, ChildEnds ends, std::string input,
+                 std::size_t outputLimit)
         : state_(std::move(state)), input_(std::move(input)), outputLimit_(outputLimit) {
-        watched_[outputSlot] = {ends.output, POLLIN, 0};
-        watched_[errorSlot] = {ends.error, POLLIN, 0};
-        watched_[inputSlot] = {ends.input, POLLOUT, 0};
-        watched_[exitSlot] = {ends.exit, POLLIN, 0};
-        watched_[wakeSlot] = {state_->wakeFd, POLLIN, 0};
+        ends_[outputSlot] = {ends.output, POLLIN, 0};
+        ends_[errorSlot] = {ends.error, POLLIN, 0};
+        ends_[inputSlot] = {ends.input, POLLOUT, 0};
+        ends_[exitSlot] = {ends.exit, POLLIN, 0};
     }
-    Supervisor(const Supervisor&) = delete;
-    Supervisor& operator=(const Supervisor&) = delete;
-    ~Supervisor() {
-        for (int slot = outputSlot; slot < wakeSlot; ++slot) {
-            close(static_cast<Slot>(slot));
-        }
-    }
+    WatchedChild(const WatchedChild&) = delete;
+    WatchedChild& operator=(const WatchedChild&) = delete;
+    ~WatchedChild() { closeAll(); }
 
-    void run() {
-        blockPipeSignal();
-        std::unique_lock lock(state_->mutex);
-        for (;;) {
-            serveReadyEnds();
-            settleWaiters();
-            killWhenGraceHasPassed();
-            if (isDone()) {
-                return;
-            }
-            const int timeout = millisecondsToNextDeadline();
-            lock.unlock();
-            waitForAnyEnd(timeout);
-            lock.lock();
-        }
-    }
+    std::array<pollfd, slotCount>& ends() { return ends_; }
 
-private:
-    enum Slot { outputSlot, errorSlot, inputSlot, exitSlot, wakeSlot, slotCount };
-
-    // A child that has already gone makes the write fail with EPIPE; its SIGPIPE stays pending
-    // on this thread, blocked, and dies with it instead of ending the program.
-    static void blockPipeSignal() {
-        sigset_t pipeSignal;
-        sigemptyset(&pipeSignal);
-        sigaddset(&pipeSignal, SIGPIPE);
-        pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
-    }
-
-    // A failed poll leaves no stale readiness behind, so no read can block.
-    void waitForAnyEnd(int timeout) {
-        if (::poll(watched_.data(), watched_.size(), timeout) < 0) {
-            for (pollfd& watched : watched_) {
-                watched.revents = 0;
-            }
-        }
-    }
-
-    bool isReady(Slot slot) const { return watched_[slot].fd >= 0 && watched_[slot].revents != 0; }
-
-    void serveReadyEnds() {
+    void serveReadyEnds(std::vector<char>& buffer) {
         if (isReady(outputSlot)) {
-            drain(outputSlot, state_->output);
+            drain(outputSlot, state_->output, buffer);
         }
         if (isReady(errorSlot)) {
-            drain(errorSlot, state_->error);
+            drain(errorSlot, state_->error, buffer);
         }
         if (isReady(inputSlot)) {
             feed();
         }
+        // Reaping under the lock keeps terminate() from signalling a pid that was given away.
         if (isReady(exitSlot)) {
-            reap();
-        }
-        if (isReady(wakeSlot)) {
-            eventfd_t ignored;
-            ::eventfd_read(state_->wakeFd, &ignored);
+            reap(*state_);
+            close(exitSlot);
         }
     }
 
-    void drain(Slot slot, ChildProcess::Output& output) {
-        const ssize_t count = ::read(watched_[slot].fd, buffer_.data(), buffer_.size());
+    // Each completion is posted once, then its hold on the loop is let go.
+    void settleWaiters(Clock::time_point now) {
+        std::erase_if(state_->waiters, [&](Waiter& waiter) {
+            const bool met = waiter.ready(*state_);
+            if (!met && now < waiter.deadline && !state_->hub->stopped) {
+                return false;
+            }
+            EventLoop& loop = state_->hub->loop;
+            loop.post([done = std::move(waiter.done), met] { done(met); });
+            loop.endBackgroundWork();
+            return true;
+        });
+    }
+
+    void killWhenGraceHasPassed(Clock::time_point now) {
+        if (state_->killAt && !state_->exitStatus && now >= *state_->killAt) {
+            ::kill(-state_->pid, SIGKILL);
+            state_->killAt.reset();
+        }
+    }
+
+    // With every end closed the child is reaped, so no waiter can still be pending.
+    bool isDone() const {
+        return std::all_of(ends_.begin(), ends_.end(),
+                           [](const pollfd& end) { return end.fd < 0; });
+    }
+
+    std::optional<Clock::time_point> nextDeadline() const {
+        std::optional<Clock::time_point> next;
+        if (state_->killAt && !state_->exitStatus) {
+            next = state_->killAt;
+        }
+        for (const Waiter& waiter : state_->waiters) {
+            next = std::min(next.value_or(waiter.deadline), waiter.deadline);
+        }
+        return next;
+    }
+
+    // The group is signalled only while its leader is unreaped; nothing it started is left.
+    void abandon() {
+        if (!state_->exitStatus) {
+            ::kill(-state_->pid, SIGKILL);
+            reap(*state_);
+        }
+        closeAll();
+        settleWaiters(Clock::now());
+    }
+
+private:
+    bool isReady(Slot slot) const { return ends_[slot].fd >= 0 && ends_[slot].revents != 0; }
+
+    void drain(Slot slot, ChildProcess::Output& output, std::vector<char>& buffer) {
+        const ssize_t count = ::read(ends_[slot].fd, buffer.data(), buffer.size());
         if (count > 0) {
             const std::size_t room = outputLimit_ - std::min(outputLimit_, output.bytes.size());
             const auto given = static_cast<std::size_t>(count);
-            output.bytes.append(buffer_.data(), std::min(room, given));
+            output.bytes.append(buffer.data(), std::min(room, given));
             output.truncated = output.truncated || given > room;
         } else if (count == 0 || errno != EINTR) {
             close(slot);
@@ -215,7 +240,7 @@ private:
 
     void feed() {
         const ssize_t count =
-            ::write(watched_[inputSlot].fd, input_.data() + written_, input_.size() - written_);
+            ::write(ends_[inputSlot].fd, input_.data() + written_, input_.size() - written_);
         if (count >= 0) {
             written_ += static_cast<std::size_t>(count);
         }
@@ -224,72 +249,133 @@ private:
         }
     }
 
-    // Reaping under the lock keeps terminate() from signalling a pid that was given away.
-    void reap() {
-        int status = 0;
-        while (::waitpid(state_->pid, &status, 0) < 0 && errno == EINTR) {
-        }
-        state_->exitStatus = WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status);
-        close(exitSlot);
-    }
-
     void close(Slot slot) {
-        if (watched_[slot].fd >= 0) {
-            ::close(std::exchange(watched_[slot].fd, -1));
+        if (ends_[slot].fd >= 0) {
+            ::close(std::exchange(ends_[slot].fd, -1));
         }
     }
 
-    // Each completion is posted once, then its hold on the loop is let go.
-    void settleWaiters() {
-        const Clock::time_point now = Clock::now();
-        std::erase_if(state_->waiters, [&](Waiter& waiter) {
-            const bool met = waiter.ready(*state_);
-            if (!met && now < waiter.deadline) {
-                return false;
-            }
-            state_->loop.post([done = std::move(waiter.done), met] { done(met); });
-            state_->loop.endBackgroundWork();
-            return true;
-        });
-    }
-
-    void killWhenGraceHasPassed() {
-        if (state_->killAt && !state_->exitStatus && Clock::now() >= *state_->killAt) {
-            ::kill(-state_->pid, SIGKILL);
-            state_->killAt.reset();
+    void closeAll() {
+        for (int slot = outputSlot; slot < slotCount; ++slot) {
+            close(static_cast<Slot>(slot));
         }
-    }
-
-    // With every end closed the child is reaped, so no waiter can still be pending.
-    bool isDone() const {
-        return std::all_of(watched_.begin(), watched_.begin() + wakeSlot,
-                           [](const pollfd& watched) { return watched.fd < 0; });
-    }
-
-    int millisecondsToNextDeadline() const {
-        std::optional<Clock::time_point> next;
-        if (state_->killAt && !state_->exitStatus) {
-            next = state_->killAt;
-        }
-        for (const Waiter& waiter : state_->waiters) {
-            next = std::min(next.value_or(waiter.deadline), waiter.deadline);
-        }
-        if (!next) {
-            return -1;
-        }
-        const auto left =
-            std::chrono::ceil<std::chrono::milliseconds>(*next - Clock::now()).count();
-        return static_cast<int>(std::clamp<decltype(left)>(left, 0, INT_MAX));
     }
 
     std::shared_ptr<ChildState> state_;
-    std::array<pollfd, slotCount> watched_{};
-    // On the heap: stack pages of a new thread are faulted in afresh on every run.
-    std::vector<char> buffer_ = std::vector<char>(std::size_t{64} * 1024);
+    std::array<pollfd, slotCount> ends_;
     std::string input_;
     std::size_t written_ = 0;
     std::size_t outputLimit_;
 };
+
+int millisecondsUntil(std::optional<Clock::time_point> next) {
+    if (!next) {
+        return -1;
+    }
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*next - Clock::now()).count();
+    return static_cast<int>(std::clamp<decltype(left)>(left, 0, INT_MAX));
+}
+
+}  // namespace
+
+// One thread for every child: one poll over all their ends and the hub's eventfd.
+class PosixChildProcesses::Supervisor {
+public:
+    explicit Supervisor(EventLoop& loop) : hub_(std::make_shared<Hub>(loop)) {
+        try {
+            thread_ = std::thread([this] { run(); });
+        } catch (const std::system_error& error) {
+            throw ChildProcessStartError(error.what());
+        }
+    }
+    Supervisor(const Supervisor&) = delete;
+    Supervisor& operator=(const Supervisor&) = delete;
+    ~Supervisor() {
+        {
+            std::lock_guard lock(hub_->mutex);
+            hub_->stopped = true;
+        }
+        hub_->wake();
+        thread_.join();
+    }
+
+    const std::shared_ptr<Hub>& hub() const { return hub_; }
+
+    void watch(std::unique_ptr<WatchedChild> child) {
+        std::lock_guard lock(hub_->mutex);
+        children_.push_back(std::move(child));
+        hub_->wake();
+    }
+
+private:
+    void run() {
+        blockPipeSignal();
+        std::unique_lock lock(hub_->mutex);
+        while (!hub_->stopped) {
+            const Clock::time_point now = Clock::now();
+            std::optional<Clock::time_point> next;
+            for (const auto& child : children_) {
+                child->serveReadyEnds(buffer_);
+                child->settleWaiters(now);
+                child->killWhenGraceHasPassed(now);
+                if (auto deadline = child->nextDeadline()) {
+                    next = std::min(next.value_or(*deadline), *deadline);
+                }
+            }
+            std::erase_if(children_, [](const auto& child) { return child->isDone(); });
+            waitForAnyEnd(lock, millisecondsUntil(next));
+        }
+        for (const auto& child : children_) {
+            child->abandon();
+        }
+        children_.clear();
+    }
+
+    // A child that has already gone makes the write fail with EPIPE; its SIGPIPE stays pending
+    // on this thread, blocked, instead of ending the program.
+    static void blockPipeSignal() {
+        sigset_t pipeSignal;
+        sigemptyset(&pipeSignal);
+        sigaddset(&pipeSignal, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+    }
+
+    // Children added while the lock is let go come after the polled ones and are seen next
+    // round. A failed poll leaves no stale readiness behind, so no read can block.
+    void waitForAnyEnd(std::unique_lock<std::mutex>& lock, int timeout) {
+        polled_.clear();
+        const std::size_t polledChildren = children_.size();
+        for (const auto& child : children_) {
+            std::copy_if(child->ends().begin(), child->ends().end(), std::back_inserter(polled_),
+                         [](const pollfd& end) { return end.fd >= 0; });
+        }
+        polled_.push_back({hub_->wakeFd, POLLIN, 0});
+        lock.unlock();
+        const bool failed = ::poll(polled_.data(), polled_.size(), timeout) < 0;
+        lock.lock();
+        auto next = polled_.begin();
+        for (std::size_t i = 0; i < polledChildren; ++i) {
+            for (pollfd& end : children_[i]->ends()) {
+                end.revents = 0;
+                if (end.fd >= 0 && !failed) {
+                    end.revents = (next++)->revents;
+                }
+            }
+        }
+        if (!failed && polled_.back().revents != 0) {
+            eventfd_t ignored;
+            ::eventfd_read(hub_->wakeFd, &ignored);
+        }
+    }
+
+    std::shared_ptr<Hub> hub_;
+    std::vector<std::unique_ptr<WatchedChild>> children_;
+    std::vector<pollfd> polled_;
+    std::vector<char> buffer_ = std::vector<char>(std::size_t{64} * 1024);
+    std::thread thread_;
+};
+
+namespace {
 
 class PosixChildProcess final : public ChildProcess {
 public:
@@ -298,18 +384,17 @@ public:
 
     void whenOutputsClosed(Duration limit, std::function<void(bool)> done) override {
         waitThenPost(
-            limit, [](const ChildState& state) { return state.openStreams == 0; },
-            [done](bool closed) { done(closed); });
+            limit, [](const ChildState& state) { return state.openStreams == 0; }, std::move(done));
     }
 
     void whenExited(Duration limit, std::function<void(std::optional<int>)> done) override {
         auto state = state_;
         waitThenPost(
             limit, [](const ChildState& s) { return s.exitStatus.has_value(); },
-            [done, state](bool exited) {
+            [done = std::move(done), state](bool exited) {
                 std::optional<int> status;
                 if (exited) {
-                    std::lock_guard lock(state->mutex);
+                    std::lock_guard lock(state->hub->mutex);
                     status = state->exitStatus;
                 }
                 done(status);
@@ -319,23 +404,23 @@ public:
     // The group is signalled only while its leader is unreaped, so its id cannot have been
     // given to another process.
     void terminate() override {
-        std::lock_guard lock(state_->mutex);
+        std::lock_guard lock(state_->hub->mutex);
         if (state_->exitStatus) {
             return;
         }
         ::kill(-state_->pid, SIGTERM);
         if (!state_->killAt) {
             state_->killAt = deadlineAfter(killGrace_);
-            state_->wake();
+            state_->hub->wake();
         }
     }
 
     Output standardOutput() const override {
-        std::lock_guard lock(state_->mutex);
+        std::lock_guard lock(state_->hub->mutex);
         return state_->output;
     }
     Output standardError() const override {
-        std::lock_guard lock(state_->mutex);
+        std::lock_guard lock(state_->hub->mutex);
         return state_->error;
     }
 
@@ -344,14 +429,15 @@ private:
     // loop is told of the work so that a loop running until idle waits for the answer.
     void waitThenPost(Duration limit, bool (*ready)(const ChildState&),
                       std::function<void(bool)> done) {
-        std::lock_guard lock(state_->mutex);
-        if (ready(*state_)) {
-            state_->loop.post([done] { done(true); });
+        Hub& hub = *state_->hub;
+        std::lock_guard lock(hub.mutex);
+        if (ready(*state_) || hub.stopped) {
+            hub.loop.post([done = std::move(done), met = ready(*state_)] { done(met); });
             return;
         }
-        state_->loop.beginBackgroundWork();
+        hub.loop.beginBackgroundWork();
         state_->waiters.push_back({deadlineAfter(limit), ready, std::move(done)});
-        state_->wake();
+        hub.wake();
     }
 
     std::shared_ptr<ChildState> state_;
@@ -390,6 +476,8 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
 }  // namespace
 
 std::unique_ptr<ChildProcess> PosixChildProcesses::start(const ChildProcessSpec& command) {
+    Supervisor& watcher = supervisor();
+    const std::shared_ptr<Hub>& hub = watcher.hub();
     Pipe input, output, error;
     SpawnSetup setup;
     if (command.standardInput) {
@@ -434,13 +522,8 @@ std::unique_ptr<ChildProcess> PosixChildProcesses::start(const ChildProcessSpec&
     output.closeWrite();
     error.closeWrite();
 
-    std::shared_ptr<ChildState> state;
+    auto state = std::make_shared<ChildState>(hub, pid, command.captureStandardError ? 2 : 1);
     ChildEnds ends;
-    try {
-        state = std::make_shared<ChildState>(loop_, pid, command.captureStandardError ? 2 : 1);
-    } catch (const ChildProcessStartError& error) {
-        abandon(pid, error.what());
-    }
     // Through syscall: not every C library we build with declares pidfd_open usably.
     ends.exit = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
     if (ends.exit < 0) {
@@ -454,14 +537,22 @@ std::unique_ptr<ChildProcess> PosixChildProcesses::start(const ChildProcessSpec&
         ends.input = input.takeWrite();
         ::fcntl(ends.input, F_SETFL, O_NONBLOCK);
     }
-    auto supervisor = std::make_unique<Supervisor>(state, ends, command.standardInput.value_or(""),
-                                                   command.outputLimit);
-    try {
-        std::thread([supervisor = std::move(supervisor)] { supervisor->run(); }).detach();
-    } catch (const std::system_error& error) {
-        abandon(pid, error.what());
-    }
+    watcher.watch(std::make_unique<WatchedChild>(state, ends, command.standardInput.value_or(""),
+                                                 command.outputLimit));
     return std::make_unique<PosixChildProcess>(state, killGrace_);
+}
+
+PosixChildProcesses::PosixChildProcesses(EventLoop& loop, Duration killGrace)
+    : loop_(loop), killGrace_(killGrace) {}
+
+PosixChildProcesses::~PosixChildProcesses() = default;
+
+// Started on first use, so a program that never runs a tool has no extra thread.
+PosixChildProcesses::Supervisor& PosixChildProcesses::supervisor() {
+    if (!supervisor_) {
+        supervisor_ = std::make_unique<Supervisor>(loop_);
+    }
+    return *supervisor_;
 }
 
 Environment PosixChildProcesses::processEnvironment() const {

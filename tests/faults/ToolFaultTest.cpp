@@ -2,8 +2,10 @@
 // run ends with an answer or a fixed error, and leaves no answer file behind.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "Tervala/engines/AITranslator.h"
 #include "Tervala/engines/AnswerText.h"
@@ -77,6 +79,36 @@ TEST_F(ToolFaults, AWorkFolderThatCannotBeMadeFailsWithTheToolMessage) {
     home.script("claude", "cat > /dev/null; echo Hello");
     EXPECT_EQ(outcome(AIProvider::claude), "AI 번역에 실패했습니다. 잠시 뒤에 다시 누르십시오");
     EXPECT_EQ(home.read("support/Ondara"), "a file where the folder should be");
+}
+
+// The runner going away while a tool still runs kills and reaps it: no process, no zombie. A
+// wait left pending gets its completion, and the handle kept longer stays harmless.
+TEST_F(ToolFaults, AToolStillRunningWhenTheRunnerGoesIsKilledAndReaped) {
+    const std::string pidFile = home.path + "/pid";
+    ChildProcessSpec command;
+    command.executable = "/bin/sh";
+    command.arguments = {"-c", "echo $$ > " + pidFile + "; exec sleep 100"};
+    std::optional<std::optional<int>> exit;
+    std::unique_ptr<ChildProcess> child;
+    pid_t pid = 0;
+    {
+        PosixChildProcesses runner{loop};
+        child = runner.start(command);
+        child->whenExited(1h, [&exit](std::optional<int> status) { exit = status; });
+        for (int tries = 0; tries < 400 && !(std::ifstream(pidFile) >> pid); ++tries) {
+            std::this_thread::sleep_for(5ms);
+        }
+        ASSERT_GT(pid, 0);
+    }
+    EXPECT_EQ(::kill(pid, 0), -1);
+    EXPECT_EQ(errno, ESRCH);
+    loop.runUntilIdle();
+    EXPECT_EQ(exit, std::optional<int>(SIGKILL));
+    child->terminate();
+    bool closed = true;
+    child->whenOutputsClosed(1h, [&closed](bool outputsClosed) { closed = outputsClosed; });
+    loop.runUntilIdle();
+    EXPECT_FALSE(closed);
 }
 
 }  // namespace
