@@ -114,8 +114,8 @@ struct ChangeCase {
 class ChangingField : public FaultScene, public ::testing::WithParamInterface<ChangeCase> {};
 
 TEST_P(ChangingField, IsLeftAloneOrHasExactlyTheSegmentReplaced) {
-    app.beforeAnswering = [this, asked = 0](SimElement& field, std::string_view attribute,
-                                            bool setting) mutable {
+    app.beforeAnswering = [asked = 0](SimElement& field, std::string_view attribute,
+                                      bool setting) mutable {
         if (!setting && attribute == GetParam().attribute && ++asked == GetParam().nth) {
             GetParam().edit(field);
         }
