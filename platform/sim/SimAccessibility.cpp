@@ -42,6 +42,14 @@ std::optional<SimAccessibility::Target> SimAccessibility::answering(const AXElem
         return std::nullopt;
     }
     SimDesktopApp* application = desktop_.application(pid);
+    if (application && !application->answers) {
+        // The caller waits out the element's messaging timeout, blocked, before it gives up.
+        const float timeout =
+            simElement ? simElement->messagingTimeout : application->messagingTimeout;
+        loop_.stall(timeout > 0 ? std::chrono::duration_cast<Duration>(
+                                      std::chrono::duration<float>(timeout))
+                                : std::chrono::duration_cast<Duration>(systemMessagingTimeout));
+    }
     status = !application               ? AXError::invalidUIElement
              : !application->answers    ? AXError::cannotComplete
              : !application->accessible ? AXError::apiDisabled
@@ -72,8 +80,13 @@ AXResult<AXValue> SimAccessibility::copyAttributeValue(const AXElementRef& eleme
     if (!target) {
         return failure(status);
     }
-    return target->element ? elementAttribute(*target->element, attribute)
-                           : applicationAttribute(*target->application, attribute);
+    if (!target->element) {
+        return applicationAttribute(*target->application, attribute);
+    }
+    if (target->application->beforeAnswering) {
+        target->application->beforeAnswering(*target->element, attribute, false);
+    }
+    return elementAttribute(*target->element, attribute);
 }
 
 AXResult<AXValue> SimAccessibility::applicationAttribute(SimDesktopApp& app,
@@ -132,6 +145,9 @@ AXError SimAccessibility::setAttributeValue(const AXElementRef& element, std::st
     }
     SimDesktopApp& app = *target->application;
     if (target->element) {
+        if (app.beforeAnswering) {
+            app.beforeAnswering(*target->element, attribute, true);
+        }
         return setElementAttribute(app, *target->element, attribute, value);
     }
     if (attribute != "AXManualAccessibility") {

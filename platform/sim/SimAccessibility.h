@@ -2,13 +2,17 @@
 
 #include "platform/Accessibility.h"
 #include "platform/sim/SimDesktop.h"
+#include "platform/sim/SimEventLoop.h"
 
 namespace tervala::sim {
 
 // The accessibility interface of the simulated applications, answering as each one would.
 class SimAccessibility final : public Accessibility {
   public:
-    explicit SimAccessibility(SimDesktop& desktop) : desktop_(desktop) {}
+    // How long a question to a hung application takes when no messaging timeout was set.
+    static constexpr std::chrono::seconds systemMessagingTimeout{6};
+
+    SimAccessibility(SimDesktop& desktop, SimEventLoop& loop) : desktop_(desktop), loop_(loop) {}
 
     AXElementRef createApplication(int pid) override;
     AXError setMessagingTimeout(const AXElementRef& element, float seconds) override;
@@ -38,6 +42,7 @@ class SimAccessibility final : public Accessibility {
                                 std::string_view attribute, const AXValue& value);
 
     SimDesktop& desktop_;
+    SimEventLoop& loop_;
 };
 
 }  // namespace tervala::sim

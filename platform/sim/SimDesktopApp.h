@@ -1,8 +1,10 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/sim/SimElement.h"
 
@@ -40,6 +42,9 @@ class SimDesktopApp {
     bool answersCopy = true;
     bool answers = true;  // false: every accessibility question times out
     float messagingTimeout = 0;
+    // Called before the application answers a question about one of its elements, or takes a
+    // new value for it (setting): an application that edits its text while being asked.
+    std::function<void(SimElement&, std::string_view attribute, bool setting)> beforeAnswering;
 };
 
 }  // namespace tervala::sim

@@ -100,8 +100,13 @@ void SimEventLoop::advance(Duration delay) {
         now_ = std::max(now(), *next).count();
         runUntilIdle();
     }
-    now_ = target.count();
+    // A stall may have carried the clock past the target already.
+    now_ = std::max(now(), target).count();
     runUntilIdle();
+}
+
+void SimEventLoop::stall(Duration delay) {
+    now_ = (now() + std::max(delay, Duration{0})).count();
 }
 
 bool SimEventLoop::runUntil(const std::function<bool()>& predicate, Duration limit) {
@@ -110,7 +115,7 @@ bool SimEventLoop::runUntil(const std::function<bool()>& predicate, Duration lim
     while (!predicate()) {
         auto next = nextTimer();
         if (!next || *next > target) {
-            now_ = target.count();
+            now_ = std::max(now(), target).count();
             runUntilIdle();
             return predicate();
         }

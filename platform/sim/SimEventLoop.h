@@ -39,6 +39,9 @@ class SimEventLoop final : public EventLoop {
     void advance(Duration delay);
     // Advances until predicate holds or limit has passed; tells whether it held.
     bool runUntil(const std::function<bool()>& predicate, Duration limit);
+    // The main thread is held up for delay inside a synchronous call: the clock moves on and
+    // nothing runs meanwhile; timers that fell due run late, once the loop turns again.
+    void stall(Duration delay);
     // The time of the earliest pending timer, if any.
     std::optional<Duration> nextTimer() const;
 

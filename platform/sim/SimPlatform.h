@@ -98,7 +98,7 @@ class SimPlatform final : public Platform {
     SimWindowSystem simWindows{simKeyMonitors};
     SimPasteboard simPasteboard{simLoop};
     SimDesktop desktop{simLoop, simInputSources, simPasteboard};
-    SimAccessibility simAccessibility{desktop};
+    SimAccessibility simAccessibility{desktop, simLoop};
     SimKeyboard simKeyboard{simLoop};
     SimSecureEventInput simSecureEventInput;
     SimScreens simScreens;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,7 +17,7 @@ class SimTextView final : public TextView {
   public:
     bool isEditable() const override { return editable; }
     std::u16string string() const override { return string_; }
-    TextRange selectedRange() const override { return selection_; }
+    TextRange selectedRange() const override { return reportedSelection.value_or(selection_); }
     void breakUndoCoalescing() override { coalescing_ = false; }
     void insertText(const std::u16string& text, TextRange replacementRange) override;
 
@@ -33,6 +34,8 @@ class SimTextView final : public TextView {
     std::size_t undoStepCount() const { return undo_.size(); }
 
     bool editable = true;
+    // Reported in place of the real selection, as by a view whose delegate keeps a stale range.
+    std::optional<TextRange> reportedSelection;
     // Told the whole text after every change the view makes.
     std::function<void(const std::u16string&)> onChange;
 

@@ -11,10 +11,11 @@ namespace tervala::testing {
 // A run on the simulated desktop with something going wrong, and the promises every run keeps
 // whatever went wrong.
 class FaultScene : public RunScene {
-protected:
+public:
     static constexpr const char16_t* korean = u"첫 줄\n안녕하세요";
     static constexpr const char16_t* english = u"첫 줄\nHello";
 
+protected:
     // A notes application whose field ends in a Korean line, the caret after it.
     FaultScene() : app(sim.desktop.launchWithTextField(notesPid, notes, korean)) {}
 

@@ -1,0 +1,158 @@
+// Whole runs under load or against a hung application, through both routes: a huge pasteboard
+// item comes back unchanged, presses during a run leave no trace, and questions to a hung
+// application cost at most their messaging timeout each.
+#include <cstring>
+
+#include "faults/FaultScene.h"
+
+namespace tervala::testing {
+namespace {
+
+using Slot = Shortcut::Slot;
+
+class RouteFaults : public FaultScene, public ::testing::WithParamInterface<bool> {
+protected:
+    RouteFaults() { app.accessible = GetParam(); }
+};
+
+// A pattern whose length is prime, so that a shifted or truncated copy cannot match it.
+constexpr std::size_t patternSize = 4093;
+constexpr std::size_t hugeSize = std::size_t{100} << 20;
+
+Data hugeData() {
+    Data pattern(patternSize);
+    for (std::size_t i = 0; i < patternSize; ++i) {
+        pattern[i] = static_cast<std::uint8_t>(i * 131 + 7);
+    }
+    Data data(hugeSize);
+    for (std::size_t at = 0; at < hugeSize; at += patternSize) {
+        std::memcpy(data.data() + at, pattern.data(), std::min(patternSize, hugeSize - at));
+    }
+    return data;
+}
+
+bool isHugeData(const Data& data) {
+    if (data.size() != hugeSize) {
+        return false;
+    }
+    for (std::size_t at = patternSize; at < hugeSize; at += patternSize) {
+        if (std::memcmp(data.data() + at, data.data(), std::min(patternSize, hugeSize - at)) != 0) {
+            return false;
+        }
+    }
+    return data[1] == 131 + 7;
+}
+
+TEST_P(RouteFaults, AHundredMebibyteItemComesBackByteForByte) {
+    sim.simPasteboard.setContents({{{"public.tiff", hugeData()}}});
+    pressExpectingAnEnd();
+    EXPECT_EQ(app.focused->value, english);
+    const std::vector<PasteboardItem> items = clipboardWithoutMarkers();
+    ASSERT_EQ(items.size(), 1u);
+    ASSERT_EQ(items[0].size(), 1u);
+    EXPECT_EQ(items[0][0].type, "public.tiff");
+    EXPECT_TRUE(isHugeData(items[0][0].data));
+}
+
+// What a user and the log see of one run.
+struct Trace {
+    std::vector<std::string> toasts;
+    std::vector<std::string> logLines;
+    std::vector<bool> busyChanges;
+    std::u16string field;
+    std::vector<PasteboardItem> clipboard;
+    bool operator==(const Trace&) const = default;
+};
+
+class PressesDuringARun : public FaultScene,
+                          public ::testing::WithParamInterface<std::tuple<bool, Slot>> {
+public:
+    PressesDuringARun() {
+        app.accessible = std::get<0>(GetParam());
+        sim.simTranslation.latency = 700ms;
+        chooseTool("Hello", 700ms);
+    }
+    void TestBody() override {}
+
+    Trace pressAndTrace(bool withPressesEvery10ms) {
+        if (withPressesEvery10ms) {
+            pressEvery10ms(Slot::quick);
+        }
+        pressExpectingAnEnd(std::get<1>(GetParam()));
+        Trace trace{{}, {}, busyChanges, app.focused->value, clipboardWithoutMarkers()};
+        for (const Shown& toast : toasts()) {
+            trace.toasts.push_back(std::to_string(toast.time / 1ms) + " " + toast.text);
+        }
+        for (const Shown& line : logLines()) {
+            trace.logLines.push_back(std::to_string(line.time / 1ms) + " " + line.text);
+        }
+        return trace;
+    }
+
+private:
+    // Alternates the slots, for as long as the run lasts.
+    void pressEvery10ms(Slot slot) {
+        sim.simLoop.postAfter(10ms, [this, slot] {
+            if (action.isBusy()) {
+                action.run(slot);
+                pressEvery10ms(slot == Slot::quick ? Slot::quality : Slot::quick);
+            }
+        });
+    }
+};
+
+TEST_P(PressesDuringARun, AreDroppedWithoutATrace) {
+    const Trace pressedOver = pressAndTrace(true);
+    const Trace alone = PressesDuringARun().pressAndTrace(false);
+    EXPECT_EQ(pressedOver, alone);
+    EXPECT_EQ(alone.field, english);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothRoutesBothSlots, PressesDuringARun,
+                         ::testing::Combine(::testing::Bool(),
+                                            ::testing::Values(Slot::quick, Slot::quality)));
+
+struct HangCase {
+    const char* name;
+    bool namesItsFocusFirst;
+    // The first run's length: each question to the hung application costs half a second, and
+    // the keyboard route's blind copy (255 ms), paragraph selection (60 ms) and copy (600 ms).
+    int milliseconds;
+    friend void PrintTo(const HangCase& given, std::ostream* out) { *out << given.name; }
+};
+
+class HungApplication : public FaultScene, public ::testing::WithParamInterface<HangCase> {};
+
+// A hung application takes neither questions nor keys.
+TEST_P(HungApplication, CostsTheMessagingTimeoutPerQuestion) {
+    app.answersCopy = false;
+    if (GetParam().namesItsFocusFirst) {
+        app.beforeAnswering = [this](sim::SimElement&, std::string_view, bool) {
+            app.answers = false;
+        };
+    } else {
+        app.answers = false;
+    }
+    pressExpectingAnEnd();
+    EXPECT_EQ(logLines().back().text, doneLine(GetParam().milliseconds, "keyboard"));
+    EXPECT_EQ(toasts().back().text, "이 칸의 글을 읽지 못했습니다");
+    // The tree had its one switch, so the next run only asks the two routes for the focus.
+    pressExpectingAnEnd();
+    EXPECT_EQ(logLines().back().text, doneLine(1915, "keyboard"));
+    EXPECT_EQ(app.focused->value, korean);
+    EXPECT_EQ(clipboardWithoutMarkers(), userClipboard());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HungApplication,
+                         ::testing::Values(
+                             // The focus, the tree switch, the keyboard route's focus.
+                             HangCase{"FromTheStart", false, 2415},
+                             // Its subrole, value, the tree switch, value and selection again, the
+                             // keyboard route's focus.
+                             HangCase{"OnceItNamedItsFocus", true, 3915}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(AccessibleOrNot, RouteFaults, ::testing::Bool());
+
+}  // namespace
+}  // namespace tervala::testing
