@@ -5,8 +5,8 @@
 
 #include "tools/DefaultsCommand.h"
 #include "tools/DemoCommand.h"
-#include "tools/SimCommand.h"
 #include "tools/RunCommand.h"
+#include "tools/SimCommand.h"
 #include "tools/TranslateCommand.h"
 
 int main(int argc, char** argv) try {

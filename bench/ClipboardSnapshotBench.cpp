@@ -12,7 +12,7 @@ constexpr std::size_t imageBytes = 50 * 1024 * 1024;
 
 // The simulated pasteboard, counting the bytes that cross the port in each direction.
 class CountingPasteboard final : public tervala::Pasteboard {
-  public:
+public:
     explicit CountingPasteboard(tervala::EventLoop& loop) : inner(loop) {}
 
     std::optional<std::size_t> itemCount() const override { return inner.itemCount(); }

@@ -14,7 +14,7 @@ namespace tervala {
 
 // An element of another application's accessibility tree; each backend derives its own.
 class AXElement {
-  public:
+public:
     virtual ~AXElement() = default;
 };
 using AXElementRef = std::shared_ptr<AXElement>;
@@ -53,7 +53,7 @@ struct AXResult {
 // The accessibility interface of the desktop (AXUIElement on macOS, AT-SPI on Linux). Ranges
 // are in UTF-16 units; rectangles are in its own top-left-origin screen space.
 class Accessibility {
-  public:
+public:
     virtual ~Accessibility() = default;
 
     virtual AXElementRef createApplication(int pid) = 0;

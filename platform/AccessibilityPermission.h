@@ -4,7 +4,7 @@ namespace tervala {
 
 // Whether this process may use the accessibility interface and watch the keyboard.
 class AccessibilityPermission {
-  public:
+public:
     virtual ~AccessibilityPermission() = default;
 
     virtual bool isProcessTrusted() const = 0;

@@ -7,7 +7,7 @@ namespace tervala {
 
 // The program's application object: its delegate, its presence in the Dock and its menus.
 class Application {
-  public:
+public:
     enum class ActivationPolicy { regular = 0, accessory = 1 };
 
     virtual ~Application() = default;

@@ -4,7 +4,7 @@ namespace tervala {
 
 // What the application object tells the program about its own life.
 class ApplicationDelegate {
-  public:
+public:
     virtual ~ApplicationDelegate() = default;
 
     virtual void applicationDidFinishLaunching() = 0;

@@ -12,7 +12,7 @@ using InfoValue = std::variant<std::string, std::int64_t, bool>;
 
 // The program's own bundle description (its Info dictionary on macOS).
 class BundleInfo {
-  public:
+public:
     virtual ~BundleInfo() = default;
     virtual std::optional<InfoValue> objectForInfoDictionaryKey(std::string_view key) const = 0;
 };

@@ -31,13 +31,13 @@ struct ChildProcessSpec {
 
 // A child process that could not be started; what() is the system's description.
 class ChildProcessStartError : public std::runtime_error {
-  public:
+public:
     using std::runtime_error::runtime_error;
 };
 
 // One running child. Its completions are called on the main loop, at most once each.
 class ChildProcess {
-  public:
+public:
     struct Output {
         std::string bytes;
         bool truncated = false;  // the stream gave more than the command's outputLimit
@@ -61,7 +61,7 @@ class ChildProcess {
 
 // Starting child processes, and the process facts they are started with.
 class ChildProcesses {
-  public:
+public:
     virtual ~ChildProcesses() = default;
 
     // Throws ChildProcessStartError when the child cannot be started.

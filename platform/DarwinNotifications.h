@@ -7,7 +7,7 @@ namespace tervala {
 
 // notify(3)-style named notifications, carrying nothing but their name.
 class DarwinNotifications {
-  public:
+public:
     virtual ~DarwinNotifications() = default;
 
     // Calls handler on the main thread each time name is posted; gives the registration's

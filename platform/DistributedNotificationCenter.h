@@ -7,7 +7,7 @@ namespace tervala {
 
 // Notifications that other programs and the system post to every program of the session.
 class DistributedNotificationCenter {
-  public:
+public:
     virtual ~DistributedNotificationCenter() = default;
 
     // Calls block on the main thread each time name is posted, from any sender, for the life

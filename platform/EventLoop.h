@@ -12,7 +12,7 @@ using WallTime = std::chrono::system_clock::time_point;
 
 // A unit of work queued for later that can still be called off.
 class TimerHandle {
-  public:
+public:
     TimerHandle() = default;
     explicit TimerHandle(std::shared_ptr<std::atomic<bool>> cancelled)
         : cancelled_(std::move(cancelled)) {}
@@ -24,13 +24,13 @@ class TimerHandle {
     }
     bool isCancelled() const { return cancelled_ && cancelled_->load(); }
 
-  private:
+private:
     std::shared_ptr<std::atomic<bool>> cancelled_;
 };
 
 // The main thread's event loop. Everything of the system runs on it; other threads only post.
 class EventLoop {
-  public:
+public:
     virtual ~EventLoop() = default;
 
     // Thread-safe: queues fn to run on the main thread on a later turn.

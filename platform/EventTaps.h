@@ -12,7 +12,7 @@ namespace tervala {
 // sources). A tap sees each key-down of the session before the application in front does, and
 // may swallow it. Creating one needs the accessibility permission.
 class EventTaps {
-  public:
+public:
     enum class TapRef : std::uint64_t {};
     enum class RunLoopSourceRef : std::uint64_t {};
     // Gets the event's type (a key-down or one of the tap-disabled types) and the event; gives

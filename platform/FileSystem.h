@@ -8,7 +8,7 @@ namespace tervala {
 // The few file operations around the AI tools. Paths are absolute UTF-8 text without a
 // trailing "/".
 class FileSystem {
-  public:
+public:
     virtual ~FileSystem() = default;
 
     // The current user's home folder.

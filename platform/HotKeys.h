@@ -9,7 +9,7 @@ namespace tervala {
 // System-wide hot keys, registered with the Carbon event manager. They need no permission; the
 // system refuses a combination that is already taken.
 class HotKeys {
-  public:
+public:
     using Status = std::int32_t;
     // The status the system gives for a combination that is already registered.
     static constexpr Status eventHotKeyExistsErr = -9878;

@@ -4,7 +4,7 @@ namespace tervala {
 
 // An image made by the platform, ready to be shown; what it holds is the backend's own.
 class Image {
-  public:
+public:
     virtual ~Image() = default;
 };
 

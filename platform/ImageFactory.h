@@ -9,7 +9,7 @@ namespace tervala {
 
 // Draws vector images into the platform's own images.
 class ImageFactory {
-  public:
+public:
     virtual ~ImageFactory() = default;
 
     virtual std::shared_ptr<const Image> makeImage(const VectorImage& drawing) = 0;

@@ -9,7 +9,7 @@ namespace tervala {
 // Keyboard input sources and their key layouts (the text input source services on macOS).
 // Sources are named by their identifier, such as "com.apple.keylayout.US".
 class InputSources {
-  public:
+public:
     // The type of a plain keyboard layout; input methods have other types.
     static constexpr const char* keyboardLayoutType = "TISTypeKeyboardLayout";
 

@@ -10,7 +10,7 @@ namespace tervala {
 // Synthetic keyboard events posted at the login session's event tap, and the modifier keys the
 // user physically holds.
 class KeyEventPoster {
-  public:
+public:
     virtual ~KeyEventPoster() = default;
 
     // A key-down or key-up event from an event source with its own private state, so that it

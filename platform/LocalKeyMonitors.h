@@ -10,7 +10,7 @@ namespace tervala {
 
 // Hooks that see each event meant for the program's own windows before the windows do.
 class LocalKeyMonitors {
-  public:
+public:
     using Token = std::uint64_t;
     // Gives the event to pass on, or nothing to swallow it.
     using Handler = std::function<std::optional<KeyEvent>(const KeyEvent&)>;

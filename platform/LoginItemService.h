@@ -7,7 +7,7 @@ namespace tervala {
 
 // Whether the program opens by itself when the user logs in (the main-application service).
 class LoginItemService {
-  public:
+public:
     enum class Status { notRegistered = 0, enabled = 1, requiresApproval = 2, notFound = 3 };
 
     virtual ~LoginItemService() = default;

@@ -8,7 +8,7 @@ namespace tervala {
 
 // The owner of a menu that is rebuilt each time it opens and receives its items' actions.
 class MenuDelegate {
-  public:
+public:
     virtual ~MenuDelegate() = default;
 
     // The menu is about to open: the delegate rebuilds it in place.

@@ -22,7 +22,7 @@ using PasteboardItem = std::vector<PasteboardEntry>;
 // The desktop's general pasteboard (clipboard). Items are read through indexes that stay valid
 // until the contents change, so that a reader copies each item's bytes only once.
 class Pasteboard {
-  public:
+public:
     // The platform's plain-text type; its data is UTF-8 text.
     static constexpr const char* plainTextType = "public.utf8-plain-text";
 

@@ -5,36 +5,34 @@
 #include "platform/AccessibilityPermission.h"
 #include "platform/Application.h"
 #include "platform/BundleInfo.h"
+#include "platform/ChildProcesses.h"
 #include "platform/DarwinNotifications.h"
 #include "platform/DistributedNotificationCenter.h"
 #include "platform/EventLoop.h"
-#include "platform/ImageFactory.h"
 #include "platform/EventTaps.h"
+#include "platform/FileSystem.h"
 #include "platform/HotKeys.h"
+#include "platform/ImageFactory.h"
 #include "platform/InputSources.h"
-#include "platform/LoginItemService.h"
-#include "platform/RepeatingTimers.h"
-#include "platform/StatusBar.h"
-#include "platform/LocalKeyMonitors.h"
-#include "platform/Windows.h"
 #include "platform/KeyEventPoster.h"
+#include "platform/LocalKeyMonitors.h"
+#include "platform/LoginItemService.h"
 #include "platform/Pasteboard.h"
+#include "platform/RepeatingTimers.h"
 #include "platform/Screens.h"
 #include "platform/SecureEventInput.h"
+#include "platform/StatusBar.h"
 #include "platform/ToastPanel.h"
-#include "platform/Workspace.h"
-#include "platform/ChildProcesses.h"
-#include "platform/EventLoop.h"
-#include "platform/FileSystem.h"
-#include "platform/InputSources.h"
 #include "platform/TranslationService.h"
+#include "platform/Windows.h"
+#include "platform/Workspace.h"
 
 namespace tervala {
 
 // Hands out every port of one running desktop. The composition root picks the implementation;
 // nothing else knows which backend is running.
 class Platform {
-  public:
+public:
     virtual ~Platform() = default;
 
     virtual EventLoop& loop() = 0;

@@ -8,7 +8,7 @@ namespace tervala {
 
 // Repeating timers on the main loop that the system may fire a little late to save energy.
 class RepeatingTimers {
-  public:
+public:
     virtual ~RepeatingTimers() = default;
 
     // Main thread: calls tick every interval, give or take tolerance, also while a menu is

@@ -16,7 +16,7 @@ struct Screen {
 };
 
 class Screens {
-  public:
+public:
     virtual ~Screens() = default;
 
     // In the platform's order; the first is the primary screen.

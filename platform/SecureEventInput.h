@@ -4,7 +4,7 @@ namespace tervala {
 
 // Whether some program has turned on secure event input (a password field has the focus).
 class SecureEventInput {
-  public:
+public:
     virtual ~SecureEventInput() = default;
     virtual bool isSecureEventInputEnabled() const = 0;
 };

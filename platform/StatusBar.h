@@ -8,7 +8,7 @@ namespace tervala {
 
 // The system's menu bar, where programs place their status items.
 class StatusBar {
-  public:
+public:
     // A length that follows the item's content.
     static constexpr double variableLength = -1;
 

@@ -10,7 +10,7 @@ namespace tervala {
 
 // The button of a status-bar item: an image, a title beside it and a tooltip.
 class StatusBarButton {
-  public:
+public:
     enum class ImagePosition { noImage = 0, imageOnly = 1, imageLeft = 2 };
 
     virtual ~StatusBarButton() = default;

@@ -8,7 +8,7 @@ namespace tervala {
 
 // The program's item in the menu bar.
 class StatusItem {
-  public:
+public:
     virtual ~StatusItem() = default;
 
     // The item's button, or null when the system gave it none.

@@ -8,14 +8,14 @@ namespace tervala {
 
 // Something in a window that can hold the keyboard focus (a window's first responder).
 class Responder {
-  public:
+public:
     virtual ~Responder() = default;
 };
 
 // One of the program's own text views. Its edits are recorded by its undo manager, so the
 // user's undo brings back what an insert replaced.
 class TextView : public Responder {
-  public:
+public:
     virtual bool isEditable() const = 0;
     virtual std::u16string string() const = 0;
     virtual TextRange selectedRange() const = 0;

@@ -18,7 +18,7 @@ struct ToastPanelStyle {
 // The toast's window: a floating, non-activating panel that lets clicks through, on every
 // space, with a blurred rounded background and one centred label.
 class ToastPanel {
-  public:
+public:
     virtual ~ToastPanel() = default;
 
     // Makes the window and its label; called once before any other operation.

@@ -17,7 +17,7 @@ enum class LanguageStatus { installed, supported, unsupported };
 // One session of the on-device translation service for a source and a target language. It
 // translates with installed language packs only and never asks the user anything.
 class TranslationSession {
-  public:
+public:
     virtual ~TranslationSession() = default;
 
     // The English of one line; throws TranslationError (Tervala/engines/TranslationError.h).
@@ -27,7 +27,7 @@ class TranslationSession {
 // The operating system's on-device translation service. Languages are named by identifiers
 // such as "ko" and "en".
 class TranslationService {
-  public:
+public:
     virtual ~TranslationService() = default;
 
     // Whether sessions can be made with a preferred strategy (on macOS from 26.4.0 on).

@@ -31,7 +31,7 @@ struct VectorPath {
 
     bool operator==(const VectorPath&) const = default;
 
-  private:
+private:
     void add(Element::Kind kind, Point to, Point control1 = {}, Point control2 = {},
              Rect rect = {}) {
         elements.push_back(Element{kind, to, control1, control2, rect});

@@ -19,7 +19,7 @@ struct WindowStyle {
 // One window of the program. It takes the size its content asks for: the width of the root's
 // frame and the height of what it holds.
 class Window {
-  public:
+public:
     virtual ~Window() = default;
 
     // Shows this tree from now on, in place of the one before.
@@ -40,7 +40,7 @@ class Window {
 
 // The program's own windows.
 class Windows {
-  public:
+public:
     virtual ~Windows() = default;
 
     // A new hidden window that lives as long as the program.

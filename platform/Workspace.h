@@ -14,7 +14,7 @@ struct RunningApplication {
 
 // The desktop's workspace: which application is in front, who we are, and opening addresses.
 class Workspace {
-  public:
+public:
     virtual ~Workspace() = default;
 
     virtual std::optional<RunningApplication> frontmostApplication() const = 0;

@@ -15,7 +15,7 @@ namespace tervala {
 // Watches the accessibility permission, through the system's notification and a poll whose pace
 // follows the state, and reports each real change once.
 class Permission {
-  public:
+public:
     static constexpr const char* notificationName = "com.apple.accessibility.api";
     static constexpr const char* settingsAddress =
         "x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility";
@@ -41,7 +41,7 @@ class Permission {
     // Shows the system's prompt and opens the accessibility list of System Settings.
     void openSettings();
 
-  private:
+private:
     void check();
     void schedule();
     bool last();

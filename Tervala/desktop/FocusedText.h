@@ -14,11 +14,11 @@ namespace tervala {
 // The element with the keyboard focus in another application, seen as plain values. Every
 // failed accessibility call reads as absent (or false); nothing is cached.
 class FocusedText {
-  public:
+public:
     // Finds focused elements and switches accessibility trees on. It remembers which processes
     // already had their one attempt, for the life of the program.
     class Source {
-      public:
+    public:
         Source(Accessibility& accessibility, Screens& screens);
 
         std::optional<FocusedText> current(int pid) const;
@@ -26,7 +26,7 @@ class FocusedText {
         bool enableAccessibilityTree(int pid);
         const std::set<int>& enabledPids() const { return enabledPids_; }
 
-      private:
+    private:
         Accessibility& accessibility_;
         Screens& screens_;
         std::set<int> enabledPids_;
@@ -43,7 +43,7 @@ class FocusedText {
     const std::optional<std::string>& role() const { return role_; }
     const std::optional<std::string>& subrole() const { return subrole_; }
 
-  private:
+private:
     FocusedText(Accessibility& accessibility, Screens& screens, AXElementRef element);
 
     template <class T>

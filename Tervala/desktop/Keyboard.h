@@ -11,7 +11,7 @@ namespace tervala {
 // Synthetic key presses for the front application, and the commit of a syllable the input
 // method is still composing.
 class Keyboard {
-  public:
+public:
     Keyboard(KeyEventPoster& poster, InputSources& inputSources);
 
     // A key-down and key-up carrying exactly flags, whatever keys the user holds.
@@ -20,7 +20,7 @@ class Keyboard {
     // the focused field; true when sources were switched.
     Task<bool> commitComposition();
 
-  private:
+private:
     KeyEventPoster& poster_;
     InputSources& inputSources_;
 };

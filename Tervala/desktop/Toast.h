@@ -15,7 +15,7 @@ namespace tervala {
 // The one small floating message near the caret: progress while a run works, a short message
 // when it ends. A newer message always replaces the one on screen.
 class Toast {
-  public:
+public:
     Toast(ToastPanel& panel, Screens& screens, EventLoop& loop);
     Toast(const Toast&) = delete;
     Toast& operator=(const Toast&) = delete;
@@ -30,7 +30,7 @@ class Toast {
     // The pending timed hide, present while a timed message waits to fade itself out.
     const std::optional<TimerHandle>& hideWork() const { return hideWork_; }
 
-  private:
+private:
     void makePanel();
     void cancelHideWork();
     Point origin(Size size, std::optional<Rect> near) const;

@@ -11,7 +11,7 @@ namespace tervala {
 // A failure of the AI route. what() is the Korean message the user sees; the detail of
 // `failed` is for the log only.
 class AIError : public std::runtime_error {
-  public:
+public:
     enum class Kind { notFound, needsLogin, failed, notConnected, timeout };
 
     static AIError notFound(AIProvider provider);
@@ -31,7 +31,7 @@ class AIError : public std::runtime_error {
         return kind_ == other.kind_ && provider_ == other.provider_ && detail_ == other.detail_;
     }
 
-  private:
+private:
     AIError(Kind kind, std::optional<AIProvider> provider, std::string detail);
 
     Kind kind_;

@@ -16,7 +16,7 @@ namespace tervala {
 
 // The AI command-line tool that does quality translation. The raw value is the command name.
 class AIProvider {
-  public:
+public:
     enum Value { claude, codex };
 
     constexpr AIProvider(Value value) : value_(value) {}  // NOLINT: a case reads as a provider
@@ -44,7 +44,7 @@ class AIProvider {
 
     bool operator==(const AIProvider&) const = default;
 
-  private:
+private:
     Value value_;
 };
 

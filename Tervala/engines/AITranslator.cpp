@@ -103,14 +103,14 @@ bool asksForRetry(AIProvider provider, const AIError& error) {
 
 // Removes the answer file however the run ends; a file that was never made is no matter.
 class AnswerFileRemoval {
-  public:
+public:
     AnswerFileRemoval(FileSystem& files, std::string path)
         : files_(files), path_(std::move(path)) {}
     AnswerFileRemoval(const AnswerFileRemoval&) = delete;
     AnswerFileRemoval& operator=(const AnswerFileRemoval&) = delete;
     ~AnswerFileRemoval() { files_.removeFile(path_); }
 
-  private:
+private:
     FileSystem& files_;
     std::string path_;
 };

@@ -19,7 +19,7 @@ namespace tervala {
 // Quality translation: runs the user's AI command-line tool as a child process with a fixed
 // translator prompt and tidies its answer.
 class AITranslator {
-  public:
+public:
     static constexpr std::chrono::seconds pressTimeout{60};
     static constexpr std::chrono::seconds checkTimeout{90};
     // What is kept of each output stream; an answer cut at this size is a failure.
@@ -40,7 +40,7 @@ class AITranslator {
     // The answer without tags, a code fence, or one pair of quotes the source did not have.
     static std::string clean(const std::string& answer, const std::string& source);
 
-  private:
+private:
     using Outcome = std::variant<std::string, AIError>;
 
     Task<Outcome> execute(AIProvider provider, std::string path, std::string input,

@@ -13,7 +13,7 @@ namespace tervala {
 // Quick translation on the device: Korean to English, line by line, through one reused session
 // of the platform's translation service.
 class Translator {
-  public:
+public:
     enum class PackState { installed, needsDownload, unsupported };
 
     static constexpr const char* source = "ko";
@@ -34,7 +34,7 @@ class Translator {
     // Whether a session is held now (for the settings model and tests).
     bool hasSession() const { return session_ != nullptr; }
 
-  private:
+private:
     Task<std::string> translateLine(std::string line);
     Task<void> warmUpOnce();
     std::shared_ptr<TranslationSession> makeSession();

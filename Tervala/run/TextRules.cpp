@@ -26,7 +26,8 @@ std::vector<int32_t> characterBoundaries(std::string_view utf8) {
         icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
     if (U_SUCCESS(status)) {
         characters->setText(text, status);
-        for (int32_t b = characters->next(); b != icu::BreakIterator::DONE; b = characters->next()) {
+        for (int32_t b = characters->next(); b != icu::BreakIterator::DONE;
+             b = characters->next()) {
             boundaries.push_back(b);
         }
     }
@@ -108,8 +109,9 @@ TextRules::Split TextRules::splitWhitespace(std::string_view utf8) {
         }
     }
     auto piece = [&](std::size_t from, std::size_t to) {
-        return std::string(utf8.substr(static_cast<std::size_t>(boundaries[from]),
-                                       static_cast<std::size_t>(boundaries[to] - boundaries[from])));
+        return std::string(
+            utf8.substr(static_cast<std::size_t>(boundaries[from]),
+                        static_cast<std::size_t>(boundaries[to] - boundaries[from])));
     };
     return {piece(0, start), piece(start, end), piece(end, count)};
 }

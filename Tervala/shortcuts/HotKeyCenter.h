@@ -22,7 +22,7 @@ namespace tervala {
 // hot key where the system grants one, else a keyboard event tap that matches key-downs itself.
 // Every press reaches `onPress` later on the main loop, never inside the system's callback.
 class HotKeyCenter {
-  public:
+public:
     enum class Mode { carbon, eventTap, none };
     static std::string_view rawValue(Mode mode);
 
@@ -56,7 +56,7 @@ class HotKeyCenter {
     // every key-down of the session, so it only looks up and compares.
     std::optional<KeyEvent> handleTap(std::uint32_t type, const KeyEvent& event);
 
-  private:
+private:
     void installCarbonHandlerIfNeeded();
     void handleHotKey(HotKeys::EventHotKeyID pressed);
     bool ensureTap();

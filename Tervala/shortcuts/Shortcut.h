@@ -51,7 +51,7 @@ struct Shortcut {
     // Command with one of the keys the system's own commands use.
     bool isReserved() const;
 
-  private:
+private:
     static std::optional<std::string> character(std::uint16_t keyCode,
                                                 const InputSources& inputSources);
 };

@@ -25,9 +25,13 @@ public:
     virtual void remove(std::string_view key) = 0;
     virtual std::map<std::string, DefaultsValue> dictionary() const = 0;
 
-    std::optional<std::string> string(std::string_view key) const { return typed<std::string>(key); }
+    std::optional<std::string> string(std::string_view key) const {
+        return typed<std::string>(key);
+    }
     std::optional<bool> boolean(std::string_view key) const { return typed<bool>(key); }
-    std::optional<std::int64_t> integer(std::string_view key) const { return typed<std::int64_t>(key); }
+    std::optional<std::int64_t> integer(std::string_view key) const {
+        return typed<std::int64_t>(key);
+    }
     std::optional<Data> data(std::string_view key) const { return typed<Data>(key); }
 
 private:

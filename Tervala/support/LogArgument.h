@@ -20,8 +20,8 @@ public:
     template <std::signed_integral T>
     LogArgument(T value) : value_(static_cast<std::int64_t>(value)) {}
     template <std::unsigned_integral T>
-        requires(!std::same_as<T, bool>)
-    LogArgument(T value) : value_(static_cast<std::uint64_t>(value)) {}
+    requires(!std::same_as<T, bool>) LogArgument(T value)
+        : value_(static_cast<std::uint64_t>(value)) {}
 
     const Value& value() const { return value_; }
 

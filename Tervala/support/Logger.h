@@ -33,7 +33,8 @@ public:
     const std::string& category() const { return category_; }
 
 private:
-    void write(LogLevel level, std::string_view format, std::initializer_list<LogArgument> arguments) {
+    void write(LogLevel level, std::string_view format,
+               std::initializer_list<LogArgument> arguments) {
         writeRendered(level, format, arguments.begin(), arguments.size());
     }
     void writeRendered(LogLevel level, std::string_view format, const LogArgument* arguments,

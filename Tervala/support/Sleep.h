@@ -31,9 +31,7 @@ public:
         state_->awaiter = awaiter;
         std::weak_ptr<State> weak = state_;
         state_->timer = context.loop->postAfter(delay_, [weak] { wake(weak); });
-        cancellation_->setWake([weak, loop = context.loop] {
-            loop->post([weak] { wake(weak); });
-        });
+        cancellation_->setWake([weak, loop = context.loop] { loop->post([weak] { wake(weak); }); });
         return true;
     }
 
@@ -69,7 +67,9 @@ private:
     std::shared_ptr<State> state_;
 };
 
-inline SleepFor sleepFor(Duration delay) { return SleepFor(delay); }
+inline SleepFor sleepFor(Duration delay) {
+    return SleepFor(delay);
+}
 
 // `co_await isCancelled()` tells whether the running task has been cancelled.
 struct IsCancelled {
@@ -83,7 +83,9 @@ struct IsCancelled {
     bool cancelled = false;
 };
 
-inline IsCancelled isCancelled() { return {}; }
+inline IsCancelled isCancelled() {
+    return {};
+}
 
 // `co_await currentLoop()` gives the loop the running task resumes on.
 struct CurrentLoop {
@@ -97,6 +99,8 @@ struct CurrentLoop {
     EventLoop* loop = nullptr;
 };
 
-inline CurrentLoop currentLoop() { return {}; }
+inline CurrentLoop currentLoop() {
+    return {};
+}
 
 }  // namespace tervala

@@ -70,7 +70,9 @@ bool writeAll(int fd, const std::string& text) {
 
 }  // namespace
 
-FileDefaults::FileDefaults(std::filesystem::path file) : file_(std::move(file)) { load(); }
+FileDefaults::FileDefaults(std::filesystem::path file) : file_(std::move(file)) {
+    load();
+}
 
 // The program never changes its environment, and getenv races only with setenv.
 std::filesystem::path FileDefaults::standardLocation() {

@@ -6,7 +6,7 @@ namespace tervala {
 
 // The real file system.
 class PosixFileSystem final : public FileSystem {
-  public:
+public:
     PosixFileSystem(std::string homeDirectory, std::string applicationSupportDirectory);
 
     // The current user's folders: $HOME (else the user database), and Application Support
@@ -22,7 +22,7 @@ class PosixFileSystem final : public FileSystem {
     bool removeFile(const std::string& path) override;
     std::optional<std::string> readFile(const std::string& path) const override;
 
-  private:
+private:
     std::string home_;
     std::string applicationSupport_;
 };

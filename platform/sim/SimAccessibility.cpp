@@ -8,7 +8,7 @@ namespace {
 
 // The element that stands for a whole application.
 class SimApplicationElement final : public AXElement {
-  public:
+public:
     explicit SimApplicationElement(int pid) : pid(pid) {}
     const int pid;
 };

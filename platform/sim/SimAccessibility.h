@@ -8,7 +8,7 @@ namespace tervala::sim {
 
 // The accessibility interface of the simulated applications, answering as each one would.
 class SimAccessibility final : public Accessibility {
-  public:
+public:
     // How long a question to a hung application takes when no messaging timeout was set.
     static constexpr std::chrono::seconds systemMessagingTimeout{6};
 
@@ -28,7 +28,7 @@ class SimAccessibility final : public Accessibility {
 
     int calls = 0;  // every question asked, to show that a test touched nothing
 
-  private:
+private:
     struct Target {
         SimDesktopApp* application = nullptr;
         SimElement* element = nullptr;  // absent for the application element itself
@@ -38,8 +38,8 @@ class SimAccessibility final : public Accessibility {
 
     AXResult<AXValue> applicationAttribute(SimDesktopApp& app, std::string_view attribute);
     AXResult<AXValue> elementAttribute(const SimElement& element, std::string_view attribute);
-    AXError setElementAttribute(SimDesktopApp& app, SimElement& element,
-                                std::string_view attribute, const AXValue& value);
+    AXError setElementAttribute(SimDesktopApp& app, SimElement& element, std::string_view attribute,
+                                const AXValue& value);
 
     SimDesktop& desktop_;
     SimEventLoop& loop_;

@@ -5,7 +5,7 @@
 namespace tervala::sim {
 
 class SimAccessibilityPermission final : public AccessibilityPermission {
-  public:
+public:
     bool isProcessTrusted() const override { return trusted; }
     bool isProcessTrustedWithPrompt() override {
         ++prompts;

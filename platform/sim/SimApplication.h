@@ -9,7 +9,7 @@ namespace tervala::sim {
 // The application object of the simulated desktop: it records what the program set and lets
 // a test or scenario play the platform's callbacks.
 class SimApplication final : public Application {
-  public:
+public:
     void setDelegate(ApplicationDelegate* newDelegate) override { delegate = newDelegate; }
     void setActivationPolicy(ActivationPolicy policy) override { activationPolicy = policy; }
     // The sim's loop is driven by its test or scenario, so running only finishes launching.

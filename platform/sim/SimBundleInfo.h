@@ -8,7 +8,7 @@ namespace tervala::sim {
 
 // An Info dictionary that a test or scenario fills in.
 class SimBundleInfo final : public BundleInfo {
-  public:
+public:
     std::optional<InfoValue> objectForInfoDictionaryKey(std::string_view key) const override {
         auto found = values.find(key);
         return found == values.end() ? std::nullopt : std::optional(found->second);

@@ -6,7 +6,7 @@ namespace {
 
 // A scripted tool's run. Its completions fire from timers on the virtual clock.
 class SimChildProcess final : public ChildProcess {
-  public:
+public:
     SimChildProcess(SimEventLoop& loop, const SimTool& tool, int& terminateRequests)
         : loop_(loop), state_(std::make_shared<State>()), terminateRequests_(terminateRequests) {
         state_->tool = tool;
@@ -53,7 +53,7 @@ class SimChildProcess final : public ChildProcess {
         return {state_->outputsClosed ? state_->tool.errorText : "", false};
     }
 
-  private:
+private:
     struct Watch;
     struct State {
         SimTool tool;

@@ -26,7 +26,7 @@ struct SimTool {
 // Child processes whose programs are scripted tools on virtual time, installed as executable
 // files where the real ones would be.
 class SimChildProcesses final : public ChildProcesses {
-  public:
+public:
     SimChildProcesses(SimEventLoop& loop, SimFileSystem& files) : loop_(loop), files_(files) {}
 
     std::unique_ptr<ChildProcess> start(const ChildProcessSpec& command) override;
@@ -41,7 +41,7 @@ class SimChildProcesses final : public ChildProcesses {
     std::vector<ChildProcessSpec> started;  // every start, in order
     int terminateRequests = 0;
 
-  private:
+private:
     SimEventLoop& loop_;
     SimFileSystem& files_;
     std::map<std::string, SimTool> tools_;

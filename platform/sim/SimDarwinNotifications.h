@@ -6,7 +6,7 @@
 namespace tervala::sim {
 
 class SimDarwinNotifications final : public DarwinNotifications, public SimNotificationCenter {
-  public:
+public:
     using SimNotificationCenter::SimNotificationCenter;
 
     int registerDispatch(const std::string& name, std::function<void()> handler) override {
@@ -14,7 +14,7 @@ class SimDarwinNotifications final : public DarwinNotifications, public SimNotif
         return ++lastToken_;
     }
 
-  private:
+private:
     int lastToken_ = 0;
 };
 

@@ -33,9 +33,8 @@ SimDesktopApp& SimDesktop::launch(int pid, std::optional<std::string> bundleIden
     return it->second;
 }
 
-SimDesktopApp& SimDesktop::launchWithTextField(int pid,
-                                                std::optional<std::string> bundleIdentifier,
-                                                std::u16string value) {
+SimDesktopApp& SimDesktop::launchWithTextField(int pid, std::optional<std::string> bundleIdentifier,
+                                               std::u16string value) {
     SimDesktopApp& app = launch(pid, std::move(bundleIdentifier));
     auto field = std::make_shared<SimElement>();
     field->value = std::move(value);

@@ -16,14 +16,14 @@ namespace tervala::sim {
 // The running applications and what they do with the keyboard: the one in front receives every
 // key, synthetic or typed by the user, and acts on it as a text editor does.
 class SimDesktop {
-  public:
+public:
     SimDesktop(SimEventLoop& loop, SimInputSources& inputSources, SimPasteboard& pasteboard);
 
     // Starts an application; the first one started comes to the front.
     SimDesktopApp& launch(int pid, std::optional<std::string> bundleIdentifier);
     // Starts an application whose focus is a text field holding value with a caret at its end.
     SimDesktopApp& launchWithTextField(int pid, std::optional<std::string> bundleIdentifier,
-                                        std::u16string value);
+                                       std::u16string value);
     SimDesktopApp* application(int pid);
     SimDesktopApp* frontApplication();
     // The front application's focused element, if any.
@@ -41,7 +41,7 @@ class SimDesktop {
     std::optional<int> frontPid;
     std::map<int, SimDesktopApp> applications;
 
-  private:
+private:
     // The character a key types in the plain layout that commands are read in.
     std::optional<char16_t> commandCharacter(std::uint16_t keyCode) const;
     void type(const std::u16string& text, bool leaveComposing);

@@ -12,7 +12,7 @@ namespace tervala::sim {
 
 // A running application of the simulated desktop, with the habits found in real ones.
 class SimDesktopApp {
-  public:
+public:
     // What the application does when "AXSelectedText" is set.
     enum class SelectedTextWrite {
         replaces,        // replaces the selection, one undo step

@@ -7,7 +7,7 @@ namespace tervala::sim {
 
 class SimDistributedNotificationCenter final : public DistributedNotificationCenter,
                                                public SimNotificationCenter {
-  public:
+public:
     using SimNotificationCenter::SimNotificationCenter;
 
     void addObserver(const std::string& name, std::function<void()> block) override {

@@ -17,7 +17,7 @@ namespace tervala::sim {
 // A focusable element of a simulated application: a text field by default, or any control.
 // It edits its text the way an application does, with an undo step per change.
 class SimElement final : public AXElement {
-  public:
+public:
     // Each unit of text is drawn this wide, each line this high, from the frame's top-left.
     static constexpr double characterWidth = 8;
     static constexpr double lineHeight = 18;
@@ -61,7 +61,7 @@ class SimElement final : public AXElement {
     void commitComposition();
     std::optional<Rect> boundsForRange(TextRange range) const;
 
-  private:
+private:
     // The range cut to the text, so a scene may set any selection.
     TextRange clamped(TextRange range) const;
 };

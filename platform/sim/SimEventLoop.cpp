@@ -31,7 +31,9 @@ TimerHandle SimEventLoop::postAfter(Duration delay, std::function<void()> fn) {
     return handle;
 }
 
-Duration SimEventLoop::now() const { return Duration(now_.load()); }
+Duration SimEventLoop::now() const {
+    return Duration(now_.load());
+}
 
 WallTime SimEventLoop::wallNow() const {
     return WallTime(std::chrono::duration_cast<WallTime::duration>(wallEpoch + now()));

@@ -17,7 +17,7 @@ namespace tervala::sim {
 // The main loop on virtual time: nothing happens until a test or scenario moves the clock,
 // so waits of seconds cost nothing and every time can be asserted exactly.
 class SimEventLoop final : public EventLoop {
-  public:
+public:
     // The wall clock starts at this moment so that reports are the same on every machine.
     static constexpr std::chrono::seconds wallEpoch{1'800'000'000};
 
@@ -45,7 +45,7 @@ class SimEventLoop final : public EventLoop {
     // The time of the earliest pending timer, if any.
     std::optional<Duration> nextTimer() const;
 
-  private:
+private:
     struct Timer {
         std::function<void()> fn;
         TimerHandle handle;

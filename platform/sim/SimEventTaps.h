@@ -13,7 +13,7 @@ namespace tervala::sim {
 // loop sees the user's key-downs, newest first, before the application in front; any of them
 // may swallow one. The system can switch a tap off, and tells it so through its callback.
 class SimEventTaps final : public EventTaps {
-  public:
+public:
     explicit SimEventTaps(const AccessibilityPermission& permission) : permission_(permission) {}
 
     std::optional<TapRef> eventTapCreate(Callback callback) override;
@@ -37,7 +37,7 @@ class SimEventTaps final : public EventTaps {
     std::size_t liveTaps() const;
     std::size_t listeningTaps() const;
 
-  private:
+private:
     struct Tap {
         TapRef ref{};
         Callback callback{};

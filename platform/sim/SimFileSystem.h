@@ -9,7 +9,7 @@ namespace tervala::sim {
 
 // Files in memory, in a Mac-like home folder.
 class SimFileSystem final : public FileSystem {
-  public:
+public:
     struct File {
         std::string contents;
         bool executable = false;

@@ -15,7 +15,7 @@ namespace tervala::sim {
 // is refused with the "already exists" status; a key-down of a registered combination goes to
 // the installed handlers and no further.
 class SimHotKeys final : public HotKeys {
-  public:
+public:
     // A key code and a Carbon modifier mask.
     using Combination = std::pair<std::uint32_t, std::uint32_t>;
     struct Registered {
@@ -38,7 +38,7 @@ class SimHotKeys final : public HotKeys {
     std::size_t handlerCount() const { return handlers_.size(); }
     std::vector<Registered> registered() const;
 
-  private:
+private:
     std::vector<Handler> handlers_;
     std::map<EventHotKeyRef, Registered> registered_;
     std::uint64_t nextRef_ = 1;

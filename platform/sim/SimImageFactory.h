@@ -8,14 +8,14 @@ namespace tervala::sim {
 
 // A simulated image keeps what it was drawn from.
 class SimImage final : public Image {
-  public:
+public:
     explicit SimImage(VectorImage drawing) : drawing(std::move(drawing)) {}
 
     const VectorImage drawing;
 };
 
 class SimImageFactory final : public ImageFactory {
-  public:
+public:
     std::shared_ptr<const Image> makeImage(const VectorImage& drawing) override {
         ++imagesMade;
         return std::make_shared<SimImage>(drawing);

@@ -20,12 +20,12 @@ constexpr std::u16string_view dvorakCharacters = u"',.pyfgcrl/=aoeuidhtns-;qjkxb
 // Keys that type the same in both layouts: digits, space, and the control characters that the
 // display action gives for Return, Tab, Delete, Escape, the keypad and the navigation keys.
 const std::pair<std::uint16_t, char16_t> sharedKeys[] = {
-    {18, u'1'},  {19, u'2'},   {20, u'3'},   {21, u'4'},   {23, u'5'},   {22, u'6'},
-    {26, u'7'},  {28, u'8'},   {25, u'9'},   {29, u'0'},   {49, u' '},   {36, u'\r'},
-    {48, u'\t'}, {51, u'\x08'}, {53, u'\x1B'}, {76, u'\x03'}, {115, u'\x01'}, {119, u'\x04'},
-    {116, u'\x0B'}, {121, u'\x0C'}, {65, u'.'}, {67, u'*'},  {69, u'+'},   {75, u'/'},
-    {78, u'-'},  {81, u'='},   {82, u'0'},   {83, u'1'},   {84, u'2'},   {85, u'3'},
-    {86, u'4'},  {87, u'5'},   {88, u'6'},   {89, u'7'},   {91, u'8'},   {92, u'9'}};
+    {18, u'1'},     {19, u'2'},     {20, u'3'},    {21, u'4'},    {23, u'5'},     {22, u'6'},
+    {26, u'7'},     {28, u'8'},     {25, u'9'},    {29, u'0'},    {49, u' '},     {36, u'\r'},
+    {48, u'\t'},    {51, u'\x08'},  {53, u'\x1B'}, {76, u'\x03'}, {115, u'\x01'}, {119, u'\x04'},
+    {116, u'\x0B'}, {121, u'\x0C'}, {65, u'.'},    {67, u'*'},    {69, u'+'},     {75, u'/'},
+    {78, u'-'},     {81, u'='},     {82, u'0'},    {83, u'1'},    {84, u'2'},     {85, u'3'},
+    {86, u'4'},     {87, u'5'},     {88, u'6'},    {89, u'7'},    {91, u'8'},     {92, u'9'}};
 
 std::map<std::uint16_t, char16_t> layoutOf(std::u16string_view characters) {
     std::map<std::uint16_t, char16_t> layout(std::begin(sharedKeys), std::end(sharedKeys));
@@ -40,7 +40,9 @@ std::map<std::uint16_t, char16_t> layoutOf(std::u16string_view characters) {
 SimInputSources::SimInputSources()
     : layouts_{{us, layoutOf(usCharacters)}, {dvorak, layoutOf(dvorakCharacters)}} {}
 
-std::optional<std::string> SimInputSources::currentKeyboardInputSource() const { return current; }
+std::optional<std::string> SimInputSources::currentKeyboardInputSource() const {
+    return current;
+}
 
 std::optional<std::string> SimInputSources::inputSourceType(const std::string& source) const {
     if (layouts_.contains(source)) {

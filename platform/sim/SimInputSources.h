@@ -13,7 +13,7 @@ namespace tervala::sim {
 // Input sources of a simulated Mac: the U.S. and Dvorak layouts and the Korean 2-set input
 // method, whose ASCII-capable layout is the chosen plain layout.
 class SimInputSources final : public InputSources {
-  public:
+public:
     static constexpr const char* us = "com.apple.keylayout.US";
     static constexpr const char* dvorak = "com.apple.keylayout.Dvorak";
     static constexpr const char* korean = "com.apple.inputmethod.Korean.2SetKorean";
@@ -38,7 +38,7 @@ class SimInputSources final : public InputSources {
     std::vector<std::string> selections;
     std::function<void(const std::string& from, const std::string& to)> onSelect;
 
-  private:
+private:
     std::map<std::string, std::map<std::uint16_t, char16_t>> layouts_;
 };
 

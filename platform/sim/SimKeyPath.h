@@ -10,7 +10,7 @@ namespace tervala::sim {
 // The road of every key event the user makes: the system's registered hot keys first, then the
 // event taps (which may swallow or pass it), then the application in front.
 class SimKeyPath {
-  public:
+public:
     // True when a registered hot key took the event.
     std::function<bool(const KeyEvent&)> hotKeys;
     // The event to pass on, or nothing when a tap swallowed it.

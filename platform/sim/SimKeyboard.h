@@ -11,7 +11,7 @@ namespace tervala::sim {
 // The keyboard of the simulated desktop: the modifier keys the user holds, and every synthetic
 // event posted, recorded with its time and handed to the front application.
 class SimKeyboard final : public KeyEventPoster {
-  public:
+public:
     struct Posted {
         Duration time;
         KeyEvent event;
@@ -31,7 +31,7 @@ class SimKeyboard final : public KeyEventPoster {
     std::vector<Posted> posted;
     std::function<void(const KeyEvent&)> deliver;
 
-  private:
+private:
     EventLoop& loop_;
 };
 

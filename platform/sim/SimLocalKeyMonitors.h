@@ -7,7 +7,7 @@
 namespace tervala::sim {
 
 class SimLocalKeyMonitors final : public LocalKeyMonitors {
-  public:
+public:
     std::optional<Token> addLocalMonitorForEvents(std::uint64_t mask, Handler handler) override;
     void removeMonitor(Token token) override;
 
@@ -19,7 +19,7 @@ class SimLocalKeyMonitors final : public LocalKeyMonitors {
     // The scene: the platform hands out no monitor at all.
     bool refusesMonitors = false;
 
-  private:
+private:
     struct Monitor {
         std::uint64_t mask = 0;
         Handler handler;

@@ -7,7 +7,7 @@ namespace tervala::sim {
 // The login-item service with failures a test can inject: a refusal with its error text, or a
 // registration that waits for the user's approval in System Settings.
 class SimLoginItemService final : public LoginItemService {
-  public:
+public:
     Status status() const override { return currentStatus; }
 
     std::optional<std::string> registerService() override {

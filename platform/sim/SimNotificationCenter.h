@@ -12,7 +12,7 @@ namespace tervala::sim {
 // Named observers that a test or scenario posts to; each delivery runs on a later turn of the
 // main loop, as the platform queues it.
 class SimNotificationCenter {
-  public:
+public:
     explicit SimNotificationCenter(SimEventLoop& loop) : loop_(loop) {}
 
     void observe(const std::string& name, std::function<void()> handler) {
@@ -34,7 +34,7 @@ class SimNotificationCenter {
         return found == observers_.end() ? 0 : found->second.size();
     }
 
-  private:
+private:
     SimEventLoop& loop_;
     std::map<std::string, std::vector<std::function<void()>>> observers_;
 };

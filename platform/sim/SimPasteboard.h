@@ -10,7 +10,7 @@ namespace tervala::sim {
 // The general pasteboard in memory, with an optional clipboard manager that records what is
 // copied (skipping contents marked transient) and can itself write at a chosen moment.
 class SimPasteboard final : public Pasteboard {
-  public:
+public:
     explicit SimPasteboard(EventLoop& loop) : loop_(loop) {}
 
     std::optional<std::size_t> itemCount() const override { return contents.size(); }
@@ -32,7 +32,7 @@ class SimPasteboard final : public Pasteboard {
     // Every set of contents the clipboard manager kept, oldest first.
     std::vector<std::vector<PasteboardItem>> clipboardHistory;
 
-  private:
+private:
     void recordInHistory();
 
     EventLoop& loop_;

@@ -6,39 +6,36 @@
 #include "platform/sim/SimAccessibilityPermission.h"
 #include "platform/sim/SimApplication.h"
 #include "platform/sim/SimBundleInfo.h"
+#include "platform/sim/SimChildProcesses.h"
 #include "platform/sim/SimDarwinNotifications.h"
-#include "platform/sim/SimDistributedNotificationCenter.h"
 #include "platform/sim/SimDesktop.h"
+#include "platform/sim/SimDistributedNotificationCenter.h"
 #include "platform/sim/SimEventLoop.h"
-#include "platform/sim/SimImageFactory.h"
 #include "platform/sim/SimEventTaps.h"
+#include "platform/sim/SimFileSystem.h"
 #include "platform/sim/SimHotKeys.h"
+#include "platform/sim/SimImageFactory.h"
 #include "platform/sim/SimInputSources.h"
 #include "platform/sim/SimKeyPath.h"
-#include "platform/sim/SimLoginItemService.h"
-#include "platform/sim/SimRepeatingTimers.h"
-#include "platform/sim/SimStatusBar.h"
-#include "platform/sim/SimLocalKeyMonitors.h"
-#include "platform/sim/SimWindowSystem.h"
 #include "platform/sim/SimKeyboard.h"
+#include "platform/sim/SimLocalKeyMonitors.h"
+#include "platform/sim/SimLoginItemService.h"
 #include "platform/sim/SimPasteboard.h"
+#include "platform/sim/SimRepeatingTimers.h"
 #include "platform/sim/SimScreens.h"
 #include "platform/sim/SimSecureEventInput.h"
+#include "platform/sim/SimStatusBar.h"
 #include "platform/sim/SimToastPanel.h"
-#include "platform/sim/SimWorkspace.h"
-#include "platform/sim/SimChildProcesses.h"
-#include "platform/sim/SimEventLoop.h"
-#include "platform/sim/SimFileSystem.h"
-#include "platform/sim/SimInputSources.h"
-#include "platform/sim/SimKeyPath.h"
 #include "platform/sim/SimTranslationService.h"
+#include "platform/sim/SimWindowSystem.h"
+#include "platform/sim/SimWorkspace.h"
 
 namespace tervala::sim {
 
 // The whole simulated desktop: every port in memory, on one virtual clock. Its parts are public
 // so that tests and scenarios can set the scene and observe what the program did.
 class SimPlatform final : public Platform {
-  public:
+public:
     SimPlatform() {
         keyPath.hotKeys = [this](const KeyEvent& event) { return simHotKeys.userKeyDown(event); };
         keyPath.taps = [this](const KeyEvent& event) { return simEventTaps.userKeyEvent(event); };

@@ -10,7 +10,7 @@ namespace tervala::sim {
 // Timers on the virtual clock. They fire exactly on their interval; the tolerance is only
 // recorded, so that tests can see the pace the program asked for.
 class SimRepeatingTimers final : public RepeatingTimers {
-  public:
+public:
     struct Timer {
         Duration interval;
         Duration tolerance;
@@ -32,7 +32,7 @@ class SimRepeatingTimers final : public RepeatingTimers {
     // Every timer ever made, in order, with whether it still runs.
     std::vector<Timer> timers;
 
-  private:
+private:
     void fireAfter(Duration interval, const TimerHandle& handle, std::function<void()> tick) {
         loop_.postAfter(interval, [this, interval, handle, tick = std::move(tick)]() mutable {
             if (handle.isCancelled()) {

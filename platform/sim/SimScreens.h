@@ -7,7 +7,7 @@ namespace tervala::sim {
 // The displays and the mouse pointer. By default one 1440 by 900 screen with the menu bar on
 // top and the Dock at the bottom.
 class SimScreens final : public Screens {
-  public:
+public:
     std::vector<Screen> screens() const override { return list; }
     std::optional<Screen> mainScreen() const override {
         if (mainIndex && *mainIndex < list.size()) {

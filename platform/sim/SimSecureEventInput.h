@@ -5,7 +5,7 @@
 namespace tervala::sim {
 
 class SimSecureEventInput final : public SecureEventInput {
-  public:
+public:
     bool isSecureEventInputEnabled() const override { return enabled; }
     bool enabled = false;
 };

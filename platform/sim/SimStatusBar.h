@@ -11,7 +11,7 @@
 namespace tervala::sim {
 
 class SimStatusBarButton final : public StatusBarButton {
-  public:
+public:
     void setImagePosition(ImagePosition position) override { imagePosition = position; }
     void setImage(std::shared_ptr<const Image> newImage) override {
         image = std::move(newImage);
@@ -33,7 +33,7 @@ class SimStatusBarButton final : public StatusBarButton {
     // Told after each change of the image, title or tooltip, so they can be followed over time.
     std::function<void()> changed;
 
-  private:
+private:
     void notifyChanged() const {
         if (changed) {
             changed();
@@ -43,7 +43,7 @@ class SimStatusBarButton final : public StatusBarButton {
 
 // A status item whose menu a test can open and choose from, as the user would.
 class SimStatusItem final : public StatusItem {
-  public:
+public:
     SimStatusItem(double length, bool hasButton) : length(length) {
         if (hasButton) {
             simButton.emplace();
@@ -86,7 +86,7 @@ class SimStatusItem final : public StatusItem {
 };
 
 class SimStatusBar final : public StatusBar {
-  public:
+public:
     std::shared_ptr<StatusItem> statusItemWithLength(double length) override {
         items.push_back(std::make_shared<SimStatusItem>(length, itemsHaveButtons));
         if (items.back()->simButton) {

@@ -14,7 +14,7 @@ namespace tervala::sim {
 // An editable text view with a selection and an undo manager. Edits made in one go (a run of
 // typing, or inserts without a break between them) are one undo step, as in a real text view.
 class SimTextView final : public TextView {
-  public:
+public:
     bool isEditable() const override { return editable; }
     std::u16string string() const override { return string_; }
     TextRange selectedRange() const override { return reportedSelection.value_or(selection_); }
@@ -39,7 +39,7 @@ class SimTextView final : public TextView {
     // Told the whole text after every change the view makes.
     std::function<void(const std::u16string&)> onChange;
 
-  private:
+private:
     struct UndoStep {
         std::int64_t location = 0;
         std::int64_t insertedLength = 0;

@@ -11,7 +11,7 @@ namespace tervala::sim {
 // The toast's panel on the simulated screen. Every change is recorded with its time, so a test
 // can tell what the user saw and when.
 class SimToastPanel final : public ToastPanel {
-  public:
+public:
     enum class Change { made, text, frame, alpha, fade, orderFront, orderOut };
     struct Event {
         Duration time;
@@ -45,7 +45,7 @@ class SimToastPanel final : public ToastPanel {
     std::optional<ToastPanelStyle> style;
     std::vector<Event> events;
 
-  private:
+private:
     struct Fade {
         Duration start;
         Duration duration;

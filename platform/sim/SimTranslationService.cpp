@@ -34,13 +34,13 @@ std::string romanized(const std::string& text) {
 }  // namespace
 
 class SimTranslationService::Session final : public TranslationSession {
-  public:
+public:
     explicit Session(SimTranslationService& service) : service_(service) {}
     Task<std::string> translate(std::string line) override {
         return service_.translateLine(std::move(line));
     }
 
-  private:
+private:
     SimTranslationService& service_;
 };
 

@@ -13,7 +13,7 @@ namespace tervala::sim {
 // A stand-in for the operating system's on-device translation: it translates by a phrase
 // table, and gives text it does not know a readable Latin spelling instead. Not a translator.
 class SimTranslationService final : public TranslationService {
-  public:
+public:
     struct Request {
         std::string line;
         Duration time{0};
@@ -45,7 +45,7 @@ class SimTranslationService final : public TranslationService {
     std::vector<Request> requests;
     std::vector<std::optional<TranslationStrategy>> sessions;  // the strategy of each session made
 
-  private:
+private:
     class Session;
     Task<std::string> translateLine(std::string line);
 };

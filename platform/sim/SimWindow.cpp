@@ -66,7 +66,7 @@ std::string quoted(std::string_view text) {
 
 // Reads a screen tree aloud, one node a line, children indented under their stack.
 class OutlineWriter {
-  public:
+public:
     explicit OutlineWriter(std::vector<std::pair<std::u16string, bool>> editors)
         : editors_(std::move(editors)) {}
 
@@ -89,7 +89,7 @@ class OutlineWriter {
 
     std::string text() const { return out_.str(); }
 
-  private:
+private:
     static std::string number(double value) {
         std::ostringstream out;
         if (value == std::floor(value)) {

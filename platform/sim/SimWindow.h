@@ -19,7 +19,7 @@ class SimWindowSystem;
 // A window of the program on the simulated screen. It keeps the tree it was last given and one
 // text view per editor in it, so focus, selection and undo survive a new tree.
 class SimWindow final : public Window {
-  public:
+public:
     explicit SimWindow(SimWindowSystem& system) : system_(system) {}
 
     void setContent(ViewNode content) override;
@@ -55,7 +55,7 @@ class SimWindow final : public Window {
     SimTextView* focusedEditor();
     std::string outline() const;
 
-  private:
+private:
     void bindEditors();
 
     SimWindowSystem& system_;

@@ -15,7 +15,7 @@ namespace tervala::sim {
 // The program's windows on the simulated screen, front to back, and the keyboard's way into
 // them: the local key monitors first, then the key window.
 class SimWindowSystem final : public Windows {
-  public:
+public:
     explicit SimWindowSystem(SimLocalKeyMonitors& monitors) : monitors_(monitors) {}
 
     Window& makeWindow() override;
@@ -40,7 +40,7 @@ class SimWindowSystem final : public Windows {
     void makeKey(SimWindow& window);
     void closed(SimWindow& window);
 
-  private:
+private:
     SimLocalKeyMonitors& monitors_;
     std::vector<std::unique_ptr<SimWindow>> windows_;
     std::vector<SimWindow*> order_;

@@ -9,7 +9,7 @@
 namespace tervala::sim {
 
 class SimWorkspace final : public Workspace {
-  public:
+public:
     explicit SimWorkspace(SimDesktop& desktop) : desktop_(desktop) {}
 
     std::optional<RunningApplication> frontmostApplication() const override {
@@ -29,7 +29,7 @@ class SimWorkspace final : public Workspace {
     bool opensURLs = true;
     std::vector<std::string> openedURLs;
 
-  private:
+private:
     SimDesktop& desktop_;
 };
 

@@ -16,7 +16,7 @@ using tervala::Permission;
 namespace {
 
 class FakeWorkspace final : public tervala::Workspace {
-  public:
+public:
     std::optional<tervala::RunningApplication> frontmostApplication() const override {
         return std::nullopt;
     }
@@ -40,7 +40,7 @@ constexpr Pace fast{1500ms, 300ms};
 constexpr Pace slow{30s, 5s};
 
 class PermissionTest : public testing::Test {
-  protected:
+protected:
     PermissionTest() {
         tervala::appLog().addSink(log);
         permission->onChange = [this](bool trusted) {

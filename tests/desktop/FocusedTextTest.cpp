@@ -16,7 +16,7 @@ namespace {
 constexpr int pid = 501;
 
 class FocusedTextTest : public ::testing::Test {
-  protected:
+protected:
     FocusedTextTest()
         : app(sim.desktop.launchWithTextField(pid, "com.example.mail", u"안녕하세요")) {}
 

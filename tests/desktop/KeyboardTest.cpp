@@ -14,7 +14,7 @@ namespace EventFlags = tervala::EventFlags;
 namespace {
 
 class KeyboardTest : public ::testing::Test {
-  protected:
+protected:
     // Runs the commit as a task; its result and end time land here.
     tervala::TaskHandle startCommit() { return tervala::spawn(sim.simLoop, commit()); }
     tervala::Task<> commit() {

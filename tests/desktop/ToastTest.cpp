@@ -17,7 +17,7 @@ constexpr double width = 63;
 constexpr double height = 32;
 
 class ToastTest : public ::testing::Test {
-  protected:
+protected:
     ToastTest() {
         // A primary screen with a Dock below, and a second screen to its right.
         sim.simScreens.list = {{{0, 0, 1440, 900}, {0, 70, 1440, 805}},

@@ -63,7 +63,7 @@ TEST(AIError, MessagesAreTheUsersOwn) {
 
 // Detection on the simulated desktop, where the login shell is a scripted tool too.
 class DetectPathTest : public ::testing::Test {
-  protected:
+protected:
     std::optional<std::string> detect(AIProvider provider) {
         return runTask(desktop.simLoop,
                        provider.detectPath(desktop.simProcesses, desktop.simFiles));

@@ -10,7 +10,7 @@ namespace tervala::testing {
 
 // A temporary home folder with executable scripts in its .local/bin, removed afterwards.
 class ToolHome {
-  public:
+public:
     ToolHome() {
         std::string pattern =
             (std::filesystem::temp_directory_path() / "tervala-home-XXXXXX").string();

@@ -17,7 +17,7 @@ using tervala::testing::runTask;
 namespace {
 
 class TranslatorTest : public ::testing::Test {
-  protected:
+protected:
     std::string translate(const std::string& text) {
         return runTask(loop, translator.translate(text));
     }

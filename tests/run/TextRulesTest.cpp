@@ -26,23 +26,22 @@ const std::u16string tenUnits = u"0123456789";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TargetRange,
-    testing::Values(RangeCase{tenUnits, {5, 3}, {5, 3}},            // used unchanged
-                    RangeCase{tenUnits, {8, 5}, {8, 2}},            // clipped to the text
-                    RangeCase{tenUnits, {-4, 2}, {0, 2}},           // negative location raised
-                    RangeCase{u"ab\ncdefgh", {12, 0}, {3, 6}},      // past the end: caret at end
-                    RangeCase{u"ab\ncd", {0, 0}, {0, 0}},           // caret at the start
-                    RangeCase{u"ab\ncd", {3, 0}, {3, 0}},           // caret right after a break
+    testing::Values(RangeCase{tenUnits, {5, 3}, {5, 3}},        // used unchanged
+                    RangeCase{tenUnits, {8, 5}, {8, 2}},        // clipped to the text
+                    RangeCase{tenUnits, {-4, 2}, {0, 2}},       // negative location raised
+                    RangeCase{u"ab\ncdefgh", {12, 0}, {3, 6}},  // past the end: caret at end
+                    RangeCase{u"ab\ncd", {0, 0}, {0, 0}},       // caret at the start
+                    RangeCase{u"ab\ncd", {3, 0}, {3, 0}},       // caret right after a break
                     RangeCase{u"안녕\n하세요", {6, 0}, {3, 3}},
                     RangeCase{u"안녕\n하세요", {2, 0}, {0, 2}},
-                    RangeCase{u"ab\r\ncd", {6, 0}, {4, 2}},         // after the CR LF pair
+                    RangeCase{u"ab\r\ncd", {6, 0}, {4, 2}},  // after the CR LF pair
                     RangeCase{u"ab\u2028cd", {5, 0}, {3, 2}},
                     RangeCase{u"ab\u2029cd", {5, 0}, {3, 2}},
-                    RangeCase{u"ab\u000Ccd", {5, 0}, {0, 5}},       // form feed is no break
+                    RangeCase{u"ab\u000Ccd", {5, 0}, {0, 5}},  // form feed is no break
                     RangeCase{u"ab\u000B\u0085cd", {6, 0}, {0, 6}},
                     RangeCase{u"한 줄\n둘째 줄 뒤", {8, 0}, {4, 4}},  // text after the caret stays
-                    RangeCase{u"a\nb\nc", {0, 5}, {0, 5}},          // a selection spans lines
-                    RangeCase{u"abc", {2147483647, 0}, {0, 3}},
-                    RangeCase{u"abc", {1, -1}, {0, 1}},
+                    RangeCase{u"a\nb\nc", {0, 5}, {0, 5}},            // a selection spans lines
+                    RangeCase{u"abc", {2147483647, 0}, {0, 3}}, RangeCase{u"abc", {1, -1}, {0, 1}},
                     RangeCase{u"", {0, 0}, {0, 0}}));
 
 TEST(TextRulesHangul, CountsOnlyTheThreeBlocks) {
@@ -73,9 +72,9 @@ TEST(TextRulesHangul, OddUtf16IsNeverHangulAndNeverFails) {
 
 TEST(TextRulesHangul, Utf8FormAgreesAndSurvivesBrokenBytes) {
     EXPECT_TRUE(TextRules::containsHangul(std::string("abc 한")));
-    EXPECT_TRUE(TextRules::containsHangul(std::string("\xe1\x84\x80")));  // U+1100
+    EXPECT_TRUE(TextRules::containsHangul(std::string("\xe1\x84\x80")));       // U+1100
     EXPECT_FALSE(TextRules::containsHangul(std::string("abc \xea\xa5\xa0")));  // U+A960
-    EXPECT_FALSE(TextRules::containsHangul(std::string("\xea\xb0")));  // cut-off 가
+    EXPECT_FALSE(TextRules::containsHangul(std::string("\xea\xb0")));          // cut-off 가
     EXPECT_FALSE(TextRules::containsHangul(std::string("\xff\xfe\x80")));
     EXPECT_TRUE(TextRules::containsHangul(std::string("\xff가")));
 }
@@ -98,10 +97,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, SplitWhitespace,
     testing::Values(SplitCase{"  안녕  ", {"  ", "안녕", "  "}},
                     SplitCase{"\n\t안녕", {"\n\t", "안녕", ""}},
-                    SplitCase{"안녕", {"", "안녕", ""}},
-                    SplitCase{"   ", {"   ", "", ""}},
-                    SplitCase{"", {"", "", ""}},
-                    SplitCase{"a b", {"", "a b", ""}},
+                    SplitCase{"안녕", {"", "안녕", ""}}, SplitCase{"   ", {"   ", "", ""}},
+                    SplitCase{"", {"", "", ""}}, SplitCase{"a b", {"", "a b", ""}},
                     SplitCase{"안녕\r\n", {"", "안녕", "\r\n"}},
                     // a space with a combining mark is one whitespace character
                     SplitCase{" \xcc\x81안녕", {" \xcc\x81", "안녕", ""}},

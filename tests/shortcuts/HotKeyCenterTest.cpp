@@ -34,7 +34,7 @@ constexpr Shortcut optionShiftTab{tab, Shortcut::option | Shortcut::shift};
 
 // A desktop where the user presses keys and the application in front records what reaches it.
 class HotKeyCenterTest : public testing::Test {
-  protected:
+protected:
     void SetUp() override {
         appLog().addSink(log);
         center->onPress = [this](Slot slot) { presses.push_back(slot); };
@@ -151,7 +151,7 @@ TEST_F(HotKeyCenterTest, TapThatCannotBeMadeIsLoggedAsAnError) {
 
 // Both slots fall back to the tap.
 class TapPathTest : public HotKeyCenterTest {
-  protected:
+protected:
     void SetUp() override {
         HotKeyCenterTest::SetUp();
         desktop.simPermission.trusted = true;

@@ -13,7 +13,7 @@ namespace EventFlags = tervala::EventFlags;
 namespace {
 
 class SimDesktopTest : public ::testing::Test {
-  protected:
+protected:
     SimDesktopTest() {
         sim.desktop.launchWithTextField(501, "com.example.notes", u"첫 줄\n안녕하세요");
     }

@@ -20,7 +20,7 @@ constexpr std::uint32_t command = 0x100;
 
 // The road of the user's keys: registered hot keys, then the taps, then the application.
 class SimKeyboardPathTest : public testing::Test {
-  protected:
+protected:
     void SetUp() override {
         desktop.keyPath.application = [this](const KeyEvent& event) {
             application.push_back(event);

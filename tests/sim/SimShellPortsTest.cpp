@@ -51,7 +51,7 @@ TEST(SimNotifications, PostsReachEveryObserverOfTheNameOnALaterTurn) {
 }
 
 class RecordingMenuDelegate final : public tervala::MenuDelegate {
-  public:
+public:
     void menuNeedsUpdate(Menu& menu) override {
         ++updates;
         menu.items.clear();

@@ -12,7 +12,7 @@ constexpr std::uint16_t escapeKey = 53;
 
 // A small screen owned by a counter, re-rendered after every change as a settings screen is.
 class CounterScreen {
-  public:
+public:
     explicit CounterScreen(sim::SimPlatform& platform)
         : window(dynamic_cast<SimWindow&>(platform.windows().makeWindow())) {
         window.setTitle("창");
@@ -65,7 +65,7 @@ class CounterScreen {
 };
 
 class SimWindowSystemTest : public testing::Test {
-  protected:
+protected:
     sim::SimPlatform platform;
     CounterScreen screen{platform};
 };

@@ -8,8 +8,13 @@ namespace {
 TEST(Utf16, RoundTripsAndReplacesWhatCannotBeEncoded) {
     EXPECT_EQ(tervala::utf16("안녕 😀"), u"안녕 😀");
     EXPECT_EQ(tervala::utf8(u"안녕 😀"), "안녕 😀");
-    EXPECT_EQ(tervala::utf8(std::u16string(1, u'\xD800') + u"a"), "\xEF\xBF\xBD" "a");
-    EXPECT_EQ(tervala::utf16("\xff" "a"), u"\uFFFD" "a");
+    EXPECT_EQ(tervala::utf8(std::u16string(1, u'\xD800') + u"a"),
+              "\xEF\xBF\xBD"
+              "a");
+    EXPECT_EQ(tervala::utf16("\xff"
+                             "a"),
+              u"\uFFFD"
+              "a");
 }
 
 TEST(Base64, RoundTripsAndRefusesMalformedText) {
