@@ -25,7 +25,7 @@ void checkClean(const std::string& answer, const std::string& source) {
 }
 
 // The tool "-o" names in its arguments, if any.
-std::optional<std::string> answerFileOf(const ChildProcessSpec& command) {
+std::optional<std::string> answerFileOf(const ChildProcessCommand& command) {
     for (std::size_t i = 0; i + 1 < command.arguments.size(); ++i) {
         if (command.arguments[i] == "-o") {
             return command.arguments[i + 1];
@@ -40,7 +40,7 @@ void checkRun(AIProvider provider, const sim::SimTool& tool,
     sim::SimFileSystem files;
     sim::SimChildProcesses processes{loop, files};
     sim::SimTool scripted = tool;
-    scripted.whileRunning = [&files, answerFile](const ChildProcessSpec& command) {
+    scripted.whileRunning = [&files, answerFile](const ChildProcessCommand& command) {
         if (const auto path = answerFileOf(command); path && answerFile) {
             files.files[*path] = {*answerFile, false};
         }

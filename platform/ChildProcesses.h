@@ -16,7 +16,7 @@ namespace tervala {
 using Environment = std::vector<std::pair<std::string, std::string>>;
 
 // Everything a child process is started with.
-struct ChildProcessSpec {
+struct ChildProcessCommand {
     std::string executable;  // a full path; no search
     std::vector<std::string> arguments;
     std::string workingDirectory;  // empty: the program's own
@@ -65,7 +65,7 @@ public:
     virtual ~ChildProcesses() = default;
 
     // Throws ChildProcessStartError when the child cannot be started.
-    virtual std::unique_ptr<ChildProcess> start(const ChildProcessSpec& command) = 0;
+    virtual std::unique_ptr<ChildProcess> start(const ChildProcessCommand& command) = 0;
 
     // This program's own environment.
     virtual Environment processEnvironment() const = 0;

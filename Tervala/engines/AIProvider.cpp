@@ -26,7 +26,7 @@ Task<std::optional<std::string>> askLoginShell(const std::string& name, ChildPro
     if (!shell) {
         co_return std::nullopt;
     }
-    ChildProcessSpec command;
+    ChildProcessCommand command;
     command.executable = *shell;
     command.arguments = {"-lic", "command -v " + name};
     command.environment = processes.processEnvironment();

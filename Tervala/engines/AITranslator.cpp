@@ -260,7 +260,7 @@ Task<AITranslator::Outcome> AITranslator::execute(AIProvider provider, std::stri
     const std::string answerFile = workDir + "/out-" + upperCaseUuid() + ".txt";
     AnswerFileRemoval removal(files_, answerFile);
 
-    ChildProcessSpec command;
+    ChildProcessCommand command;
     command.executable = path;
     command.arguments = arguments(provider, answerFile, lowEffort);
     command.workingDirectory = workDir;

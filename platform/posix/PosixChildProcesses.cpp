@@ -475,7 +475,7 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
 
 }  // namespace
 
-std::unique_ptr<ChildProcess> PosixChildProcesses::start(const ChildProcessSpec& command) {
+std::unique_ptr<ChildProcess> PosixChildProcesses::start(const ChildProcessCommand& command) {
     Supervisor& watcher = supervisor();
     const std::shared_ptr<Hub>& hub = watcher.hub();
     Pipe input, output, error;

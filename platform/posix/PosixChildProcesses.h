@@ -19,7 +19,7 @@ public:
     PosixChildProcesses& operator=(const PosixChildProcesses&) = delete;
     ~PosixChildProcesses() override;
 
-    std::unique_ptr<ChildProcess> start(const ChildProcessSpec& command) override;
+    std::unique_ptr<ChildProcess> start(const ChildProcessCommand& command) override;
     Environment processEnvironment() const override;
     std::optional<std::string> loginShell() const override;
 

@@ -107,7 +107,7 @@ void SimChildProcesses::install(const std::string& path, SimTool tool) {
     tools_[path] = std::move(tool);
 }
 
-std::unique_ptr<ChildProcess> SimChildProcesses::start(const ChildProcessSpec& command) {
+std::unique_ptr<ChildProcess> SimChildProcesses::start(const ChildProcessCommand& command) {
     started.push_back(command);
     auto found = tools_.find(command.executable);
     if (found == tools_.end() || !files_.isExecutableFile(command.executable)) {

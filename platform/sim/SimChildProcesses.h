@@ -20,7 +20,7 @@ struct SimTool {
     bool neverExits = false;
     bool ignoresTerminate = false;
     // Runs on the desktop while the tool works, on the turn after it started.
-    std::function<void(const ChildProcessSpec&)> whileRunning;
+    std::function<void(const ChildProcessCommand&)> whileRunning;
 };
 
 // Child processes whose programs are scripted tools on virtual time, installed as executable
@@ -29,7 +29,7 @@ class SimChildProcesses final : public ChildProcesses {
 public:
     SimChildProcesses(SimEventLoop& loop, SimFileSystem& files) : loop_(loop), files_(files) {}
 
-    std::unique_ptr<ChildProcess> start(const ChildProcessSpec& command) override;
+    std::unique_ptr<ChildProcess> start(const ChildProcessCommand& command) override;
     Environment processEnvironment() const override { return environment; }
     std::optional<std::string> loginShell() const override { return shell; }
 
@@ -38,7 +38,7 @@ public:
 
     Environment environment = {{"HOME", "/Users/tester"}, {"PATH", "/usr/bin:/bin"}};
     std::optional<std::string> shell = "/bin/zsh";
-    std::vector<ChildProcessSpec> started;  // every start, in order
+    std::vector<ChildProcessCommand> started;  // every start, in order
     int terminateRequests = 0;
 
 private:

@@ -85,7 +85,7 @@ TEST_F(ToolFaults, AWorkFolderThatCannotBeMadeFailsWithTheToolMessage) {
 // wait left pending gets its completion, and the handle kept longer stays harmless.
 TEST_F(ToolFaults, AToolStillRunningWhenTheRunnerGoesIsKilledAndReaped) {
     const std::string pidFile = home.path + "/pid";
-    ChildProcessSpec command;
+    ChildProcessCommand command;
     command.executable = "/bin/sh";
     command.arguments = {"-c", "echo $$ > " + pidFile + "; exec sleep 100"};
     std::optional<std::optional<int>> exit;

@@ -197,8 +197,8 @@ ordered_json defaults(const Defaults& store) {
 
 ordered_json toolsStarted(const sim::SimChildProcesses& processes) {
     ordered_json list = ordered_json::array();
-    for (const ChildProcessSpec& spec : processes.started) {
-        list.push_back({{"executable", spec.executable}, {"arguments", spec.arguments}});
+    for (const ChildProcessCommand& command : processes.started) {
+        list.push_back({{"executable", command.executable}, {"arguments", command.arguments}});
     }
     return list;
 }
@@ -266,7 +266,7 @@ void ScenarioRunner::setScene() {
     for (const Scenario::Tool& tool : scenario_.tools) {
         sim::SimTool script = tool.script;
         if (!tool.whileRunning.empty()) {
-            script.whileRunning = [this, &tool](const ChildProcessSpec&) {
+            script.whileRunning = [this, &tool](const ChildProcessCommand&) {
                 for (const Scenario::Step& step : tool.whileRunning) {
                     perform(step);
                 }
