@@ -57,12 +57,19 @@ struct Hub {
     ~Hub() { ::close(wakeFd); }
 
     // Makes the supervisor look again at its children, the waiters and the kill deadlines.
-    void wake() const { ::eventfd_write(wakeFd, 1); }
+    // Called under the mutex; a wake not yet taken already covers every later change.
+    void wake() {
+        if (!wakePending) {
+            wakePending = true;
+            ::eventfd_write(wakeFd, 1);
+        }
+    }
 
     std::mutex mutex;  // the handles on the main loop and the supervisor thread meet here
     EventLoop& loop;
     const int wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    bool stopped = false;  // the supervisor has gone; no wait can be met any more
+    bool stopped = false;      // the supervisor has gone; no wait can be met any more
+    bool wakePending = false;  // written to wakeFd and not yet read back
 };
 
 // What one child's handle shares with the supervisor, under the hub's mutex.
@@ -294,8 +301,8 @@ public:
         {
             std::lock_guard lock(hub_->mutex);
             hub_->stopped = true;
+            hub_->wake();
         }
-        hub_->wake();
         thread_.join();
     }
 
@@ -365,6 +372,7 @@ private:
         if (!failed && polled_.back().revents != 0) {
             eventfd_t ignored;
             ::eventfd_read(hub_->wakeFd, &ignored);
+            hub_->wakePending = false;
         }
     }
 
