@@ -145,6 +145,28 @@ void reap(ChildState& state) {
     state.exitStatus = WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status);
 }
 
+// What one supervisor turn owes the main loop. It is posted as one call once the lock is let
+// go, so the loop wakes once for an end and an exit seen together and does not wait for the lock.
+struct Completions {
+    std::vector<std::function<void()>> calls;
+    int releasedHolds = 0;
+
+    void post(EventLoop& loop) {
+        if (calls.empty()) {
+            return;
+        }
+        loop.post([calls = std::move(calls)] {
+            for (const auto& call : calls) {
+                call();
+            }
+        });
+        calls.clear();
+        for (; releasedHolds > 0; --releasedHolds) {
+            loop.endBackgroundWork();
+        }
+    }
+};
+
 // One child as the supervisor sees it: its ends, and the input still to write.
 class WatchedChild {
 public:
@@ -181,18 +203,20 @@ public:
         }
     }
 
-    // Each completion is posted once, then its hold on the loop is let go.
-    void settleWaiters(Clock::time_point now) {
+    // The hold on the loop goes with the child's last waiter.
+    void settleWaiters(Clock::time_point now, Completions& due) {
+        const bool waited = !state_->waiters.empty();
         std::erase_if(state_->waiters, [&](Waiter& waiter) {
             const bool met = waiter.ready(*state_);
             if (!met && now < waiter.deadline && !state_->hub->stopped) {
                 return false;
             }
-            EventLoop& loop = state_->hub->loop;
-            loop.post([done = std::move(waiter.done), met] { done(met); });
-            loop.endBackgroundWork();
+            due.calls.emplace_back([done = std::move(waiter.done), met] { done(met); });
             return true;
         });
+        if (waited && state_->waiters.empty()) {
+            ++due.releasedHolds;
+        }
     }
 
     void killWhenGraceHasPassed(Clock::time_point now) {
@@ -220,13 +244,13 @@ public:
     }
 
     // The group is signalled only while its leader is unreaped; nothing it started is left.
-    void abandon() {
+    void abandon(Completions& due) {
         if (!state_->exitStatus) {
             ::kill(-state_->pid, SIGKILL);
             reap(*state_);
         }
         closeAll();
-        settleWaiters(Clock::now());
+        settleWaiters(Clock::now(), due);
     }
 
 private:
@@ -323,7 +347,7 @@ private:
             std::optional<Clock::time_point> next;
             for (const auto& child : children_) {
                 child->serveReadyEnds(buffer_);
-                child->settleWaiters(now);
+                child->settleWaiters(now, completions_);
                 child->killWhenGraceHasPassed(now);
                 if (auto deadline = child->nextDeadline()) {
                     next = std::min(next.value_or(*deadline), *deadline);
@@ -333,9 +357,10 @@ private:
             waitForAnyEnd(lock, millisecondsUntil(next));
         }
         for (const auto& child : children_) {
-            child->abandon();
+            child->abandon(completions_);
         }
         children_.clear();
+        completions_.post(hub_->loop);
     }
 
     // A child that has already gone makes the write fail with EPIPE; its SIGPIPE stays pending
@@ -358,6 +383,7 @@ private:
         }
         polled_.push_back({hub_->wakeFd, POLLIN, 0});
         lock.unlock();
+        completions_.post(hub_->loop);
         const bool failed = ::poll(polled_.data(), polled_.size(), timeout) < 0;
         lock.lock();
         auto next = polled_.begin();
@@ -379,6 +405,7 @@ private:
     std::shared_ptr<Hub> hub_;
     std::vector<std::unique_ptr<WatchedChild>> children_;
     std::vector<pollfd> polled_;
+    Completions completions_;
     std::vector<char> buffer_ = std::vector<char>(std::size_t{64} * 1024);
     std::thread thread_;
 };
@@ -434,7 +461,7 @@ public:
 
 private:
     // The supervisor keeps the deadline on real time and calls back on the main loop. The
-    // loop is told of the work so that a loop running until idle waits for the answer.
+    // loop is held while a wait is pending, so that a loop running until idle waits for it.
     void waitThenPost(Duration limit, bool (*ready)(const ChildState&),
                       std::function<void(bool)> done) {
         Hub& hub = *state_->hub;
@@ -443,7 +470,9 @@ private:
             hub.loop.post([done = std::move(done), met = ready(*state_)] { done(met); });
             return;
         }
-        hub.loop.beginBackgroundWork();
+        if (state_->waiters.empty()) {
+            hub.loop.beginBackgroundWork();
+        }
         state_->waiters.push_back({deadlineAfter(limit), ready, std::move(done)});
         hub.wake();
     }
