@@ -101,14 +101,19 @@ bool asksForRetry(AIProvider provider, const AIError& error) {
            detail.find("model") != std::string::npos;
 }
 
-// Removes the answer file however the run ends; a file that was never made is no matter.
+// Removes the answer file however the run ends; a file that was never made is no matter, and
+// without a path there is none to remove.
 class AnswerFileRemoval {
 public:
     AnswerFileRemoval(FileSystem& files, std::string path)
         : files_(files), path_(std::move(path)) {}
     AnswerFileRemoval(const AnswerFileRemoval&) = delete;
     AnswerFileRemoval& operator=(const AnswerFileRemoval&) = delete;
-    ~AnswerFileRemoval() { files_.removeFile(path_); }
+    ~AnswerFileRemoval() {
+        if (!path_.empty()) {
+            files_.removeFile(path_);
+        }
+    }
 
 private:
     FileSystem& files_;
@@ -257,7 +262,9 @@ Environment AITranslator::toolEnvironment(const std::string& executable) const {
 Task<AITranslator::Outcome> AITranslator::execute(AIProvider provider, std::string path,
                                                   std::string input, std::string workDir,
                                                   Duration timeout, bool lowEffort) {
-    const std::string answerFile = workDir + "/out-" + upperCaseUuid() + ".txt";
+    // Only codex is told of an answer file.
+    const std::string answerFile =
+        provider == AIProvider::codex ? workDir + "/out-" + upperCaseUuid() + ".txt" : "";
     AnswerFileRemoval removal(files_, answerFile);
 
     ChildProcessCommand command;
