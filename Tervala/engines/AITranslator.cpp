@@ -217,15 +217,10 @@ Task<std::optional<std::string>> AITranslator::path(AIProvider provider) {
 }
 
 Task<std::string> AITranslator::run(AIProvider provider, std::string text, Duration timeout) {
-    const std::optional<std::string> executable = co_await path(provider);
-    if (!executable) {
-        throw AIError::notFound(provider);
-    }
-    const std::string workDir = workDirectory();
     const std::string input = "<text>" + text + "</text>";
-    Outcome outcome = co_await execute(provider, *executable, input, workDir, timeout, true);
+    Outcome outcome = co_await attempt(provider, input, timeout, true);
     if (auto* error = std::get_if<AIError>(&outcome); error && asksForRetry(provider, *error)) {
-        outcome = co_await execute(provider, *executable, input, workDir, timeout, false);
+        outcome = co_await attempt(provider, input, timeout, false);
     } else if (error && error->kind() == AIError::Kind::failed) {
         appLog().error("AI %{public}s failed: %{public}s", provider.rawValue(), error->detail());
     }
@@ -235,10 +230,41 @@ Task<std::string> AITranslator::run(AIProvider provider, std::string text, Durat
     co_return std::get<std::string>(std::move(outcome));
 }
 
-std::string AITranslator::workDirectory() {
-    std::string folder = files_.applicationSupportDirectory() + workFolder;
-    files_.createDirectories(folder);
-    return folder;
+// The start itself finds a tool or a work folder gone since the last run, so neither is looked
+// at before it; a start that fails looks at both afresh and tries once more.
+Task<AITranslator::Outcome> AITranslator::attempt(AIProvider provider, std::string input,
+                                                  Duration timeout, bool lowEffort) {
+    const std::string workDir = files_.applicationSupportDirectory() + workFolder;
+    if (std::optional<std::string> trusted = trustedPath(provider, workDir)) {
+        try {
+            co_return co_await execute(provider, *trusted, input, workDir, timeout, lowEffort);
+        } catch (const ChildProcessStartError&) {
+            // Looked at afresh below.
+        }
+    }
+    const std::optional<std::string> executable = co_await path(provider);
+    if (!executable) {
+        throw AIError::notFound(provider);
+    }
+    if (files_.createDirectories(workDir)) {
+        std::lock_guard lock(cacheMutex_);
+        madeWorkDir_ = workDir;
+    }
+    try {
+        co_return co_await execute(provider, *executable, input, workDir, timeout, lowEffort);
+    } catch (const ChildProcessStartError& error) {
+        co_return AIError::failed(error.what());
+    }
+}
+
+std::optional<std::string> AITranslator::trustedPath(AIProvider provider,
+                                                     const std::string& workDir) {
+    std::lock_guard lock(cacheMutex_);
+    const auto found = cachedPaths_.find(provider.value());
+    if (found == cachedPaths_.end() || madeWorkDir_ != workDir) {
+        return std::nullopt;
+    }
+    return found->second;
 }
 
 Environment AITranslator::toolEnvironment(const std::string& executable) const {
@@ -274,12 +300,7 @@ Task<AITranslator::Outcome> AITranslator::execute(AIProvider provider, std::stri
     command.environment = toolEnvironment(path);
     command.standardInput = standardInput(provider, input);
     command.outputLimit = outputLimit;
-    std::unique_ptr<ChildProcess> child;
-    try {
-        child = processes_.start(command);
-    } catch (const ChildProcessStartError& error) {
-        co_return AIError::failed(error.what());
-    }
+    const std::unique_ptr<ChildProcess> child = processes_.start(command);
     const std::optional<ChildProcessRun> run = co_await ChildProcessRun::finish(*child, timeout);
     if (!run) {
         co_return AIError::timeout();

@@ -43,13 +43,17 @@ public:
 private:
     using Outcome = std::variant<std::string, AIError>;
 
+    // One run of the tool; throws AIError::notFound.
+    Task<Outcome> attempt(AIProvider provider, std::string input, Duration timeout, bool lowEffort);
+    // The cached tool, once the work folder has been made.
+    std::optional<std::string> trustedPath(AIProvider provider, const std::string& workDir);
+    // Throws ChildProcessStartError when the tool cannot be started.
     Task<Outcome> execute(AIProvider provider, std::string path, std::string input,
                           std::string workDir, Duration timeout, bool lowEffort);
     // The answer, trimmed: the answer file for codex when it reads as text, else standard
     // output; absent when that output was cut.
     std::optional<std::string> readAnswer(AIProvider provider, const ChildProcessRun& run,
                                           const std::string& answerFile) const;
-    std::string workDirectory();
     Environment toolEnvironment(const std::string& executable) const;
 
     ChildProcesses& processes_;
@@ -57,6 +61,7 @@ private:
     // A press and the settings' detection may look up paths at the same time.
     std::mutex cacheMutex_;
     std::map<AIProvider::Value, std::string> cachedPaths_;
+    std::string madeWorkDir_;
 };
 
 }  // namespace tervala

@@ -282,6 +282,22 @@ TEST_F(AITranslatorTest, AStaleCachedPathIsDetectedAgain) {
     EXPECT_EQ(run(AIProvider::codex), "two");
 }
 
+TEST_F(AITranslatorTest, AToolRemovedSinceTheLastRunIsDetectedAgain) {
+    const std::string first = home.script("codex", "echo one");
+    EXPECT_EQ(run(AIProvider::codex), "one");
+    std::filesystem::remove(first);
+    home.script("codex", "echo two", home.path + "/.bun/bin");
+    EXPECT_EQ(run(AIProvider::codex), "two");
+}
+
+TEST_F(AITranslatorTest, AWorkFolderRemovedSinceTheLastRunIsMadeAgain) {
+    tool("claude", "echo Hello");
+    EXPECT_EQ(run(AIProvider::claude), "Hello");
+    std::filesystem::remove_all(workDir());
+    EXPECT_EQ(run(AIProvider::claude), "Hello");
+    EXPECT_EQ(home.read("claude.cwd"), workDir() + "\n");
+}
+
 struct CleanCase {
     std::string answer;
     std::string source;
