@@ -19,6 +19,7 @@
 #include <iterator>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <system_error>
 #include <thread>
 
@@ -490,21 +491,36 @@ private:
     throw ChildProcessStartError(reason);
 }
 
-std::vector<std::string> environmentEntries(const Environment& environment) {
-    std::vector<std::string> entries;
-    entries.reserve(environment.size());
+// The "name=value" entries, each ended by a NUL, in one block.
+std::string environmentBlock(const Environment& environment) {
+    std::size_t size = 0;
     for (const auto& [name, value] : environment) {
-        entries.push_back(name);
-        entries.back().append("=").append(value);
+        size += name.size() + value.size() + 2;
     }
-    return entries;
+    std::string block;
+    block.reserve(size);
+    for (const auto& [name, value] : environment) {
+        block.append(name).append(1, '=').append(value).append(1, '\0');
+    }
+    return block;
 }
 
-std::vector<char*> pointers(std::vector<std::string>& texts) {
+// The C list over texts that outlive it; spawn does not write through it.
+std::vector<char*> pointers(const std::string& first, const std::vector<std::string>& rest) {
     std::vector<char*> list;
-    list.reserve(texts.size() + 1);
-    for (std::string& text : texts) {
-        list.push_back(text.data());
+    list.reserve(rest.size() + 2);
+    list.push_back(const_cast<char*>(first.c_str()));
+    for (const std::string& text : rest) {
+        list.push_back(const_cast<char*>(text.c_str()));
+    }
+    list.push_back(nullptr);
+    return list;
+}
+
+std::vector<char*> entryPointers(std::string& block) {
+    std::vector<char*> list;
+    for (std::size_t at = 0; at < block.size(); at = block.find('\0', at) + 1) {
+        list.push_back(block.data() + at);
     }
     list.push_back(nullptr);
     return list;
@@ -542,11 +558,9 @@ std::unique_ptr<ChildProcess> PosixChildProcesses::start(const ChildProcessComma
     posix_spawnattr_setflags(
         &setup.attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
 
-    std::vector<std::string> argumentTexts = {command.executable};
-    argumentTexts.insert(argumentTexts.end(), command.arguments.begin(), command.arguments.end());
-    std::vector<std::string> environmentTexts = environmentEntries(command.environment);
-    std::vector<char*> argv = pointers(argumentTexts);
-    std::vector<char*> envp = pointers(environmentTexts);
+    std::vector<char*> argv = pointers(command.executable, command.arguments);
+    std::string environment = environmentBlock(command.environment);
+    std::vector<char*> envp = entryPointers(environment);
 
     pid_t pid = 0;
     const int failure = posix_spawn(&pid, command.executable.c_str(), &setup.actions,
@@ -595,9 +609,9 @@ PosixChildProcesses::Supervisor& PosixChildProcesses::supervisor() {
 Environment PosixChildProcesses::processEnvironment() const {
     Environment environment;
     for (char** entry = environ; *entry; ++entry) {
-        const std::string text = *entry;
+        const std::string_view text = *entry;
         const std::size_t equals = text.find('=');
-        if (equals != std::string::npos) {
+        if (equals != std::string_view::npos) {
             environment.emplace_back(text.substr(0, equals), text.substr(equals + 1));
         }
     }
