@@ -80,13 +80,17 @@ void RunnerOverheadRatio(benchmark::State& state) {
     runOnce(loop, translator);  // fills the path cache and makes the work folder
     Clock::duration runner{0};
     Clock::duration direct{0};
+    // Runner, direct, direct, runner: back-to-back spawns alternate in cost on Linux, and
+    // this order gives each side one of each as well as cancelling any drift.
     for (auto _ : state) {
         runner += runOnce(loop, translator);
         direct += spawnDirectly(home.tool);
+        direct += spawnDirectly(home.tool);
+        runner += runOnce(loop, translator);
     }
     state.counters["ratio"] = std::chrono::duration<double>(runner).count() /
                               std::chrono::duration<double>(direct).count();
 }
-BENCHMARK(RunnerOverheadRatio)->Iterations(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(RunnerOverheadRatio)->Iterations(400)->Unit(benchmark::kMillisecond);
 
 }  // namespace
