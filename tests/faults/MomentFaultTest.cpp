@@ -1,5 +1,7 @@
 // A fault that strikes at every moment of a run, through both routes: each moment is its own
 // scene, and every scene keeps the promises of a run.
+#include <gmock/gmock.h>
+
 #include <functional>
 
 #include "faults/FaultScene.h"
@@ -11,10 +13,10 @@ namespace {
 constexpr Duration step = 5ms;
 constexpr Duration translationLatency = 100ms;
 
-// While the keyboard route waits for its own copy (the blind one, then the paragraph's until
-// the first poll), another program's copy cannot be told from it and is taken for it.
+// From the keyboard route's blind copy until it reads the count back, another program's copy
+// cannot be told from the application's answer and is taken for it.
 bool waitsForItsOwnCopy(bool accessible, Duration moment) {
-    return !accessible && (moment <= 255ms || (moment >= 315ms && moment <= 330ms));
+    return !accessible && moment <= 255ms;
 }
 
 const std::vector<PasteboardItem> managersCopy = {{{Pasteboard::plainTextType, dataOf("기록")}}};
@@ -26,6 +28,15 @@ public:
         sim.simTranslation.latency = translationLatency;
     }
     void TestBody() override {}
+    // Whatever the program wrote into the field, the application's own undo takes back.
+    void expectAtMostOneUndoFromIntact() {
+        sim::SimElement& field = *app.focused;
+        if (field.value != korean) {
+            EXPECT_EQ(field.undoHistory.size(), 1U);
+            field.undo();
+        }
+        EXPECT_EQ(utf8(field.value), utf8(korean));
+    }
     using FaultScene::app;
     using FaultScene::clipboardWithoutMarkers;
     using FaultScene::expectFieldIntactOrTranslated;
@@ -52,16 +63,19 @@ TEST_P(FaultAtEveryMoment, KeepsThePromisesOfARun) {
             return clean.sim.simLoop.now();
         }();
         for (Duration moment{0}; moment <= length; moment += step) {
-            if (GetParam().writesThePasteboard && waitsForItsOwnCopy(accessible, moment)) {
-                continue;
-            }
             SCOPED_TRACE((accessible ? "accessibility route at " : "keyboard route at ") +
                          std::to_string(moment / 1ms) + "ms");
             MomentScene scene(accessible);
             GetParam().strikeAt(scene, moment);
             scene.pressExpectingAnEnd();
-            scene.expectFieldIntactOrTranslated();
-            EXPECT_EQ(scene.clipboardWithoutMarkers(), GetParam().clipboard);
+            if (GetParam().writesThePasteboard && waitsForItsOwnCopy(accessible, moment)) {
+                scene.expectAtMostOneUndoFromIntact();
+                EXPECT_THAT(scene.clipboardWithoutMarkers(),
+                            ::testing::AnyOf(GetParam().clipboard, MomentScene::userClipboard()));
+            } else {
+                scene.expectFieldIntactOrTranslated();
+                EXPECT_EQ(scene.clipboardWithoutMarkers(), GetParam().clipboard);
+            }
             if (::testing::Test::HasFailure()) {
                 return;
             }
