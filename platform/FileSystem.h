@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -21,8 +22,9 @@ public:
     virtual bool createDirectories(const std::string& path) = 0;
     // Tells whether a file was removed.
     virtual bool removeFile(const std::string& path) = 0;
-    // The file's bytes; absent when it cannot be read.
-    virtual std::optional<std::string> readFile(const std::string& path) const = 0;
+    // The file's first bytes, no more than limit of them; absent when it cannot be read.
+    virtual std::optional<std::string> readFile(const std::string& path,
+                                                std::size_t limit) const = 0;
 };
 
 }  // namespace tervala

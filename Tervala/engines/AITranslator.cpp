@@ -321,7 +321,11 @@ Task<AITranslator::Outcome> AITranslator::execute(AIProvider provider, std::stri
 std::optional<std::string> AITranslator::readAnswer(AIProvider provider, const ChildProcessRun& run,
                                                     const std::string& answerFile) const {
     if (provider == AIProvider::codex) {
-        std::optional<std::string> fromFile = files_.readFile(answerFile);
+        // One byte over the limit is enough to tell a file too large to be an answer.
+        std::optional<std::string> fromFile = files_.readFile(answerFile, outputLimit + 1);
+        if (fromFile && fromFile->size() > outputLimit) {
+            return std::nullopt;
+        }
         if (fromFile && AnswerText::isValidUtf8(*fromFile)) {
             return AnswerText::trimmed(*fromFile);
         }

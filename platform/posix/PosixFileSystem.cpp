@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdlib>
@@ -76,7 +77,8 @@ bool PosixFileSystem::removeFile(const std::string& path) {
     return ::unlink(path.c_str()) == 0;
 }
 
-std::optional<std::string> PosixFileSystem::readFile(const std::string& path) const {
+std::optional<std::string> PosixFileSystem::readFile(const std::string& path,
+                                                     std::size_t limit) const {
     // A stream takes a folder (or a failing disk) for an empty file; read(2) reports the error.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -84,16 +86,20 @@ std::optional<std::string> PosixFileSystem::readFile(const std::string& path) co
     }
     std::string bytes;
     char buffer[64 * 1024];
-    ssize_t count;
-    while ((count = ::read(fd, buffer, sizeof buffer)) != 0) {
+    bool failed = false;
+    while (bytes.size() < limit) {
+        const ssize_t count = ::read(fd, buffer, std::min(sizeof buffer, limit - bytes.size()));
         if (count > 0) {
             bytes.append(buffer, static_cast<std::size_t>(count));
+        } else if (count == 0) {
+            break;
         } else if (errno != EINTR) {
+            failed = true;
             break;
         }
     }
     ::close(fd);
-    return count == 0 ? std::optional(std::move(bytes)) : std::nullopt;
+    return failed ? std::nullopt : std::optional(std::move(bytes));
 }
 
 }  // namespace tervala

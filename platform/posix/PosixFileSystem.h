@@ -20,7 +20,7 @@ public:
     bool isExecutableFile(const std::string& path) const override;
     bool createDirectories(const std::string& path) override;
     bool removeFile(const std::string& path) override;
-    std::optional<std::string> readFile(const std::string& path) const override;
+    std::optional<std::string> readFile(const std::string& path, std::size_t limit) const override;
 
 private:
     std::string home_;

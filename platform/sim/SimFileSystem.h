@@ -31,9 +31,10 @@ public:
         removed.push_back(path);
         return files.erase(path) > 0;
     }
-    std::optional<std::string> readFile(const std::string& path) const override {
+    std::optional<std::string> readFile(const std::string& path, std::size_t limit) const override {
         auto found = files.find(path);
-        return found == files.end() ? std::nullopt : std::optional(found->second.contents);
+        return found == files.end() ? std::nullopt
+                                    : std::optional(found->second.contents.substr(0, limit));
     }
 
     std::string home = "/Users/tester";

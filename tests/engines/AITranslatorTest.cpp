@@ -243,6 +243,14 @@ TEST_F(AITranslatorTest, AFloodIsDrainedButItsCutAnswerIsAFailure) {
     EXPECT_EQ(error.detail(), "answer over 16777216 bytes");
 }
 
+TEST_F(AITranslatorTest, AnAnswerFileOverTheLimitIsAFailureAndIsRemoved) {
+    tool("codex", "while [ \"$1\" != -o ]; do shift; done; yes Hello | head -c 20000000 > \"$2\"");
+    const AIError error = runError(AIProvider::codex, 20s);
+    EXPECT_EQ(error.kind(), AIError::Kind::failed);
+    EXPECT_EQ(error.detail(), "answer over 16777216 bytes");
+    EXPECT_TRUE(filesInWorkDir().empty());
+}
+
 TEST_F(AITranslatorTest, AToolThatExitsBeforeReadingItsInputDoesNotEndTheProgram) {
     home.script("claude", "exit 3");
     const std::string large(4 * 1024 * 1024, 'x');
