@@ -91,6 +91,11 @@ void RunnerOverheadRatio(benchmark::State& state) {
     state.counters["ratio"] = std::chrono::duration<double>(runner).count() /
                               std::chrono::duration<double>(direct).count();
 }
-BENCHMARK(RunnerOverheadRatio)->Iterations(400)->Unit(benchmark::kMillisecond);
+// The median of five runs, since the two threads' placement makes single runs vary.
+BENCHMARK(RunnerOverheadRatio)
+    ->Iterations(400)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

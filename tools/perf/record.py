@@ -49,7 +49,8 @@ def figures(r: dict) -> list[tuple[str, str, str, str, bool | None]]:
     tap = r["handleTapNonMatchingKeyDown"]
     launch = r["BM_ResidentAfterLaunch/iterations:1"]
     presses = r["BM_ResidentAcrossPresses/iterations:1"]
-    runner = r["RunnerOverheadRatio/iterations:200"]["ratio"]
+    runner = next(entry for name, entry in r.items()
+                  if name.startswith("RunnerOverheadRatio/") and name.endswith("_median"))["ratio"]
 
     rows = [
         ("TextRulesBench", "`targetRange` time, 10 MB text / 10 KB text",
@@ -140,7 +141,9 @@ def render(about: list[tuple[str, str]], rows: list, results: dict) -> str:
         "Times are CPU time per iteration. Each ratio compares two figures measured in the same",
         "run of one benchmark executable. The memory target is judged on the resident memory the",
         "program adds to the process (the simulated desktop is built before the measurement); the",
-        "process's absolute resident memory is shown beside it, not judged.",
+        "process's absolute resident memory is shown beside it, not judged. The runner's ratio is",
+        "of wall time, with runs and direct spawns in the order run, direct, direct, run, since",
+        "back-to-back spawns alternate in cost; it is the median of five such runs.",
         "",
         "| benchmark | figure | measured | target | met |",
         "|---|---|---|---|---|",
