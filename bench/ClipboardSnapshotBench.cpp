@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr std::size_t imageBytes = 50 * 1024 * 1024;
+constexpr std::size_t imageBytes = std::size_t{50} * 1024 * 1024;
 
 // The simulated pasteboard, counting the bytes that cross the port in each direction.
 class CountingPasteboard final : public tervala::Pasteboard {

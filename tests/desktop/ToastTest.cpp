@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "Tervala/desktop/Toast.h"
 #include "platform/sim/SimPlatform.h"
 
@@ -26,12 +28,10 @@ protected:
 
     SimToastPanel& panel() { return sim.simToastPanel; }
     std::optional<tervala::Duration> lastTime(Change change) {
-        for (auto it = panel().events.rbegin(); it != panel().events.rend(); ++it) {
-            if (it->change == change) {
-                return it->time;
-            }
-        }
-        return std::nullopt;
+        const auto& events = panel().events;
+        const auto last = std::find_if(events.rbegin(), events.rend(),
+                                       [&](const auto& event) { return event.change == change; });
+        return last == events.rend() ? std::nullopt : std::optional(last->time);
     }
 
     tervala::sim::SimPlatform sim;

@@ -32,7 +32,7 @@ protected:
     // A tool that records its arguments (NUL-separated), environment, folder and input first.
     void tool(const std::string& name, const std::string& behaviour) {
         const std::string record = home.path + "/" + name;
-        home.script(name, "printf '%s\\0' \"$@\" >> '" + record +
+        home.script(name, R"(printf '%s\0' "$@" >> ')" + record +
                               ".args'\n"
                               "env > '" +
                               record + ".env'\npwd > '" + record +
@@ -187,8 +187,8 @@ TEST_F(AITranslatorTest, UnsuccessfulRunsAreClassified) {
         {"echo 'Error: Not Logged In' >&2; exit 1", AIError::needsLogin(AIProvider::claude)},
         {"echo 'Please run /login'; exit 1", AIError::needsLogin(AIProvider::claude)},
         {"echo 'HTTP 401 Unauthorized' >&2; exit 1", AIError::needsLogin(AIProvider::claude)},
-        {"printf 'a\\nb\\n\\nc\\nd\\ne\\n' >&2; exit 2", AIError::failed("c\nd\ne")},
-        {"printf 'one\\ntwo\\nthree\\nfour\\n'; exit 1", AIError::failed("two\nthree\nfour")},
+        {R"(printf 'a\nb\n\nc\nd\ne\n' >&2; exit 2)", AIError::failed("c\nd\ne")},
+        {R"(printf 'one\ntwo\nthree\nfour\n'; exit 1)", AIError::failed("two\nthree\nfour")},
         {"exit 7", AIError::failed("exit 7")},
     };
     for (const auto& c : cases) {
@@ -244,7 +244,7 @@ TEST_F(AITranslatorTest, AFloodIsDrainedButItsCutAnswerIsAFailure) {
 }
 
 TEST_F(AITranslatorTest, AnAnswerFileOverTheLimitIsAFailureAndIsRemoved) {
-    tool("codex", "while [ \"$1\" != -o ]; do shift; done; yes Hello | head -c 20000000 > \"$2\"");
+    tool("codex", R"(while [ "$1" != -o ]; do shift; done; yes Hello | head -c 20000000 > "$2")");
     const AIError error = runError(AIProvider::codex, 20s);
     EXPECT_EQ(error.kind(), AIError::Kind::failed);
     EXPECT_EQ(error.detail(), "answer over 16777216 bytes");
@@ -253,7 +253,7 @@ TEST_F(AITranslatorTest, AnAnswerFileOverTheLimitIsAFailureAndIsRemoved) {
 
 TEST_F(AITranslatorTest, AToolThatExitsBeforeReadingItsInputDoesNotEndTheProgram) {
     home.script("claude", "exit 3");
-    const std::string large(4 * 1024 * 1024, 'x');
+    const std::string large(std::size_t{4} * 1024 * 1024, 'x');
     try {
         runTask(loop, translator.run(AIProvider::claude, large, 5s));
         FAIL() << "no error";
@@ -325,7 +325,7 @@ TEST(AITranslatorClean, TidiesTheAnswer) {
         {"\"", "안녕", "\""},
         {"\"\"", "안녕", ""},
         {"'Hello'", "안녕", "'Hello'"},
-        {"\"\"Hello\"\"", "", "\"Hello\""},
+        {R"(""Hello"")", "", "\"Hello\""},
         {"\" Hello \"", "안녕", " Hello "},
     };
     for (const auto& c : cases) {

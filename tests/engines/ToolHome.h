@@ -1,6 +1,6 @@
 #pragma once
 
-#include <stdlib.h>
+#include <cstdlib>
 
 #include <filesystem>
 #include <fstream>
@@ -33,7 +33,7 @@ public:
             folder = bin();
         }
         std::filesystem::create_directories(folder);
-        const std::string file = folder + "/" + name;
+        std::string file = folder + "/" + name;
         std::ofstream(file) << "#!/bin/sh\n" << body << "\n";
         std::filesystem::permissions(file, std::filesystem::perms::owner_all);
         return file;

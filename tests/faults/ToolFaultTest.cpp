@@ -55,14 +55,14 @@ protected:
 };
 
 TEST_F(ToolFaults, InvalidUtf8OnStandardOutputBecomesReplacementCharacters) {
-    home.script("claude", "cat > /dev/null; printf 'Hel\\377lo\\355\\240\\200'");
+    home.script("claude", R"(cat > /dev/null; printf 'Hel\377lo\355\240\200')");
     const std::string answer = outcome(AIProvider::claude);
     EXPECT_EQ(answer, "Hel\uFFFDlo\uFFFD\uFFFD\uFFFD");
     EXPECT_TRUE(AnswerText::isValidUtf8(answer));
 }
 
 TEST_F(ToolFaults, InvalidUtf8InTheAnswerFileLeavesStandardOutput) {
-    codex("printf 'Bad\\377' > \"$file\"", "Hello");
+    codex(R"(printf 'Bad\377' > "$file")", "Hello");
     EXPECT_EQ(outcome(AIProvider::codex), "Hello");
     EXPECT_TRUE(leftInWorkFolder().empty());
 }

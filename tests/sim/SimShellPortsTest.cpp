@@ -34,12 +34,12 @@ TEST(SimRepeatingTimers, FireOnTheirIntervalUntilInvalidated) {
 TEST(SimNotifications, PostsReachEveryObserverOfTheNameOnALaterTurn) {
     tervala::sim::SimPlatform sim;
     std::vector<std::string> seen;
-    sim.simDistributedNotifications.addObserver("a", [&] { seen.push_back("a1"); });
-    sim.simDistributedNotifications.addObserver("a", [&] { seen.push_back("a2"); });
+    sim.simDistributedNotifications.addObserver("a", [&] { seen.emplace_back("a1"); });
+    sim.simDistributedNotifications.addObserver("a", [&] { seen.emplace_back("a2"); });
     const int quick =
-        sim.simDarwinNotifications.registerDispatch("run", [&] { seen.push_back("run"); });
+        sim.simDarwinNotifications.registerDispatch("run", [&] { seen.emplace_back("run"); });
     const int quality = sim.simDarwinNotifications.registerDispatch(
-        "run.quality", [&] { seen.push_back("quality"); });
+        "run.quality", [&] { seen.emplace_back("quality"); });
 
     sim.simDistributedNotifications.post("a");
     sim.simDistributedNotifications.post("unknown");

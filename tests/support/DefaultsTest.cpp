@@ -80,7 +80,7 @@ TEST(FileDefaults, ValuesSurviveARestart) {
 TEST(FileDefaults, DamagedFileIsKeptAsideAndReadsEmpty) {
     TempFolder folder;
     const auto file = folder.path() / "defaults.json";
-    for (const std::string damaged : {"{\"shortcut\": {\"data\": \"ab", "[1,2]", "\xff\xfe", ""}) {
+    for (const std::string damaged : {R"({"shortcut": {"data": "ab)", "[1,2]", "\xff\xfe", ""}) {
         write(file, damaged);
         FileDefaults defaults(file);
         EXPECT_TRUE(defaults.dictionary().empty()) << damaged;

@@ -30,11 +30,11 @@ TEST(Task, SpawnedTaskStartsOnALaterTurn) {
     SimEventLoop loop;
     std::vector<std::string> order;
     auto body = [&]() -> Task<> {
-        order.push_back("task");
+        order.emplace_back("task");
         co_return;
     };
     auto handle = tervala::spawn(loop, body());
-    order.push_back("after spawn");
+    order.emplace_back("after spawn");
     EXPECT_FALSE(handle.isFinished());
     loop.runUntilIdle();
     EXPECT_EQ(order, (std::vector<std::string>{"after spawn", "task"}));

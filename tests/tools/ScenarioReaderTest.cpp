@@ -69,7 +69,7 @@ const Refusal refusals[] = {
      "bad.json: at /translation/pack: expected one of \"installed\", \"supported\", "
      "\"unsupported\", found the string \"maybe\""},
     {"tool that is not an AI tool", R"({"tools": [{"name": "bash"}]})",
-     "bad.json: at /tools/0/name: expected \"claude\" or \"codex\", found the string \"bash\""},
+     R"(bad.json: at /tools/0/name: expected "claude" or "codex", found the string "bash")"},
     {"tool step that moves the clock",
      R"({"tools": [{"name": "claude", "whileRunning": [{"wait": 5}]}]})",
      "bad.json: at /tools/0/whileRunning/0: expected a step object with one of the actions type, "
