@@ -63,12 +63,20 @@ protected:
     Permission permission{{desktop.simLoop, desktop.simPermission,
                            desktop.simDistributedNotifications, desktop.simTimers,
                            desktop.simWorkspace}};
-    SettingsWindow settings{
-        {desktop.simLoop, desktop.memoryDefaults, desktop.simPermission, desktop.simLoginItems,
-         desktop.simTimers, desktop.simTranslation, desktop.simKeyMonitors, translator,
-         aiTranslator, hotKeys, desktop.simInputSources},
-        {desktop.simWindows, desktop.simApplication, desktop.simBundleInfo, desktop.simWorkspace,
-         permission}};
+    // What the composition root gives a settings window, for a test that makes another one.
+    SettingsModel::Ports modelPorts() {
+        return {desktop.simLoop,        desktop.memoryDefaults,
+                desktop.simPermission,  desktop.simLoginItems,
+                desktop.simTimers,      desktop.simTranslation,
+                desktop.simKeyMonitors, translator,
+                aiTranslator,           hotKeys,
+                desktop.simInputSources};
+    }
+    SettingsWindow::Ports windowPorts() {
+        return {desktop.simWindows, desktop.simApplication, desktop.simBundleInfo,
+                desktop.simWorkspace, permission};
+    }
+    SettingsWindow settings{modelPorts(), windowPorts()};
 };
 
 }  // namespace tervala::testing

@@ -18,12 +18,7 @@ protected:
 
 TEST_F(SettingsWindowTest, ShowingMakesOneWindowInFrontWithItsTitleAndStyle) {
     desktop.simBundleInfo.values["CFBundleDisplayName"] = std::string("테르발라");
-    SettingsWindow named{
-        {desktop.simLoop, desktop.memoryDefaults, desktop.simPermission, desktop.simLoginItems,
-         desktop.simTimers, desktop.simTranslation, desktop.simKeyMonitors, translator,
-         aiTranslator, hotKeys, desktop.simInputSources},
-        {desktop.simWindows, desktop.simApplication, desktop.simBundleInfo, desktop.simWorkspace,
-         permission}};
+    SettingsWindow named{modelPorts(), windowPorts()};
     named.show();
     named.show();
     settle();
