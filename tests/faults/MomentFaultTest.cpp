@@ -19,8 +19,6 @@ bool waitsForItsOwnCopy(bool accessible, Duration moment) {
     return !accessible && moment <= 255ms;
 }
 
-const std::vector<PasteboardItem> managersCopy = {{{Pasteboard::plainTextType, dataOf("기록")}}};
-
 class MomentScene : public FaultScene {
 public:
     explicit MomentScene(bool accessible) {
@@ -40,6 +38,7 @@ public:
     using FaultScene::app;
     using FaultScene::clipboardWithoutMarkers;
     using FaultScene::expectFieldIntactOrTranslated;
+    using FaultScene::managersCopy;
     using FaultScene::pressExpectingAnEnd;
     using FaultScene::sim;
     using FaultScene::userClipboard;
@@ -90,9 +89,10 @@ INSTANTIATE_TEST_SUITE_P(
         // leaves the pasteboard to it.
         MomentCase{"AnotherProgramCopies",
                    [](MomentScene& scene, Duration at) {
-                       scene.sim.simPasteboard.clipboardManagerWritesAt(at, managersCopy);
+                       scene.sim.simPasteboard.clipboardManagerWritesAt(
+                           at, MomentScene::managersCopy());
                    },
-                   managersCopy, true},
+                   MomentScene::managersCopy(), true},
         MomentCase{"TheApplicationStopsAnswering",
                    [](MomentScene& scene, Duration at) {
                        scene.sim.simLoop.postAfter(at, [&scene] { scene.app.answers = false; });

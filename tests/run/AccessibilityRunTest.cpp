@@ -109,7 +109,7 @@ TEST_F(TextFieldRun, ReleasedModifiersLetTheWriteGoAtOnce) {
 }
 
 TEST_F(TextFieldRun, AClipboardManagerWritingWithinTheSettleTimeIsNotOverwritten) {
-    const std::vector<PasteboardItem> managers = {{{Pasteboard::plainTextType, dataOf("기록")}}};
+    const std::vector<PasteboardItem> managers = managersCopy();
     sim.simPasteboard.clipboardManagerWritesAt(200ms, managers);
     press();
     EXPECT_EQ(field().value, u"Hello");

@@ -98,7 +98,7 @@ TEST_F(NoAccessibilityRun, AFailedTranslationCollapsesRestoresAndSaysWhy) {
 }
 
 TEST_F(NoAccessibilityRun, AClipboardManagerWritingAfterThePasteKeepsItsContents) {
-    const std::vector<PasteboardItem> managers = {{{Pasteboard::plainTextType, dataOf("기록")}}};
+    const std::vector<PasteboardItem> managers = managersCopy();
     sim.simPasteboard.clipboardManagerWritesAt(500ms, managers);
     press();
     EXPECT_EQ(field().value, u"첫 줄\nHello");

@@ -56,6 +56,11 @@ protected:
              {"public.tiff", Data{'I', 'I', 0x2A, 0x00}}}};
     }
 
+    // What a clipboard manager writes while a run goes on.
+    static std::vector<PasteboardItem> managersCopy() {
+        return {{{Pasteboard::plainTextType, dataOf("기록")}}};
+    }
+
     // The pasteboard's items with the program's transient markers left out.
     std::vector<PasteboardItem> clipboardWithoutMarkers() const {
         std::vector<PasteboardItem> items = sim.simPasteboard.contents;

@@ -11,8 +11,6 @@ namespace {
 constexpr unsigned seed = 20240610;
 constexpr int presses = 10000;
 
-const std::vector<PasteboardItem> managersCopy = {{{Pasteboard::plainTextType, dataOf("기록")}}};
-
 class Soak : public FaultScene {
 protected:
     Soak() {
@@ -57,7 +55,8 @@ protected:
         // The keyboard route cannot tell another program's copy from its own while it waits.
         const bool copiesElsewhere = app.accessible && chance(15);
         if (copiesElsewhere) {
-            sim.simPasteboard.clipboardManagerWritesAt(sim.simLoop.now() + moment(), managersCopy);
+            sim.simPasteboard.clipboardManagerWritesAt(sim.simLoop.now() + moment(),
+                                                       managersCopy());
         }
         return copiesElsewhere;
     }
@@ -76,7 +75,7 @@ TEST_F(Soak, EveryPressKeepsThePromisesOfARun) {
         sim.simLoop.advance(3s);
         EXPECT_FALSE(action.isBusy());
         expectFieldIntactOrTranslated();
-        EXPECT_EQ(clipboardWithoutMarkers(), copiesElsewhere ? managersCopy : userClipboard());
+        EXPECT_EQ(clipboardWithoutMarkers(), copiesElsewhere ? managersCopy() : userClipboard());
         EXPECT_EQ(sim.simFiles.files.size(), toolFiles);  // no answer file left behind
     }
 }
