@@ -31,6 +31,10 @@ void SimEventTaps::removeSource(RunLoopSourceRef source) {
     if (Tap* found = tapWithSource(source)) {
         found->sourceOnMainLoop = false;
     }
+    forgetGoneTaps();
+}
+
+void SimEventTaps::forgetGoneTaps() {
     std::erase_if(taps_, [](const Tap& tap) { return !tap.valid && !tap.sourceOnMainLoop; });
 }
 
@@ -44,7 +48,7 @@ void SimEventTaps::invalidate(TapRef ref) {
     if (Tap* found = tap(ref)) {
         found->valid = false;
     }
-    std::erase_if(taps_, [](const Tap& tap) { return !tap.valid && !tap.sourceOnMainLoop; });
+    forgetGoneTaps();
 }
 
 std::optional<KeyEvent> SimEventTaps::userKeyEvent(const KeyEvent& event) {

@@ -48,6 +48,8 @@ private:
     };
     Tap* tap(TapRef ref);
     Tap* tapWithSource(RunLoopSourceRef source);
+    // A tap is gone once it is invalid and its source is off the main loop.
+    void forgetGoneTaps();
     static bool listens(const Tap& tap) { return tap.valid && tap.enabled && tap.sourceOnMainLoop; }
 
     const AccessibilityPermission& permission_;

@@ -15,7 +15,7 @@ constexpr Duration translationLatency = 100ms;
 
 // From the keyboard route's blind copy until it reads the count back, another program's copy
 // cannot be told from the application's answer and is taken for it.
-bool waitsForItsOwnCopy(bool accessible, Duration moment) {
+bool waitsForItsBlindCopy(bool accessible, Duration moment) {
     return !accessible && moment <= 255ms;
 }
 
@@ -67,7 +67,7 @@ TEST_P(FaultAtEveryMoment, KeepsThePromisesOfARun) {
             MomentScene scene(accessible);
             GetParam().strikeAt(scene, moment);
             scene.pressExpectingAnEnd();
-            if (GetParam().writesThePasteboard && waitsForItsOwnCopy(accessible, moment)) {
+            if (GetParam().writesThePasteboard && waitsForItsBlindCopy(accessible, moment)) {
                 scene.expectAtMostOneUndoFromIntact();
                 EXPECT_THAT(scene.clipboardWithoutMarkers(),
                             ::testing::AnyOf(GetParam().clipboard, MomentScene::userClipboard()));
