@@ -80,7 +80,7 @@ void RunnerOverheadRatio(benchmark::State& state) {
     runOnce(loop, translator);  // fills the path cache and makes the work folder
     Clock::duration runner{0};
     Clock::duration direct{0};
-    // Runner, direct, direct, runner: back-to-back spawns alternate in cost on Linux, and
+    // Runner, direct, direct, runner: back-to-back spawns were seen to alternate in cost, and
     // this order gives each side one of each as well as cancelling any drift.
     for (auto _ : state) {
         runner += runOnce(loop, translator);
