@@ -30,13 +30,6 @@ constexpr std::int64_t notFound = std::numeric_limits<std::int64_t>::max();
 constexpr const char* selectedTextRange = "AXSelectedTextRange";
 constexpr const char* selectedText = "AXSelectedText";
 
-// True when text still holds segment at range.
-bool holds(const std::u16string& text, TextRange range, const std::u16string& segment) {
-    return static_cast<std::int64_t>(text.size()) >= range.end() &&
-           text.compare(static_cast<std::size_t>(range.location),
-                        static_cast<std::size_t>(range.length), segment) == 0;
-}
-
 }  // namespace
 
 Task<RouteOutcome> AccessibilityRoute::runWithAccessibility(int pid) {
@@ -58,8 +51,7 @@ Task<RouteOutcome> AccessibilityRoute::runWithAccessibility(int pid) {
     }
     const std::u16string& oldText = reading->text;
     const TextRange range = TextRules::targetRange(oldText, reading->selection);
-    const std::u16string segment = oldText.substr(static_cast<std::size_t>(range.location),
-                                                  static_cast<std::size_t>(range.length));
+    const std::u16string segment = TextRules::segment(oldText, range);
     action_.lastHint_ = field->screenRect({range.end(), 0});
     if (!action_.lastHint_) {
         action_.lastHint_ = field->screenRect(range);
@@ -72,7 +64,7 @@ Task<RouteOutcome> AccessibilityRoute::runWithAccessibility(int pid) {
     co_await waitForModifierRelease(action_.c_.keyEventPoster);
 
     const std::optional<std::u16string> now = field->value();
-    if (!now || !holds(*now, range, segment)) {
+    if (!now || !TextRules::holds(*now, range, segment)) {
         co_return RouteOutcome::message(RouteOutcome::fieldChanged);
     }
     const bool selected = co_await select(*field, range);
@@ -148,11 +140,12 @@ bool AccessibilityRoute::writeDirectly(const FocusedText& field, const std::u16s
     expected.replace(static_cast<std::size_t>(range.location),
                      static_cast<std::size_t>(range.length), english);
     // An application may accept the write and change nothing; a paste still works there.
-    if (field.value() == oldText) {
+    const std::optional<std::u16string> written = field.value();
+    if (written == oldText) {
         return false;
     }
     action_.lastRoute_ = "ax-write";
-    if (field.value() != expected) {
+    if (written != expected) {
         appLog().log("AX write result differs from expected");
     }
     return true;

@@ -51,6 +51,17 @@ bool TextRules::isLineBreak(char16_t unit) {
     return unit == u'\n' || unit == u'\r' || unit == u'\u2028' || unit == u'\u2029';
 }
 
+std::u16string TextRules::segment(std::u16string_view text, TextRange range) {
+    return std::u16string(text.substr(static_cast<std::size_t>(range.location),
+                                      static_cast<std::size_t>(range.length)));
+}
+
+bool TextRules::holds(std::u16string_view text, TextRange range, std::u16string_view segment) {
+    return static_cast<std::int64_t>(text.size()) >= range.end() &&
+           text.substr(static_cast<std::size_t>(range.location),
+                       static_cast<std::size_t>(range.length)) == segment;
+}
+
 TextRange TextRules::targetRange(std::u16string_view text, TextRange selection) {
     const auto n = static_cast<std::int64_t>(text.size());
     const std::int64_t caret = std::min(n, std::max<std::int64_t>(selection.location, 0));

@@ -203,8 +203,7 @@ Task<TranslateAction::Outcome> TranslateAction::runInOwnWindow() {
     }
     const std::u16string text = view->string();
     const TextRange range = TextRules::targetRange(text, view->selectedRange());
-    const std::u16string segment = text.substr(static_cast<std::size_t>(range.location),
-                                               static_cast<std::size_t>(range.length));
+    const std::u16string segment = TextRules::segment(text, range);
     if (!TextRules::containsHangul(segment)) {
         co_return Outcome::message(RouteOutcome::noHangul);
     }
@@ -213,10 +212,7 @@ Task<TranslateAction::Outcome> TranslateAction::runInOwnWindow() {
     if (focusedTextView() != view) {
         co_return Outcome::message(RouteOutcome::fieldChanged);
     }
-    const std::u16string now = view->string();
-    if (static_cast<std::int64_t>(now.size()) < range.end() ||
-        now.compare(static_cast<std::size_t>(range.location),
-                    static_cast<std::size_t>(range.length), segment) != 0) {
+    if (!TextRules::holds(view->string(), range, segment)) {
         co_return Outcome::message(RouteOutcome::fieldChanged);
     }
     view->breakUndoCoalescing();
