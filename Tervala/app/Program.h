@@ -34,7 +34,6 @@ public:
     TranslateAction& translateAction() { return translateAction_; }
     SettingsWindow& settingsWindow() { return settingsWindow_; }
     HotKeyCenter& hotKeyCenter() { return hotKeyCenter_; }
-    Permission& permission() { return permission_; }
     Translator& translator() { return translator_; }
 
 private:

@@ -310,11 +310,11 @@ Task<AITranslator::Outcome> AITranslator::execute(AIProvider provider, std::stri
         // Half a translation written into the user's text would be worse than none.
         co_return AIError::failed("answer over " + std::to_string(outputLimit) + " bytes");
     }
-    const std::string errorText =
-        AnswerText::trimmed(AnswerText::decoded(run->standardError.bytes));
     if (run->exitStatus == 0 && !answer->empty()) {
         co_return *answer;
     }
+    const std::string errorText =
+        AnswerText::trimmed(AnswerText::decoded(run->standardError.bytes));
     co_return classify(provider, errorText, *answer, run->exitStatus);
 }
 

@@ -79,7 +79,6 @@ public:
     // The observable properties.
     bool trusted() const { return trusted_; }
     const std::optional<Translator::PackState>& pack() const { return pack_; }
-    const std::map<Shortcut::Slot, Shortcut>& shortcuts() const { return shortcuts_; }
     const std::optional<Shortcut::Slot>& recordingSlot() const { return recordingSlot_; }
     const std::optional<ShortcutMessage>& shortcutMessage() const { return shortcutMessage_; }
     const std::optional<AIProvider>& aiProvider() const { return aiProvider_; }
@@ -92,8 +91,6 @@ public:
     const std::optional<std::string>& downloadMessage() const { return downloadMessage_; }
     bool downloading() const { return downloading_; }
     bool launchAtLogin() const { return launchAtLogin_; }
-
-    bool isPolling() const { return timer_.has_value(); }
 
     Task<void> refresh();
     void startPolling();

@@ -15,21 +15,6 @@ using tervala::Permission;
 
 namespace {
 
-class FakeWorkspace final : public tervala::Workspace {
-public:
-    std::optional<tervala::RunningApplication> frontmostApplication() const override {
-        return std::nullopt;
-    }
-    int processIdentifier() const override { return 1; }
-    bool openURL(const std::string& url) override {
-        opened.push_back(url);
-        return opens;
-    }
-
-    bool opens = true;
-    std::vector<std::string> opened;
-};
-
 struct Pace {
     Duration interval;
     Duration tolerance;
@@ -70,11 +55,11 @@ protected:
     }
 
     tervala::sim::SimPlatform sim;
-    FakeWorkspace workspace;
     std::shared_ptr<tervala::CapturingLogSink> log =
         std::make_shared<tervala::CapturingLogSink>([this] { return sim.simLoop.now(); });
-    std::unique_ptr<Permission> permission = std::make_unique<Permission>(Permission::Ports{
-        sim.simLoop, sim.simPermission, sim.simDistributedNotifications, sim.simTimers, workspace});
+    std::unique_ptr<Permission> permission = std::make_unique<Permission>(
+        Permission::Ports{sim.simLoop, sim.simPermission, sim.simDistributedNotifications,
+                          sim.simTimers, sim.simWorkspace});
     std::vector<std::pair<bool, Duration>> changes;
 };
 
@@ -115,7 +100,7 @@ TEST_F(PermissionTest, WithoutAChangeNothingIsReportedHoweverOftenThePollRuns) {
         scene.simPermission.trusted = trusted;
         Permission quiet(Permission::Ports{scene.simLoop, scene.simPermission,
                                            scene.simDistributedNotifications, scene.simTimers,
-                                           workspace});
+                                           scene.simWorkspace});
         int calls = 0;
         quiet.onChange = [&](bool) { ++calls; };
         quiet.startMonitoring();
@@ -179,11 +164,11 @@ TEST_F(PermissionTest, WithoutACallbackChangesAreStillLoggedAndSetThePace) {
 TEST_F(PermissionTest, OpenSettingsPromptsAndOpensTheAccessibilityList) {
     permission->startMonitoring();
     sim.simPermission.trusted = true;
-    workspace.opens = false;  // a failure to open is not reported
+    sim.simWorkspace.opensURLs = false;  // a failure to open is not reported
     permission->openSettings();
 
     EXPECT_EQ(sim.simPermission.prompts, 1);
-    EXPECT_EQ(workspace.opened,
+    EXPECT_EQ(sim.simWorkspace.openedURLs,
               std::vector<std::string>{
                   "x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility"});
     // The grant is left to the next check.
