@@ -1,5 +1,7 @@
 #include "platform/posix/FileDefaults.h"
 
+#include "platform/posix/UserFolders.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -74,17 +76,10 @@ FileDefaults::FileDefaults(std::filesystem::path file) : file_(std::move(file)) 
     load();
 }
 
-// The program never changes its environment, and getenv races only with setenv.
 std::filesystem::path FileDefaults::standardLocation() {
-    const char* config = std::getenv("XDG_CONFIG_HOME");  // NOLINT(concurrency-mt-unsafe)
-    std::filesystem::path base;
-    if (config && *config) {
-        base = config;
-    } else {
-        const char* home = std::getenv("HOME");  // NOLINT(concurrency-mt-unsafe)
-        base = std::filesystem::path(home ? home : ".") / ".config";
-    }
-    return base / "tervala" / "defaults.json";
+    return std::filesystem::path(
+               UserFolders::xdg("XDG_CONFIG_HOME", UserFolders::home() + "/.config")) /
+           "tervala" / "defaults.json";
 }
 
 void FileDefaults::load() {

@@ -1,6 +1,6 @@
 #include "platform/posix/PosixFileSystem.h"
 
-#include "platform/posix/UserAccount.h"
+#include "platform/posix/UserFolders.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,56 +9,22 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstdlib>
 #include <filesystem>
 
 namespace tervala {
-
-namespace {
-
-std::string withoutTrailingSlash(std::string path) {
-    while (path.size() > 1 && path.back() == '/') {
-        path.pop_back();
-    }
-    return path;
-}
-
-// The program never changes its environment, and getenv races only with setenv.
-std::string currentHome() {
-    const char* home = std::getenv("HOME");  // NOLINT(concurrency-mt-unsafe)
-    if (home && home[0] == '/') {
-        return withoutTrailingSlash(home);
-    }
-    if (auto account = UserAccount::current(); account && !account->homeDirectory.empty()) {
-        return withoutTrailingSlash(account->homeDirectory);
-    }
-    return "/";
-}
-
-}  // namespace
 
 PosixFileSystem::PosixFileSystem(std::string homeDirectory, std::string applicationSupportDirectory)
     : home_(std::move(homeDirectory)),
       applicationSupport_(std::move(applicationSupportDirectory)) {}
 
 PosixFileSystem PosixFileSystem::forCurrentUser() {
-    std::string home = currentHome();
-    const char* dataHome = std::getenv("XDG_DATA_HOME");  // NOLINT(concurrency-mt-unsafe): as HOME
-    std::string support = applicationSupportFor(home, dataHome);
-    return PosixFileSystem(std::move(home), std::move(support));
-}
-
-std::string PosixFileSystem::applicationSupportFor(const std::string& home,
-                                                   [[maybe_unused]] const char* xdgDataHome) {
+    std::string home = UserFolders::home();
 #ifdef __APPLE__
-    return home + "/Library/Application Support";
+    std::string support = home + "/Library/Application Support";
 #else
-    // The XDG rules ignore a relative value.
-    if (xdgDataHome && xdgDataHome[0] == '/') {
-        return withoutTrailingSlash(xdgDataHome);
-    }
-    return home + "/.local/share";
+    std::string support = UserFolders::xdg("XDG_DATA_HOME", home + "/.local/share");
 #endif
+    return PosixFileSystem(std::move(home), std::move(support));
 }
 
 bool PosixFileSystem::isExecutableFile(const std::string& path) const {

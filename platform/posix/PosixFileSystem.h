@@ -12,8 +12,6 @@ public:
     // The current user's folders: $HOME (else the user database), and Application Support
     // on macOS or $XDG_DATA_HOME (else ~/.local/share) elsewhere.
     static PosixFileSystem forCurrentUser();
-    // The folder for application data that goes with a home folder and an environment.
-    static std::string applicationSupportFor(const std::string& home, const char* xdgDataHome);
 
     std::string homeDirectory() const override { return home_; }
     std::string applicationSupportDirectory() const override { return applicationSupport_; }
