@@ -89,6 +89,15 @@ TEST(ScenarioRunnerTest, SnapshotsKeepTheirMomentAndTheStatusItemShowsTheRunDimm
                                                 "온다라, template, alpha 1.0"}));
 }
 
+TEST(ScenarioRunnerTest, AScenarioPhraseReplacesTheServicesOwn) {
+    const ordered_json report = run(R"({
+      "defaults": {"didFirstLaunch": true},
+      "translation": {"phrases": {"안녕하세요": "Good day"}},
+      "applications": [{"name": "chat", "pid": 11, "focused": {"text": "안녕하세요"}}],
+      "steps": [{"press": "option+tab"}, {"wait": 1000}]})");
+    EXPECT_EQ(report["applications"][0]["focused"]["text"], "Good day");
+}
+
 TEST(ScenarioRunnerTest, TheSameScenarioGivesTheSameReportByteForByte) {
     const Scenario scenario = ScenarioReader::read(desktopScene, "scene.json");
     const std::string first = ReportText::render(ScenarioRunner(scenario).run());

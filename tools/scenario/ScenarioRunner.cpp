@@ -260,7 +260,10 @@ void ScenarioRunner::setScene() {
     service.latency = translation.latency;
     service.downloadTime = translation.downloadTime;
     service.downloadRefused = translation.downloadRefused;
-    service.phrases.insert(translation.phrases.begin(), translation.phrases.end());
+    // A scenario's phrase wins over the service's own for the same line.
+    for (const auto& [korean, english] : translation.phrases) {
+        service.phrases.insert_or_assign(korean, english);
+    }
     service.failEvery = translation.failEvery;
     service.failRequest = translation.failRequest;
     for (const Scenario::Tool& tool : scenario_.tools) {
