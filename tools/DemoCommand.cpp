@@ -11,8 +11,6 @@
 
 namespace tervala::tools {
 
-namespace {
-
 std::vector<std::filesystem::path> scenarioFiles(const std::filesystem::path& folder) {
     std::vector<std::filesystem::path> files;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
@@ -23,6 +21,8 @@ std::vector<std::filesystem::path> scenarioFiles(const std::filesystem::path& fo
     std::sort(files.begin(), files.end());
     return files;
 }
+
+namespace {
 
 int runDemo(const std::filesystem::path& folder) {
     std::error_code error;

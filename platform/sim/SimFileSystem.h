@@ -1,7 +1,8 @@
 #pragma once
 
 #include <map>
-#include <set>
+#include <optional>
+#include <string>
 
 #include "platform/FileSystem.h"
 
@@ -23,14 +24,8 @@ public:
         auto found = files.find(path);
         return found != files.end() && found->second.executable;
     }
-    bool createDirectories(const std::string& path) override {
-        directories.insert(path);
-        return true;
-    }
-    bool removeFile(const std::string& path) override {
-        removed.push_back(path);
-        return files.erase(path) > 0;
-    }
+    bool createDirectories(const std::string&) override { return true; }
+    bool removeFile(const std::string& path) override { return files.erase(path) > 0; }
     std::optional<std::string> readFile(const std::string& path, std::size_t limit) const override {
         auto found = files.find(path);
         return found == files.end() ? std::nullopt
@@ -39,8 +34,6 @@ public:
 
     std::string home = "/Users/tester";
     std::map<std::string, File> files;
-    std::set<std::string> directories;
-    std::vector<std::string> removed;  // every removal asked for, in order
 };
 
 }  // namespace tervala::sim

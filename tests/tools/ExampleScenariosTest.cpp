@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <vector>
 
+#include "tools/DemoCommand.h"
 #include "tools/SimCommand.h"
 
 namespace tervala::tools {
@@ -31,13 +31,7 @@ TEST(ExampleScenariosTest, EachReportIsTheCheckedInOne) {
     const char* update = std::getenv("TERVALA_UPDATE_EXPECTED");
     const bool updating = update && std::string(update) == "1";
     const fs::path examples = fs::path(source) / "examples";
-    std::vector<fs::path> files;
-    for (const auto& entry : fs::directory_iterator(examples)) {
-        if (entry.path().extension() == ".json") {
-            files.push_back(entry.path());
-        }
-    }
-    std::sort(files.begin(), files.end());
+    const std::vector<fs::path> files = tervala::tools::scenarioFiles(examples);
     ASSERT_FALSE(files.empty());
     for (const fs::path& file : files) {
         SCOPED_TRACE(file.filename().string());
