@@ -93,18 +93,7 @@ std::optional<Duration> SimEventLoop::nextTimer() const {
 }
 
 void SimEventLoop::advance(Duration delay) {
-    const Duration target = now() + delay;
-    runUntilIdle();
-    while (auto next = nextTimer()) {
-        if (*next > target) {
-            break;
-        }
-        now_ = std::max(now(), *next).count();
-        runUntilIdle();
-    }
-    // A stall may have carried the clock past the target already.
-    now_ = std::max(now(), target).count();
-    runUntilIdle();
+    runUntil([] { return false; }, delay);
 }
 
 void SimEventLoop::stall(Duration delay) {
@@ -117,6 +106,7 @@ bool SimEventLoop::runUntil(const std::function<bool()>& predicate, Duration lim
     while (!predicate()) {
         auto next = nextTimer();
         if (!next || *next > target) {
+            // A stall may have carried the clock past the target already.
             now_ = std::max(now(), target).count();
             runUntilIdle();
             return predicate();
