@@ -1,7 +1,6 @@
 #include "Tervala/run/AccessibilityRoute.h"
 
 #include <chrono>
-#include <limits>
 
 #include "Tervala/desktop/ClipboardSnapshot.h"
 #include "Tervala/run/CommandKeys.h"
@@ -24,8 +23,6 @@ constexpr auto modifierPollInterval = 15ms;
 constexpr int selectionChecks = 20;
 constexpr auto selectionCheckInterval = 20ms;
 constexpr auto pasteSettleTime = 400ms;
-// The platform's "not found" location.
-constexpr std::int64_t notFound = std::numeric_limits<std::int64_t>::max();
 
 constexpr const char* selectedTextRange = "AXSelectedTextRange";
 constexpr const char* selectedText = "AXSelectedText";
@@ -97,8 +94,8 @@ std::optional<AccessibilityRoute::Reading> AccessibilityRoute::read(
     const FocusedText& field) const {
     std::optional<std::u16string> value = field.value();
     const std::optional<TextRange> selection = field.selectedRange();
-    if (!value || !selection || selection->location == notFound ||
-        static_cast<std::int64_t>(value->size()) < selection->location ||
+    // A selection past the end, the platform's "not found" location among them, is unusable.
+    if (!value || !selection || static_cast<std::int64_t>(value->size()) < selection->location ||
         !isSettable(field, selectedTextRange)) {
         return std::nullopt;
     }

@@ -93,9 +93,7 @@ Task<RouteOutcome> KeyboardRoute::runWithKeyboard(int pid) {
         }
         throw;
     }
-    if (saved.copiedElsewhere(c.pasteboard)) {
-        saved.snapshot = ClipboardSnapshot::take(c.pasteboard);
-    }
+    saved.takeAgainIfCopiedElsewhere(c.pasteboard);
 
     co_await AccessibilityRoute::paste(c.pasteboard, c.keyboard, keys.paste, std::move(translation),
                                        std::move(saved.snapshot));
@@ -106,13 +104,17 @@ bool KeyboardRoute::Saved::copiedElsewhere(const Pasteboard& pasteboard) const {
     return pasteboard.changeCount() != count;
 }
 
+void KeyboardRoute::Saved::takeAgainIfCopiedElsewhere(Pasteboard& pasteboard) {
+    if (copiedElsewhere(pasteboard)) {
+        snapshot = ClipboardSnapshot::take(pasteboard);
+    }
+}
+
 Task<std::optional<std::string>> KeyboardRoute::copy(CommandKeys keys,
                                                      std::chrono::duration<double> timeout,
                                                      Saved& saved) {
     Pasteboard& pasteboard = action_.c_.pasteboard;
-    if (saved.copiedElsewhere(pasteboard)) {
-        saved.snapshot = ClipboardSnapshot::take(pasteboard);
-    }
+    saved.takeAgainIfCopiedElsewhere(pasteboard);
     const std::int64_t count = pasteboard.changeCount();
     action_.c_.keyboard.press(keys.copy, EventFlags::command);
     std::optional<std::string> copied =

@@ -27,6 +27,8 @@ private:
         std::int64_t count;
         // Another program copied since: what the user now has.
         bool copiedElsewhere(const Pasteboard& pasteboard) const;
+        // What another program copied is what the user now has, so it is what goes back.
+        void takeAgainIfCopiedElsewhere(Pasteboard& pasteboard);
     };
     // What the front application put on the pasteboard after Command+C, within timeout. Another
     // program's copy is saved first, so that the application's copy does not replace it.

@@ -20,8 +20,6 @@ struct RouteOutcome {
 
     Kind kind = Kind::done;
     std::string text;  // the message, for Kind::message
-
-    bool operator==(const RouteOutcome&) const = default;
 };
 
 }  // namespace tervala
