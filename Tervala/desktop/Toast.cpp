@@ -23,7 +23,7 @@ bool contains(const Rect& frame, Point point) {
 }  // namespace
 
 Toast::Toast(ToastPanel& panel, Screens& screens, EventLoop& loop)
-    : panelPort_(panel), screens_(screens), loop_(loop) {}
+    : panel_(panel), screens_(screens), loop_(loop) {}
 
 Toast::~Toast() {
     cancelHideWork();
@@ -37,22 +37,22 @@ void Toast::cancelHideWork() {
 }
 
 void Toast::makePanel() {
-    panelPort_.make(panelStyle);
-    panel_ = &panelPort_;
+    panel_.make(panelStyle);
+    panelMade_ = true;
 }
 
 void Toast::present(const std::string& message, std::optional<Rect> near) {
     cancelHideWork();
-    if (!panel_) {
+    if (!panelMade_) {
         makePanel();
     }
-    panel_->setText(message);
-    const Size label = panel_->labelFittingSize();
+    panel_.setText(message);
+    const Size label = panel_.labelFittingSize();
     const Size size{label.width + horizontalPadding, label.height + verticalPadding};
-    panel_->setContentSize(size);
-    panel_->setFrameOrigin(origin(size, near));
-    panel_->setAlphaValue(1);
-    panel_->orderFrontRegardless();
+    panel_.setContentSize(size);
+    panel_.setFrameOrigin(origin(size, near));
+    panel_.setAlphaValue(1);
+    panel_.orderFrontRegardless();
     ++presentations_;
 }
 
@@ -69,20 +69,20 @@ void Toast::show(const std::string& message, std::optional<Rect> near, double du
 }
 
 void Toast::fadeOut() {
-    if (!panel_ || !panel_->isVisible()) {
+    if (!panelMade_ || !panel_.isVisible()) {
         return;
     }
     std::weak_ptr<Toast*> weak = self_;
     const std::uint64_t fadingPresentation = presentations_;
-    panel_->animateAlpha(0, fadeDuration, [weak, fadingPresentation] {
+    panel_.animateAlpha(0, fadeDuration, [weak, fadingPresentation] {
         auto self = weak.lock();
         if (!self) {
             return;
         }
         Toast& toast = **self;
         // Any message shown since the fade began owns the panel, timed or not.
-        if (toast.presentations_ == fadingPresentation || toast.panel_->alphaValue() == 0) {
-            toast.panel_->orderOut();
+        if (toast.presentations_ == fadingPresentation || toast.panel_.alphaValue() == 0) {
+            toast.panel_.orderOut();
         }
     });
     // Called off as well as cleared, so a stale timer cannot fade a later untimed message.

@@ -35,10 +35,10 @@ private:
     void cancelHideWork();
     Point origin(Size size, std::optional<Rect> near) const;
 
-    ToastPanel& panelPort_;
+    ToastPanel& panel_;
     Screens& screens_;
     EventLoop& loop_;
-    ToastPanel* panel_ = nullptr;  // made on the first message, then kept
+    bool panelMade_ = false;  // on the first message, then kept
     std::optional<TimerHandle> hideWork_;
     // Counts messages put on screen, so the end of a fade knows whether a newer one came.
     std::uint64_t presentations_ = 0;
