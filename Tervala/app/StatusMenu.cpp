@@ -140,19 +140,19 @@ std::string StatusMenu::toolName() const {
 }
 
 const std::shared_ptr<const Image>& StatusMenu::menuBarMark() {
-    if (!menuBarMark_) {
-        menuBarMark_ =
-            ports_.imageFactory.makeImage(drawMark(markAlpha, AppInfo::name(ports_.bundle)));
-    }
-    return menuBarMark_;
+    return cachedMark(menuBarMark_, markAlpha);
 }
 
 const std::shared_ptr<const Image>& StatusMenu::menuBarMarkBusy() {
-    if (!menuBarMarkBusy_) {
-        menuBarMarkBusy_ =
-            ports_.imageFactory.makeImage(drawMark(busyMarkAlpha, AppInfo::name(ports_.bundle)));
+    return cachedMark(menuBarMarkBusy_, busyMarkAlpha);
+}
+
+const std::shared_ptr<const Image>& StatusMenu::cachedMark(std::shared_ptr<const Image>& cache,
+                                                           double alpha) {
+    if (!cache) {
+        cache = ports_.imageFactory.makeImage(drawMark(alpha, AppInfo::name(ports_.bundle)));
     }
-    return menuBarMarkBusy_;
+    return cache;
 }
 
 Task<void> StatusMenu::recheckPack(std::shared_ptr<StatusMenu> self) {

@@ -81,6 +81,9 @@ private:
     std::string toolName() const;
     const std::shared_ptr<const Image>& menuBarMark();
     const std::shared_ptr<const Image>& menuBarMarkBusy();
+    // The mark drawn at alpha, made once into cache.
+    const std::shared_ptr<const Image>& cachedMark(std::shared_ptr<const Image>& cache,
+                                                   double alpha);
     static Task<void> recheckPack(std::shared_ptr<StatusMenu> self);
 
     void openPermission();

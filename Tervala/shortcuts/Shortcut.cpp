@@ -31,6 +31,18 @@ constexpr Modifier textModifiers[] = {
     {Shortcut::command, EventFlags::command, "⌘", "Command(⌘)"},
 };
 
+// The held modifiers' names in text order, each followed by separator.
+std::string modifierNames(std::uint32_t modifiers, std::string_view Modifier::*name,
+                          std::string_view separator) {
+    std::string text;
+    for (const Modifier& modifier : textModifiers) {
+        if (modifiers & modifier.mask) {
+            text.append(modifier.*name).append(separator);
+        }
+    }
+    return text;
+}
+
 constexpr std::pair<std::uint32_t, std::string_view> keyNames[] = {
     {36, "Return"}, {48, "Tab"},  {49, "Space"}, {51, "⌫"},   {53, "Esc"}, {96, "F5"},
     {97, "F6"},     {98, "F7"},   {99, "F3"},    {100, "F8"}, {101, "F9"}, {103, "F11"},
@@ -140,23 +152,11 @@ std::uint64_t Shortcut::eventFlags() const {
 }
 
 std::string Shortcut::displayString(const InputSources& inputSources) const {
-    std::string text;
-    for (const Modifier& modifier : textModifiers) {
-        if (modifiers & modifier.mask) {
-            text += modifier.symbol;
-        }
-    }
-    return text + keyName(inputSources);
+    return modifierNames(modifiers, &Modifier::symbol, "") + keyName(inputSources);
 }
 
 std::string Shortcut::spokenString(const InputSources& inputSources) const {
-    std::string text;
-    for (const Modifier& modifier : textModifiers) {
-        if (modifiers & modifier.mask) {
-            text.append(modifier.longName).append(" + ");
-        }
-    }
-    return text + keyName(inputSources);
+    return modifierNames(modifiers, &Modifier::longName, " + ") + keyName(inputSources);
 }
 
 std::string Shortcut::keyName(const InputSources& inputSources) const {
