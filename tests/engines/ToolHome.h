@@ -1,28 +1,17 @@
 #pragma once
 
-#include <cstdlib>
-
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "support/TempFolder.h"
+
 namespace tervala::testing {
 
 // A temporary home folder with executable scripts in its .local/bin, removed afterwards.
-class ToolHome {
+class ToolHome : public TempFolder {
 public:
-    ToolHome() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "tervala-home-XXXXXX").string();
-        path = ::mkdtemp(pattern.data());
-        std::filesystem::create_directories(bin());
-    }
-    ToolHome(const ToolHome&) = delete;
-    ToolHome& operator=(const ToolHome&) = delete;
-    ~ToolHome() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
+    ToolHome() { std::filesystem::create_directories(bin()); }
 
     std::string bin() const { return path + "/.local/bin"; }
 
@@ -38,13 +27,6 @@ public:
         std::filesystem::permissions(file, std::filesystem::perms::owner_all);
         return file;
     }
-
-    std::string read(const std::string& name) const {
-        std::ifstream file(path + "/" + name, std::ios::binary);
-        return {std::istreambuf_iterator<char>(file), {}};
-    }
-
-    std::string path;
 };
 
 }  // namespace tervala::testing

@@ -3,24 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "Tervala/engines/AIProvider.h"
 #include "Tervala/shortcuts/HotKeyCenter.h"
 #include "Tervala/shortcuts/Shortcut.h"
-#include "engines/ToolHome.h"
 #include "platform/posix/FileDefaults.h"
 #include "platform/sim/SimPlatform.h"
+#include "support/TempFolder.h"
 
 namespace tervala::testing {
 namespace {
 
 using Slot = Shortcut::Slot;
 using Mode = HotKeyCenter::Mode;
-
-void write(const std::string& file, const std::string& text) {
-    std::ofstream(file) << text;
-}
 
 struct FileCase {
     const char* name;
@@ -30,12 +25,12 @@ struct FileCase {
 
 class DefaultsFileFaults : public ::testing::TestWithParam<FileCase> {
 protected:
-    ToolHome folder;
+    TempFolder folder;
     std::string file = folder.path + "/defaults.json";
 };
 
 TEST_P(DefaultsFileFaults, ReadersFallBackAndTheFileIsKept) {
-    write(file, GetParam().contents);
+    folder.write("defaults.json", GetParam().contents);
     FileDefaults defaults(file);
     for (const Slot slot : Shortcut::allSlots) {
         EXPECT_EQ(Shortcut::stored(slot, defaults), Shortcut::defaultShortcut(slot));
@@ -64,9 +59,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A folder where the temporary file goes makes every save fail, even for root.
 TEST(DefaultsFileUnwritable, KeepsTheFileOnDiskAndTheValueInMemory) {
-    ToolHome folder;
+    TempFolder folder;
     const std::string file = folder.path + "/defaults.json";
-    write(file, R"({"qualityProvider": "codex"})");
+    folder.write("defaults.json", R"({"qualityProvider": "codex"})");
     std::filesystem::create_directory(file + ".tmp");
     FileDefaults defaults(file);
     AIProvider::setSelected(defaults, AIProvider::claude);

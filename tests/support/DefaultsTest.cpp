@@ -1,43 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "Tervala/support/MemoryDefaults.h"
 #include "platform/posix/FileDefaults.h"
+#include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
 using tervala::Data;
 using tervala::FileDefaults;
 using tervala::MemoryDefaults;
+using tervala::testing::TempFolder;
 
 namespace {
-
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "tervala-test-XXXXXX").string();
-        path_ = mkdtemp(pattern.data());
-    }
-    ~TempFolder() { fs::remove_all(path_); }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
-std::string read(const fs::path& file) {
-    std::ifstream in(file);
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    return buffer.str();
-}
-
-void write(const fs::path& file, const std::string& text) {
-    fs::create_directories(file.parent_path());
-    std::ofstream(file) << text;
-}
 
 TEST(Defaults, TypedReadsTellTypesApart) {
     MemoryDefaults defaults;
@@ -58,7 +33,7 @@ TEST(Defaults, TypedReadsTellTypesApart) {
 
 TEST(FileDefaults, ValuesSurviveARestart) {
     TempFolder folder;
-    const auto file = folder.path() / "config" / "defaults.json";
+    const auto file = fs::path(folder.path) / "config" / "defaults.json";
     {
         FileDefaults defaults(file);
         defaults.set("qualityProvider", std::string("claude"));
@@ -79,12 +54,12 @@ TEST(FileDefaults, ValuesSurviveARestart) {
 
 TEST(FileDefaults, DamagedFileIsKeptAsideAndReadsEmpty) {
     TempFolder folder;
-    const auto file = folder.path() / "defaults.json";
+    const fs::path file = folder.path + "/defaults.json";
     for (const std::string damaged : {R"({"shortcut": {"data": "ab)", "[1,2]", "\xff\xfe", ""}) {
-        write(file, damaged);
+        folder.write("defaults.json", damaged);
         FileDefaults defaults(file);
         EXPECT_TRUE(defaults.dictionary().empty()) << damaged;
-        EXPECT_EQ(read(file.string() + ".damaged"), damaged);
+        EXPECT_EQ(folder.read("defaults.json.damaged"), damaged);
         defaults.set("writeMethod", std::string("ax"));
         EXPECT_EQ(FileDefaults(file).string("writeMethod"), "ax");
         fs::remove(file);
@@ -93,15 +68,16 @@ TEST(FileDefaults, DamagedFileIsKeptAsideAndReadsEmpty) {
 
 TEST(FileDefaults, UnknownShapesAreKeptThroughWrites) {
     TempFolder folder;
-    const auto file = folder.path() / "defaults.json";
-    write(file, R"({"odd": [1, 2], "ratio": 0.5, "bad": {"data": "%%%"}, "strategy": "fast",
+    const fs::path file = folder.path + "/defaults.json";
+    folder.write("defaults.json",
+                 R"({"odd": [1, 2], "ratio": 0.5, "bad": {"data": "%%%"}, "strategy": "fast",
                     "huge": 18446744073709551615})");
     FileDefaults defaults(file);
     EXPECT_EQ(defaults.object("odd"), std::nullopt);
     EXPECT_EQ(defaults.object("huge"), std::nullopt);  // beyond a 64-bit signed integer
     EXPECT_EQ(defaults.string("strategy"), "fast");
     defaults.set("writeMethod", std::string("ax"));
-    const std::string saved = read(file);
+    const std::string saved = folder.read("defaults.json");
     EXPECT_NE(saved.find("\"odd\""), std::string::npos);
     EXPECT_NE(saved.find("0.5"), std::string::npos);
     EXPECT_NE(saved.find("%%%"), std::string::npos);
@@ -110,11 +86,11 @@ TEST(FileDefaults, UnknownShapesAreKeptThroughWrites) {
 
 TEST(FileDefaults, UnwritableLocationKeepsValuesInMemory) {
     TempFolder folder;
-    write(folder.path() / "blocker", "a file where the folder should be");
-    FileDefaults defaults(folder.path() / "blocker" / "defaults.json");
+    folder.write("blocker", "a file where the folder should be");
+    FileDefaults defaults(folder.path + "/blocker/defaults.json");
     defaults.set("writeMethod", std::string("ax"));
     EXPECT_EQ(defaults.string("writeMethod"), "ax");
-    EXPECT_EQ(read(folder.path() / "blocker"), "a file where the folder should be");
+    EXPECT_EQ(folder.read("blocker"), "a file where the folder should be");
 }
 
 }  // namespace
