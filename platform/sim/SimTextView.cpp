@@ -1,19 +1,10 @@
 #include "platform/sim/SimTextView.h"
 
+#include <unicode/utf16.h>
+
 #include <algorithm>
 
 namespace tervala::sim {
-
-namespace {
-
-bool isLowSurrogate(char16_t unit) {
-    return unit >= 0xDC00 && unit <= 0xDFFF;
-}
-bool isHighSurrogate(char16_t unit) {
-    return unit >= 0xD800 && unit <= 0xDBFF;
-}
-
-}  // namespace
 
 void SimTextView::insertText(const std::u16string& text, TextRange replacementRange) {
     if (!contains(replacementRange)) {
@@ -48,13 +39,9 @@ void SimTextView::deleteBackward() {
             return;
         }
         // A character outside the basic plane goes as a whole, never half a surrogate pair.
-        auto units =
-            range.location >= 2 &&
-                    isLowSurrogate(string_[static_cast<std::size_t>(range.location - 1)]) &&
-                    isHighSurrogate(string_[static_cast<std::size_t>(range.location - 2)])
-                ? 2
-                : 1;
-        range = {range.location - units, units};
+        std::int64_t start = range.location;
+        U16_BACK_1(string_.data(), 0, start);
+        range = {start, range.location - start};
     }
     // Deleting is a step of its own, apart from the typing before it.
     coalescing_ = false;

@@ -1,5 +1,7 @@
 #include "platform/sim/SimToastPanel.h"
 
+#include <unicode/utf16.h>
+
 #include <algorithm>
 
 #include "Tervala/support/Utf16.h"
@@ -21,7 +23,7 @@ Size SimToastPanel::labelFittingSize() const {
     double width = 0;
     for (char16_t unit : utf16(text_)) {
         // The second half of a surrogate pair adds no width of its own.
-        if (unit >= 0xDC00 && unit <= 0xDFFF) {
+        if (U16_IS_TRAIL(unit)) {
             continue;
         }
         width += unit < 0x80 ? narrowWidth : wideWidth;

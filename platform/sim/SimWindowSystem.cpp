@@ -1,5 +1,7 @@
 #include "platform/sim/SimWindowSystem.h"
 
+#include <unicode/utf16.h>
+
 #include <algorithm>
 
 namespace tervala::sim {
@@ -17,12 +19,12 @@ void SimWindowSystem::keyDown(const KeyEvent& event, std::u16string_view charact
 }
 
 void SimWindowSystem::type(std::u16string_view text) {
+    // One character at a time; a surrogate pair is one character, a lone half is one too.
     for (std::size_t index = 0; index < text.size();) {
-        bool pair = index + 1 < text.size() && text[index] >= 0xD800 && text[index] <= 0xDBFF &&
-                    text[index + 1] >= 0xDC00 && text[index + 1] <= 0xDFFF;
-        std::size_t units = pair ? 2 : 1;
-        keyDown(KeyEvent{}, text.substr(index, units));
-        index += units;
+        std::size_t next = index;
+        U16_FWD_1(text.data(), next, text.size());
+        keyDown(KeyEvent{}, text.substr(index, next - index));
+        index = next;
     }
 }
 
