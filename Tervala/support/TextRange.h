@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 namespace tervala {
@@ -11,6 +12,11 @@ struct TextRange {
     bool operator==(const TextRange&) const = default;
 
     std::int64_t end() const { return location + length; }
+    // The part of this range that lies in a text of size units.
+    TextRange clampedTo(std::int64_t size) const {
+        const std::int64_t start = std::clamp<std::int64_t>(location, 0, size);
+        return {start, std::clamp<std::int64_t>(length, 0, size - start)};
+    }
 };
 
 }  // namespace tervala

@@ -21,9 +21,7 @@ std::int64_t lineIndex(std::u16string_view text, std::int64_t index) {
 }  // namespace
 
 TextRange SimElement::clamped(TextRange range) const {
-    const auto size = static_cast<std::int64_t>(value.size());
-    const std::int64_t location = std::clamp<std::int64_t>(range.location, 0, size);
-    return {location, std::clamp<std::int64_t>(range.length, 0, size - location)};
+    return range.clampedTo(static_cast<std::int64_t>(value.size()));
 }
 
 std::u16string SimElement::selectedText() const {

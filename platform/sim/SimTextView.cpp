@@ -2,8 +2,6 @@
 
 #include <unicode/utf16.h>
 
-#include <algorithm>
-
 namespace tervala::sim {
 
 void SimTextView::insertText(const std::u16string& text, TextRange replacementRange) {
@@ -15,9 +13,7 @@ void SimTextView::insertText(const std::u16string& text, TextRange replacementRa
 }
 
 void SimTextView::select(TextRange range) {
-    auto size = static_cast<std::int64_t>(string_.size());
-    auto location = std::clamp<std::int64_t>(range.location, 0, size);
-    selection_ = {location, std::clamp<std::int64_t>(range.length, 0, size - location)};
+    selection_ = range.clampedTo(static_cast<std::int64_t>(string_.size()));
     coalescing_ = false;
 }
 
