@@ -42,7 +42,7 @@ private:
 
     std::string subsystem_;
     std::string category_;
-    std::mutex mutex_;  // the AI runner logs from worker threads
+    std::mutex mutex_;  // a sink may be added or a line logged from any thread
     std::vector<std::shared_ptr<LogSink>> sinks_;
 };
 
