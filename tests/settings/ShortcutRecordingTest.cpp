@@ -50,6 +50,15 @@ TEST_F(ShortcutRecordingTest, AnAcceptedPressIsSavedRegisteredAndTold) {
     EXPECT_EQ(stored(Slot::quick), controlOptionK);
     EXPECT_EQ(hotKeys.shortcuts().at(Slot::quick), controlOptionK);
     EXPECT_TRUE(bothRegistered());
+    // The system holds the new combination under the quick slot's id, and not the old one.
+    std::vector<std::pair<sim::SimHotKeys::Combination, std::uint32_t>> held;
+    for (const auto& hotKey : desktop.simHotKeys.registered()) {
+        held.emplace_back(hotKey.combination, hotKey.id.id);
+    }
+    EXPECT_THAT(held,
+                ::testing::Contains(std::pair{
+                    sim::SimHotKeys::Combination{40, Shortcut::control | Shortcut::option}, 1U}));
+    EXPECT_EQ(held.size(), 2U);
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(desktop.simKeyMonitors.count(), 0u);
 }
