@@ -4,12 +4,12 @@
 
 #include "Tervala/engines/AIError.h"
 #include "Tervala/engines/AIProvider.h"
-#include "Tervala/engines/TranslationError.h"
 #include "Tervala/run/TextRules.h"
 #include "Tervala/support/Logger.h"
 #include "Tervala/support/Sleep.h"
 #include "Tervala/support/Spawn.h"
 #include "Tervala/support/Utf16.h"
+#include "platform/TranslationError.h"
 
 namespace tervala {
 

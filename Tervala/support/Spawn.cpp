@@ -3,7 +3,7 @@
 #include <map>
 #include <set>
 
-#include "platform/EventLoop.h"
+#include "Tervala/support/EventLoop.h"
 
 namespace tervala {
 

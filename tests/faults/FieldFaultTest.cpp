@@ -3,8 +3,8 @@
 // left as it is or has exactly the chosen segment replaced.
 #include <limits>
 
-#include "Tervala/settings/ViewNode.h"
 #include "faults/FaultScene.h"
+#include "platform/ViewNode.h"
 
 namespace tervala::testing {
 namespace {

@@ -1,6 +1,6 @@
 #include "RunScene.h"
 
-#include "Tervala/settings/ViewNode.h"
+#include "platform/ViewNode.h"
 
 namespace tervala::testing {
 namespace {
