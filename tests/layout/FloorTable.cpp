@@ -1,8 +1,10 @@
 #include "layout/FloorTable.h"
 
 #include <fstream>
+#include <initializer_list>
 #include <regex>
 #include <sstream>
+#include <string_view>
 
 namespace tervala::testing {
 
@@ -60,6 +62,14 @@ std::string libraryOf(const std::string& header) {
         }
     }
     return "system headers";
+}
+
+std::string joined(std::initializer_list<std::string_view> parts) {
+    std::string text;
+    for (std::string_view part : parts) {
+        text += part;
+    }
+    return text;
 }
 
 bool isSource(const fs::path& file) {
@@ -140,7 +150,7 @@ void FloorTable::check(const fs::path& root, const fs::path& file,
         const std::string header = match[2];
         if (match[1] == "<") {
             if (!mayUse(from, libraryOf(header))) {
-                found.push_back(relative + ": <" + header + "> (" + libraryOf(header) + ")");
+                found.push_back(joined({relative, ": <", header, "> (", libraryOf(header), ")"}));
             }
             continue;
         }
@@ -152,8 +162,8 @@ void FloorTable::check(const fs::path& root, const fs::path& file,
                     fs::relative(fs::weakly_canonical(base / header), root).generic_string();
                 const std::string to = floorOf(fs::path(target).parent_path().generic_string());
                 if (!mayInclude(from, to)) {
-                    found.push_back(relative + ": \"" + header + "\" (" + from + " -> " +
-                                    (to.empty() ? target : to) + ")");
+                    found.push_back(joined({relative, ": \"", header, "\" (", from, " -> ",
+                                            to.empty() ? target : to, ")"}));
                 }
                 break;
             }

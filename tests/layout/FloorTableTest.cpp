@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/CaseName.h"
 #include "support/TempFolder.h"
 
 namespace tervala::testing {
@@ -83,7 +84,7 @@ TEST_P(FloorTableCaseTest, FlagsOnlyWhatTheTableDoesNotAllow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Includes, FloorTableCaseTest,
+    , FloorTableCaseTest,
     ::testing::Values(
         Case{"DownwardOrBesideIsAllowed", "platform/sim/SimTask.cpp",
              "#include \"SimLoop.h\"\n#include \"Tervala/support/Task.h\"\n"
@@ -104,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"AnIncludeOfNoFileInTheTreeIsALibrarys", "platform/Font.h", "#include \"hb.h\"\n", ""},
         Case{"RowsOutsideTheSectionAreNotFloors", "tests/SomeTest.cpp", "int x;\n",
              "tests/SomeTest.cpp: the folder has no floor"}),
-    [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
+    CaseName());
 
 }  // namespace
 }  // namespace tervala::testing
