@@ -49,7 +49,7 @@ public:
     ChildProcesses& processes() override { return processes_; }
     sim::SimEventLoop& loop() override { return loop_; }
     std::string tool(const ToolScript& script) override {
-        const std::string path = "/opt/tools/tool";
+        constexpr const char* path = "/opt/tools/tool";
         processes_.install(path, {.answer = script.answer,
                                   .errorText = script.errorText,
                                   .exitStatus = script.exitStatus,
@@ -90,7 +90,7 @@ public:
         return home_.script("tool", body + "exit " + std::to_string(script.exitStatus));
     }
     std::string nonExecutableFile() override {
-        const std::string path = home_.script("notes", "exit 0");
+        std::string path = home_.script("notes", "exit 0");
         std::filesystem::permissions(path, std::filesystem::perms::owner_read);
         return path;
     }
