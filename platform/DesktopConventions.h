@@ -22,7 +22,6 @@ struct DesktopConventions {
     struct Combination {
         std::uint32_t keyCode = 0;
         std::uint32_t modifiers = 0;
-        bool operator==(const Combination&) const = default;
     };
     // How one modifier is written: short in menus and fields, long in sentences.
     struct ModifierName {
