@@ -17,6 +17,8 @@ constexpr const char* workFolder = "/Ondara/ai";
 constexpr const char* fence = "```";
 
 const char* const filteredPrefixes[] = {"ANTHROPIC_", "CLAUDE", "OPENAI_", "CODEX_"};
+// Where the user keeps a tool's login; without them the tool would ask to log in again.
+const char* const keptLoginVariables[] = {"CLAUDE_CONFIG_DIR", "CODEX_HOME"};
 const char* const loginWords[] = {"not logged in", "login", "log in",    "authenticate",
                                   "unauthorized",  "401",   "credential"};
 
@@ -273,7 +275,9 @@ Environment AITranslator::toolEnvironment(const std::string& executable) const {
         const std::string& name = variable.first;
         const bool filtered =
             std::any_of(std::begin(filteredPrefixes), std::end(filteredPrefixes),
-                        [&name](const char* prefix) { return name.starts_with(prefix); });
+                        [&name](const char* prefix) { return name.starts_with(prefix); }) &&
+            std::find(std::begin(keptLoginVariables), std::end(keptLoginVariables), name) ==
+                std::end(keptLoginVariables);
         if (!filtered && name != "PATH") {
             environment.push_back(std::move(variable));
         }
