@@ -354,6 +354,26 @@ private:
     Duration exitGrace_;
 };
 
+// Holds back SIGINT, SIGTERM and SIGHUP on this thread while it lives: from a start until the
+// new group is known to ChildGroups, so that a signal in between cannot leave the child behind.
+class StoppingSignalsHeld {
+public:
+    StoppingSignalsHeld() {
+        sigset_t stopping;
+        sigemptyset(&stopping);
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+            sigaddset(&stopping, signal);
+        }
+        pthread_sigmask(SIG_BLOCK, &stopping, &previous_);
+    }
+    StoppingSignalsHeld(const StoppingSignalsHeld&) = delete;
+    StoppingSignalsHeld& operator=(const StoppingSignalsHeld&) = delete;
+    ~StoppingSignalsHeld() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+
+private:
+    sigset_t previous_{};
+};
+
 int millisecondsUntil(std::optional<Clock::time_point> next) {
     if (!next) {
         return -1;
@@ -367,8 +387,11 @@ int millisecondsUntil(std::optional<Clock::time_point> next) {
 // One thread for every child: one poll over all their ends and the hub's eventfd.
 class PosixChildProcesses::Supervisor {
 public:
+    // The thread starts with the stopping signals held back and keeps them so, so that they
+    // reach a thread that can hold them back while it starts a child.
     explicit Supervisor(EventLoop& loop) : hub_(std::make_shared<Hub>(loop)) {
         try {
+            const StoppingSignalsHeld held;
             thread_ = std::thread([this] { run(); });
         } catch (const std::system_error& error) {
             throw ChildProcessStartError(error.what());
@@ -545,26 +568,6 @@ private:
     }
     throw ChildProcessStartError(reason);
 }
-
-// Holds back SIGINT, SIGTERM and SIGHUP on this thread from the start until the new group is
-// known to ChildGroups, so that a signal in between cannot leave the child behind.
-class StoppingSignalsHeld {
-public:
-    StoppingSignalsHeld() {
-        sigset_t stopping;
-        sigemptyset(&stopping);
-        for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-            sigaddset(&stopping, signal);
-        }
-        pthread_sigmask(SIG_BLOCK, &stopping, &previous_);
-    }
-    StoppingSignalsHeld(const StoppingSignalsHeld&) = delete;
-    StoppingSignalsHeld& operator=(const StoppingSignalsHeld&) = delete;
-    ~StoppingSignalsHeld() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
-
-private:
-    sigset_t previous_{};
-};
 
 // The "name=value" entries, each ended by a NUL, in one block.
 std::string environmentBlock(const Environment& environment) {
