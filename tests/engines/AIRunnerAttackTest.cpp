@@ -84,6 +84,41 @@ TEST_F(AIRunnerAttack, AToolHasASessionOfItsOwnAndOnlyItsThreeStreams) {
     EXPECT_EQ(status, 0);
 }
 
+// Login trouble shows as a status or a word, not as three digits inside an id or a number.
+TEST_F(AIRunnerAttack, A401IsALoginProblemOnlyAsAStatus) {
+    struct Case {
+        const char* said;
+        AIError::Kind kind;
+    };
+    const Case cases[] = {
+        {R"(API Error: 401 {"type":"error"})", AIError::Kind::needsLogin},
+        {"request failed (401)", AIError::Kind::needsLogin},
+        {"HTTP status:401", AIError::Kind::needsLogin},
+        {"overloaded; request id req_01HX401QZ", AIError::Kind::failed},
+        {"overloaded; request-id: 401f-9a2c", AIError::Kind::failed},
+        {"rate limit reset in 14010 ms", AIError::Kind::failed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.said);
+        tool(AIProvider::claude, std::string("echo '") + c.said + "' >&2; exit 1");
+        const Outcome outcome = run(AIProvider::claude);
+        ASSERT_TRUE(std::holds_alternative<AIError>(outcome));
+        EXPECT_EQ(std::get<AIError>(outcome).kind(), c.kind);
+    }
+}
+
+// A translation holds text, tabs and line breaks; any other control byte refuses the answer.
+TEST_F(AIRunnerAttack, AnAnswerWithControlBytesIsAFailedAnswer) {
+    for (const char* answer : {"Hel\\000lo", "\\033[2Jwiped", "Hello\\177", "a\\vb", "\\aHello"}) {
+        SCOPED_TRACE(answer);
+        tool(AIProvider::claude, std::string("printf '") + answer + "'");
+        EXPECT_EQ(run(AIProvider::claude),
+                  Outcome(AIError::failed("answer holds control characters")));
+    }
+    tool(AIProvider::claude, R"(printf 'a\tb\r\nc')");
+    EXPECT_EQ(run(AIProvider::claude), Outcome("a\tb\r\nc"));
+}
+
 bool hasEnded(int pid) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     std::string fields;
