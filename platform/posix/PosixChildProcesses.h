@@ -13,6 +13,8 @@ namespace tervala {
 // exitGrace has passed (what it started must not outlive it, nor hold its outputs open), or
 // once killGrace has passed after a terminate request that it ignored. The groups are killed
 // too when this program is stopped by a signal (ChildGroups).
+// Linux-only, like the rest of platform/posix: it relies on pidfd_open, eventfd and
+// posix_spawn_file_actions_addchdir_np.
 class PosixChildProcesses final : public ChildProcesses {
 public:
     static constexpr Duration defaultKillGrace = std::chrono::seconds(2);
