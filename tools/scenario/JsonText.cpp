@@ -16,7 +16,7 @@ namespace {
 // Builds the document as the library's own parser does, but every mistake names its place:
 // the library says where a syntax error is, not where a number too large for a double is.
 // It also refuses what the library lets through: a key given twice in one object, where the
-// last would silently win, and a NUL in a text, which the sim's C strings would cut short.
+// last would silently win, and a NUL in a text, which nobody types.
 class PlacedDomParser : public nlohmann::detail::json_sax_dom_parser<nlohmann::json> {
     using Dom = nlohmann::detail::json_sax_dom_parser<nlohmann::json>;
 
@@ -24,14 +24,25 @@ public:
     PlacedDomParser(nlohmann::json& document, std::string_view text)
         : json_sax_dom_parser(document), text_(text) {}
 
-    bool null() { return arrive() && Dom::null(); }
-    bool boolean(bool value) { return arrive() && Dom::boolean(value); }
-    bool number_integer(number_integer_t value) { return arrive() && Dom::number_integer(value); }
+    bool null() {
+        arrive();
+        return Dom::null();
+    }
+    bool boolean(bool value) {
+        arrive();
+        return Dom::boolean(value);
+    }
+    bool number_integer(number_integer_t value) {
+        arrive();
+        return Dom::number_integer(value);
+    }
     bool number_unsigned(number_unsigned_t value) {
-        return arrive() && Dom::number_unsigned(value);
+        arrive();
+        return Dom::number_unsigned(value);
     }
     bool number_float(number_float_t value, const string_t& text) {
-        return arrive() && Dom::number_float(value, text);
+        arrive();
+        return Dom::number_float(value, text);
     }
     bool string(string_t& value) {
         arrive();
@@ -88,11 +99,10 @@ private:
     };
 
     // A value begins: in an array, it is the next element.
-    bool arrive() {
+    void arrive() {
         if (!levels_.empty() && !levels_.back().isObject) {
             levels_.back().token = std::to_string(levels_.back().next++);
         }
-        return true;
     }
 
     // The JSON pointer of the value being read, or or of the first depth levels of it.
