@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <string>
 
+#include "support/TempFolder.h"
 #include "tools/scenario/ScenarioBudget.h"
 #include "tools/scenario/ScenarioError.h"
 #include "tools/scenario/ScenarioReader.h"
@@ -172,15 +175,26 @@ TEST(ScenarioReaderTest, RefusesAScenarioOverItsBudget) {
         100U);
 }
 
-// An endless stream is read no further than the budget allows.
-TEST(ScenarioReaderTest, RefusesAnEndlessFileUnreadPastTheBudget) {
+std::string refusalOfFile(const std::string& path) {
     try {
-        ScenarioReader::readFile("/dev/zero");
-        ADD_FAILURE() << "read without a refusal";
+        ScenarioReader::readFile(path);
     } catch (const ScenarioError& error) {
-        EXPECT_EQ(error.what(),
-                  std::string("/dev/zero: over a scenario's budget of 1048576 bytes of text"));
+        return error.what();
     }
+    return "read without a refusal";
+}
+
+// Neither an endless device, a FIFO that nobody writes nor a huge file holds the reader.
+TEST(ScenarioReaderTest, RefusesWhatIsNoRegularFileAndAHugeFileUnread) {
+    const testing::TempFolder folder;
+    const std::string fifo = folder.path + "/fifo.json";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {std::string("/dev/zero"), fifo}) {
+        EXPECT_EQ(refusalOfFile(path), path + ": not a regular file");
+    }
+    folder.write("huge.json", std::string(ScenarioBudget::mostBytes * 4, ' '));
+    EXPECT_EQ(refusalOfFile(folder.path + "/huge.json"),
+              folder.path + "/huge.json: over a scenario's budget of 1048576 bytes of text");
 }
 
 TEST(ScenarioReaderTest, ResolvesNamesAndDefaultsTheCaretToTheTextsEnd) {

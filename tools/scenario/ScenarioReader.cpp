@@ -169,9 +169,13 @@ void requireTrue(const JsonPlace& place) {
 
 }  // namespace
 
-// Reads one byte past the budget at most, so that a huge file or an endless stream is refused
-// rather than read whole.
+// Only a regular file is opened, so that a FIFO cannot hold the reader forever, and it is read
+// one byte past the budget at most, so that a huge file is refused rather than read whole.
 Scenario ScenarioReader::readFile(const std::filesystem::path& file) {
+    std::error_code error;
+    if (std::filesystem::exists(file, error) && !std::filesystem::is_regular_file(file, error)) {
+        throw ScenarioError(file.string() + ": not a regular file");
+    }
     std::ifstream stream(file, std::ios::binary);
     if (!stream) {
         throw ScenarioError(file.string() + ": cannot be read");
