@@ -60,12 +60,12 @@ INSTANTIATE_TEST_SUITE_P(
                  R"({"shortcut": {"data": "bm90IGpzb24="}, "shortcutQuality": {"data": 5}})"}),
     CaseName());
 
-// A folder where the temporary file goes makes every save fail, even for root.
+// A folder where the lock goes makes every save fail, even for root.
 TEST(DefaultsFileUnwritable, KeepsTheFileOnDiskAndTheValueInMemory) {
     TempFolder folder;
     const std::string file = folder.path + "/defaults.json";
     folder.write("defaults.json", R"({"qualityProvider": "codex"})");
-    std::filesystem::create_directory(file + ".tmp");
+    std::filesystem::create_directory(file + ".lock");
     FileDefaults defaults(file);
     AIProvider::setSelected(defaults, AIProvider::claude);
     EXPECT_EQ(AIProvider::selected(defaults), AIProvider::claude);
