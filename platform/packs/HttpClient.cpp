@@ -86,8 +86,8 @@ void initialiseOnce() {
 const char* certificateBundle() {
     for (const char* variable : {"CURL_CA_BUNDLE", "SSL_CERT_FILE"}) {
         // The program never changes its environment, and getenv races only with setenv.
-        if (const char* value = std::getenv(variable);
-            value && *value) {  // NOLINT(concurrency-mt-unsafe)
+        // NOLINTNEXTLINE(concurrency-mt-unsafe)
+        if (const char* value = std::getenv(variable); value && *value) {
             return value;
         }
     }

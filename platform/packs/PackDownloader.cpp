@@ -215,9 +215,9 @@ PackDownloader::Received PackDownloader::fetch(const Plan::File& file, std::uint
         fs::remove(path);
         offset = 0;
     }
-    const Received received = file.size && offset == *file.size && offset > 0
-                                  ? Received{offset, file.sha256}
-                                  : transfer(file, offset, doneBefore, total);
+    Received received = file.size && offset == *file.size && offset > 0
+                            ? Received{offset, file.sha256}
+                            : transfer(file, offset, doneBefore, total);
     if (file.size && received.size != *file.size) {
         throw PackDownloadError(Kind::integrity,
                                 file.name + " has " + std::to_string(received.size) +

@@ -204,7 +204,7 @@ void LoopbackHttpServer::respond(int client, const Request& request, const Answe
     }
     const Resource& resource = *answer.resource;
     for (const auto& [name, value] : resource.headers) {
-        headers += name + ": " + value + "\r\n";
+        headers.append(name).append(": ").append(value).append("\r\n");
     }
     if (!resource.redirect.empty()) {
         sendAll(client, statusLine(302) + headers + "Location: " + url() + resource.redirect +

@@ -15,7 +15,7 @@ protected:
     // The files of the pack, unchanged, in a folder under the test's home.
     std::string putModel(const std::string& folder) {
         for (const auto& [name, body] : files) {
-            home.write(folder + "/" + name, body);
+            home.write((std::filesystem::path(folder) / name).string(), body);
         }
         return home.path + "/" + folder;
     }
@@ -29,7 +29,7 @@ protected:
                                                 commit);
             std::filesystem::create_symlink(
                 "../../blobs/" + digest(body),
-                home.path + "/" + repository + "/snapshots/" + commit + "/" + name);
+                std::filesystem::path(home.path) / repository / "snapshots" / commit / name);
         }
         home.write(repository + "/refs/main", std::string(commit) + "\n");
     }
@@ -107,9 +107,9 @@ TEST_F(PackLocationsTest, AnInstalledPackCountsOnlyWhileItsManifestHoldsTrue) {
         {"a missing file", [&] { std::filesystem::remove(home.path + "/" + pack + "vocab.json"); }},
         {"another revision",
          [&] {
-             const std::string revision = "\"revision\": \"" + std::string(commit);
+             const std::string revision = R"("revision": ")" + std::string(commit);
              std::string other = manifest;
-             other.replace(other.find(revision), revision.size(), "\"revision\": \"main");
+             other.replace(other.find(revision), revision.size(), R"("revision": "main)");
              home.write(pack + "manifest.json", other);
          }},
     };

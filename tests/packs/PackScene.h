@@ -77,7 +77,8 @@ protected:
             if (name.ends_with(".spm")) {
                 headers["X-Linked-Etag"] = "\"" + digest(body) + "\"";
                 headers["X-Linked-Size"] = std::to_string(body.size());
-                const std::string stored = "/cdn/" + revision + "/" + name;
+                const std::string stored =
+                    std::string("/cdn/").append(revision).append("/").append(name);
                 server.serve(stored, body);
                 server.redirect(resolvePath(name, revision), stored, headers);
             } else {
