@@ -151,8 +151,8 @@ public:
                 out_ << "Removed " << folder << "\n";
                 return 0;
             }
-        } catch (const fs::filesystem_error& error) {
-            err_ << "tervala: cannot remove " << folder << ": " << error.code().message() << "\n";
+        } catch (const std::exception& error) {
+            err_ << "tervala: cannot remove " << folder << ": " << error.what() << "\n";
             return 1;
         }
         err_ << "tervala: there is no pack downloaded by Tervala in " << folder << "\n";

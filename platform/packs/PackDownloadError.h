@@ -15,6 +15,7 @@ public:
         integrity,  // a file is not what it must be
         disk,       // the pack could not be written
         cancelled,  // the user stopped it
+        busy,       // another download of the same pack is running
     };
 
     PackDownloadError(Kind kind, const std::string& message, long status = 0)

@@ -150,6 +150,7 @@ PackManifest PackDownloader::download() const {
 
 PackManifest PackDownloader::download(const Plan& plan) const {
     const std::string temporary = locations_.temporaryFolder(entry_);
+    const FolderLock held = lock();
     try {
         if (auto finished = finishedDownload()) {
             install();
@@ -167,6 +168,23 @@ PackManifest PackDownloader::download(const Plan& plan) const {
         fs::remove_all(temporary, ignored);
         throw PackDownloadError(Kind::disk, error.what());
     }
+}
+
+FolderLock PackDownloader::lock() const {
+    const std::string file = locations_.lockFile(entry_);
+    auto lock = [&] {
+        try {
+            fs::create_directories(fs::path(file).parent_path());
+            return FolderLock::tryLock(file);
+        } catch (const std::exception& error) {
+            throw PackDownloadError(Kind::disk, error.what());
+        }
+    }();
+    if (!lock) {
+        throw PackDownloadError(Kind::busy,
+                                "another download of " + entry_.repository + " is running");
+    }
+    return std::move(*lock);
 }
 
 std::optional<PackManifest> PackDownloader::finishedDownload() const {

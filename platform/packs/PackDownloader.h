@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/packs/FolderLock.h"
 #include "platform/packs/PackEntry.h"
 #include "platform/packs/PackLocations.h"
 #include "platform/packs/PackManifest.h"
@@ -59,7 +60,8 @@ public:
     // Asks the hub for each file's size and digest, without fetching it.
     Plan measure() const;
     // Downloads the plan's files and installs the pack; returns its manifest. Throws
-    // PackDownloadError; what cannot be continued later is removed before it throws.
+    // PackDownloadError; what cannot be continued later is removed before it throws. One
+    // download of a pack runs at a time; another one meanwhile ends at once as busy.
     PackManifest download(const Plan& plan) const;
     // Measures, then downloads; a download that had finished but was not yet renamed into
     // place is installed without fetching anything.
@@ -71,6 +73,7 @@ private:
         std::string sha256;
     };
 
+    FolderLock lock() const;
     std::string fileUrl(const std::string& revision, const std::string& name) const;
     std::optional<PackManifest> finishedDownload() const;
     void prepareTemporaryFolder() const;

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/packs/FolderLock.h"
 #include "platform/posix/UserFolders.h"
 
 namespace tervala {
@@ -79,6 +80,10 @@ std::string PackLocations::temporaryFolder(const PackEntry& entry) const {
     return pairFolder(roots_.dataHome, entry) + "/." + entry.folderName() + ".download";
 }
 
+std::string PackLocations::lockFile(const PackEntry& entry) const {
+    return pairFolder(roots_.dataHome, entry) + "/." + entry.folderName() + ".lock";
+}
+
 std::optional<std::string> PackLocations::hubSnapshot(const PackEntry& entry) const {
     if (roots_.hubCache.empty()) {
         return std::nullopt;
@@ -150,6 +155,13 @@ std::vector<std::string> PackLocations::missingFiles(const std::string& folder) 
 
 bool PackLocations::removeInstalled(const PackEntry& entry) const {
     const std::string folder = installFolder(entry);
+    if (!fs::exists(pairFolder(roots_.dataHome, entry))) {
+        return false;
+    }
+    const auto lock = FolderLock::tryLock(lockFile(entry));
+    if (!lock) {
+        throw std::runtime_error("a download of " + entry.repository + " is running");
+    }
     // The manifest goes first, so that a removal cut short never leaves a pack that looks whole.
     fs::remove(folder + "/" + PackManifest::fileName);
     const bool removedPack = fs::remove_all(folder) > 0;

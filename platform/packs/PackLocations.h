@@ -34,6 +34,8 @@ public:
     std::string installFolder(const PackEntry& entry) const;
     // The sibling the download fills before it is renamed into place.
     std::string temporaryFolder(const PackEntry& entry) const;
+    // The file whose lock the one process changing the entry's pack holds.
+    std::string lockFile(const PackEntry& entry) const;
     // The hub cache's snapshot folder of the entry's revision, whether or not it exists.
     std::optional<std::string> hubSnapshot(const PackEntry& entry) const;
 
@@ -47,7 +49,8 @@ public:
     static std::vector<std::string> missingFiles(const std::string& folder);
 
     // Removes the program's own pack of the entry and any unfinished download of it; tells
-    // whether there was anything to remove. Throws std::filesystem::filesystem_error.
+    // whether there was anything to remove. Throws std::runtime_error (a download of it is
+    // running) and std::filesystem::filesystem_error.
     bool removeInstalled(const PackEntry& entry) const;
 
 private:

@@ -6,6 +6,7 @@
 #include <stop_token>
 
 #include "packs/PackScene.h"
+#include "platform/packs/FolderLock.h"
 #include "platform/packs/PackDownloadError.h"
 #include "platform/packs/PackManifest.h"
 
@@ -223,6 +224,23 @@ TEST_F(PackDownloaderTest, ADownloadFinishedButNotMovedIntoPlaceIsInstalledWitho
     downloader(entry).download();
     expectInstalledAsServed();
     EXPECT_EQ(server.gets(resolvePath("model.safetensors")).size(), before);
+}
+
+TEST_F(PackDownloaderTest, OneDownloadOfAPackRunsAtATime) {
+    serveAll();
+    server.fault(resolvePath("model.safetensors"), {.cutAfter = 1000});
+    failure(downloader(entry));
+    {
+        const auto held = FolderLock::tryLock(locations().lockFile(entry));
+        ASSERT_TRUE(held);
+        const PackDownloadError busy = failure(downloader(entry));
+        EXPECT_EQ(busy.kind(), Kind::busy);
+        EXPECT_THROW(locations().removeInstalled(entry), std::runtime_error);
+        // The other download's files are left to it.
+        EXPECT_EQ(std::filesystem::file_size(temporaryFolder() + "/model.safetensors"), 1000U);
+    }
+    downloader(entry).download();
+    expectInstalledAsServed();
 }
 
 TEST_F(PackDownloaderTest, TheHubAddressComesFromHfEndpoint) {
