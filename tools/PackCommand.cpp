@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -182,11 +183,13 @@ private:
         if (progress.total == 0) {
             return;
         }
-        const std::uint64_t percent = progress.done * 100 / progress.total;
-        const std::string amount = shownSize(progress.done) + " of " + shownSize(progress.total);
+        // Files the hub gave no size for count in done but not in total.
+        const std::uint64_t done = std::min(progress.done, progress.total);
+        const std::uint64_t percent = done * 100 / progress.total;
+        const std::string amount = shownSize(done) + " of " + shownSize(progress.total);
         if (context_.output.terminal) {
             constexpr std::uint64_t width = 30;
-            const std::uint64_t filled = progress.done * width / progress.total;
+            const std::uint64_t filled = done * width / progress.total;
             out_ << "\r[" << std::string(filled, '#') << std::string(width - filled, '-') << "] "
                  << percent << "%  " << amount << "   " << std::flush;
         } else if (percent / 10 > shownTenth) {

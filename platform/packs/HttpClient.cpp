@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cstdlib>
 #include <memory>
 
@@ -42,9 +43,13 @@ std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* cont
     auto& transfer = *static_cast<Transfer*>(context);
     const std::string_view line(data, size * count);
     if (line.starts_with("HTTP/")) {
+        // A new response of the redirect chain: "HTTP/1.1 200 OK".
         const auto space = line.find(' ');
-        transfer.response.status =
-            space == std::string_view::npos ? 0 : std::strtol(line.data() + space + 1, nullptr, 10);
+        long status = 0;
+        if (space != std::string_view::npos) {
+            std::from_chars(line.data() + space + 1, line.data() + line.size(), status);
+        }
+        transfer.response.status = status;
     } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
         std::string name = trimmed(line.substr(0, colon));
         std::transform(name.begin(), name.end(), name.begin(),
