@@ -32,7 +32,7 @@ inline uint16_t floatToHalf(float value) {
     // addition itself rounds to nearest even.
     constexpr uint32_t subnormalMagicBits = 126U << 23U;
 
-    uint32_t bits = std::bit_cast<uint32_t>(value);
+    auto bits = std::bit_cast<uint32_t>(value);
     const auto sign = static_cast<uint16_t>((bits >> 16U) & 0x8000U);
     bits &= 0x7FFFFFFFU;
     uint32_t half = 0;

@@ -1,5 +1,7 @@
 #include "mt/Kernels.h"
 
+#include <cpuid.h>
+
 #include <cstdlib>
 #include <string_view>
 
@@ -19,6 +21,15 @@ Isa detectIsa() {
     return isaSupported(Isa::avx2) ? Isa::avx2 : Isa::portable;
 }
 
+// F16C is read from CPUID: not every compiler's __builtin_cpu_supports knows its name.
+bool hasF16c() {
+    unsigned int eax = 0;
+    unsigned int ebx = 0;
+    unsigned int ecx = 0;
+    unsigned int edx = 0;
+    return __get_cpuid(1, &eax, &ebx, &ecx, &edx) != 0 && (ecx & bit_F16C) != 0;
+}
+
 void multiply(const float* x, int m, const WeightMatrix& w, kernels::RowSelection rows,
               const float* bias, float* y, Isa isa) {
     if (isa == Isa::avx2 && isaSupported(Isa::avx2)) {
@@ -35,8 +46,7 @@ bool isaSupported(Isa isa) {
         case Isa::portable:
             return true;
         case Isa::avx2:
-            return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") &&
-                   __builtin_cpu_supports("f16c");
+            return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") && hasF16c();
     }
     return false;
 }

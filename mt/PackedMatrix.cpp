@@ -25,7 +25,8 @@ float quantizeRow(std::span<const float> row, std::span<int8_t> out) {
     const float scale = maxAbs / int8Limit;
     for (size_t c = 0; c < row.size(); ++c) {
         const float q = scale == 0.0F ? 0.0F : std::nearbyint(row[c] / scale);
-        out[c] = std::isnan(q) ? 0 : static_cast<int8_t>(std::clamp(q, -int8Limit, int8Limit));
+        out[c] =
+            std::isnan(q) ? int8_t{0} : static_cast<int8_t>(std::clamp(q, -int8Limit, int8Limit));
     }
     return scale;
 }
@@ -63,7 +64,7 @@ PackedMatrix PackedMatrix::fromFloats(std::span<const float> values, int64_t row
     return matrix;
 }
 
-WeightMatrix PackedMatrix::view() const {
+WeightMatrix PackedMatrix::view() const& {
     const void* data = nullptr;
     switch (precision_) {
         case Precision::f32:

@@ -17,7 +17,9 @@ public:
     static PackedMatrix fromFloats(std::span<const float> values, int64_t rows, int64_t cols,
                                    Precision precision);
 
-    WeightMatrix view() const;
+    // The view borrows this matrix's storage, so a temporary matrix may not hand one out.
+    WeightMatrix view() const&;
+    WeightMatrix view() const&& = delete;
     Precision precision() const { return precision_; }
     int64_t rows() const { return rows_; }
     int64_t cols() const { return cols_; }
