@@ -12,6 +12,7 @@ import argparse
 import collections
 import io
 import json
+import math
 import pathlib
 import random
 import struct
@@ -187,14 +188,19 @@ def random_weights(config, seed, eos_boost):
 
 def varied_weights(config, seed, tokenizer):
     """Random weights whose </s> bias is raised just enough that at least two of the golden cases
-    end before the length limit while at least two still reach it."""
+    end before the length limit while at least two still reach it, and whose pad bias is the median
+    of the best other logit over those steps: an engine that let pad through would pick it about
+    half the time, and pad holds real mass in the log-softmax that beam scores come from."""
+    pad = config["pad_token_id"]
     for step in range(21):
         weights = random_weights(config, seed, eos_boost=0.25 * step)
         reference = MarianRef(config, weights)
-        lengths = [len(reference.greedy(reference.encode(tokenizer.encode(text)))[0]) for text in CASE_TEXTS]
+        runs = [reference.greedy(reference.encode(tokenizer.encode(text))) for text in CASE_TEXTS]
         limits = [decoding_limit(len(tokenizer.encode(text))) for text in CASE_TEXTS]
-        capped = sum(length == limit for length, limit in zip(lengths, limits))
-        if capped >= 2 and len(lengths) - capped >= 2:
+        capped = sum(len(ids) == limit for (ids, _), limit in zip(runs, limits))
+        if capped >= 2 and len(runs) - capped >= 2:
+            best_other = [torch.cat([row[:pad], row[pad + 1:]]).max() for _, rows in runs for row in rows]
+            weights["final_logits_bias"][0, pad] = exact_in_all_dtypes(torch.stack(best_other).median())
             return weights
     raise RuntimeError("no </s> bias gives both early and capped outputs; try another seed")
 
@@ -392,6 +398,76 @@ def build(spec):
     return folder
 
 
+# ---------------------------------------------------------------- cross-check
+
+
+def check_transformers(folder):
+    """Loads folder into transformers' MarianTokenizer and MarianMTModel (from each weight file) and
+    checks that they reproduce golden.json; raises AssertionError on the first difference."""
+    import transformers
+
+    data = json.loads((folder / "golden.json").read_text(encoding="utf-8"))
+    tokenizer = transformers.MarianTokenizer.from_pretrained(folder)
+    for entry in data["tokenizer"]:
+        # The fixture's SentencePiece models do not normalise, so NFC is the engine's step, not theirs.
+        ids = tokenizer(unicodedata.normalize("NFC", entry["text"])).input_ids
+        assert ids == entry["ids"], f"{folder.name}: tokenizer gives {ids} for {entry['text']!r}"
+    models = [transformers.MarianMTModel.from_pretrained(folder, use_safetensors=True),
+              transformers.MarianMTModel.from_pretrained(folder, use_safetensors=False)]
+    if (folder.parent / (folder.name + "-legacy-bin")).is_dir():
+        legacy = torch.load(folder.parent / (folder.name + "-legacy-bin") / "pytorch_model.bin")
+        assert all(torch.equal(value, models[0].state_dict()[name]) for name, value in legacy.items()
+                   if "embed_positions" not in name), "legacy pytorch_model.bin differs"
+    for model in models:
+        model.eval()
+        with torch.no_grad():
+            for case in data["cases"]:
+                check_case(folder.name, model, tokenizer, case, data["num_beams"])
+            check_batch(folder.name, model, tokenizer, data)
+    return transformers.__version__
+
+
+def generate(model, inputs, limit, num_beams):
+    return model.generate(**inputs, num_beams=num_beams, do_sample=False, length_penalty=1.0, early_stopping=False,
+                          max_length=limit + 1, output_scores=True, return_dict_in_generate=True)
+
+
+def check_case(name, model, tokenizer, case, num_beams):
+    source = torch.tensor([case["source_ids"]])
+    encoder_output = model.get_encoder()(source).last_hidden_state[0]
+    assert torch.allclose(encoder_output, torch.tensor(case["encoder_output"]), atol=1e-4), \
+        f"{name}: encoder output differs for {case['text']!r}"
+    prefix = torch.tensor([[model.config.decoder_start_token_id] + case["greedy_ids"][:-1]])
+    logits = model(input_ids=source, decoder_input_ids=prefix).logits[0]
+    assert torch.allclose(logits, torch.tensor(case["greedy_step_logits"]), atol=1e-4), \
+        f"{name}: logits differ for {case['text']!r}"
+    limit = decoding_limit(len(case["source_ids"]))
+    greedy = generate(model, {"input_ids": source}, limit, 1).sequences[0, 1:].tolist()
+    assert greedy == case["greedy_ids"], f"{name}: greedy {greedy} for {case['text']!r}"
+    beam = generate(model, {"input_ids": source}, limit, num_beams)
+    beam_ids = beam.sequences[0, 1:].tolist()
+    assert beam_ids == case["beam_ids"], f"{name}: beam {beam_ids} for {case['text']!r}"
+    assert math.isclose(beam.sequences_scores[0].item(), case["beam_score"], abs_tol=1e-5), \
+        f"{name}: beam score {beam.sequences_scores[0].item()} for {case['text']!r}"
+    for ids, text in ((case["greedy_ids"], case["greedy_text"]), (case["beam_ids"], case["beam_text"])):
+        assert tokenizer.decode(ids, skip_special_tokens=True) == text, f"{name}: decode differs for {ids}"
+
+
+def check_batch(name, model, tokenizer, data):
+    """The batch lines, padded and translated together, come out as each line does alone. generate()
+    has one length limit for the whole batch, so a line that alone reached its own limit is compared
+    up to its forced </s>."""
+    by_text = {case["text"]: case for case in data["cases"]}
+    inputs = tokenizer(data["batch"], return_tensors="pt", padding=True)
+    limit = max(decoding_limit(len(by_text[text]["source_ids"])) for text in data["batch"])
+    output = generate(model, inputs, limit, 1).sequences[:, 1:].tolist()
+    for text, ids in zip(data["batch"], output):
+        expected = by_text[text]["greedy_ids"]
+        if len(expected) == decoding_limit(len(by_text[text]["source_ids"])):
+            expected = expected[:-1]
+        assert ids[:len(expected)] == expected, f"{name}: batched greedy {ids} for {text!r}"
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--check-transformers", action="store_true",
@@ -402,8 +478,8 @@ def main():
         folder = build(spec)
         print(f"wrote {folder.relative_to(ROOT)}")
         if args.check_transformers:
-            import check_tiny_marian
-            check_tiny_marian.check(folder)
+            version = check_transformers(folder)
+            print(f"{folder.name}: transformers {version} agrees with the reference")
 
 
 if __name__ == "__main__":
