@@ -315,6 +315,17 @@ def torch_save_bytes(state, legacy):
     return buffer.getvalue()
 
 
+def write_legacy_bin(path, state):
+    """The legacy format names storages by memory address, so its bytes differ on every run: an
+    existing file with the same tensors is left as it is."""
+    if path.exists():
+        old = torch.load(path)
+        if list(old) == list(state) and all(torch.equal(old[name], state[name]) for name in state):
+            return
+    path.parent.mkdir(exist_ok=True)
+    path.write_bytes(torch_save_bytes(state, legacy=True))
+
+
 # ---------------------------------------------------------------- golden data
 
 
@@ -390,8 +401,7 @@ def build(spec):
         for variant, dtype in (("tiny-f16", torch.float16), ("tiny-bf16", torch.bfloat16)):
             (DATA / variant).mkdir(exist_ok=True)
             (DATA / variant / "model.safetensors").write_bytes(safetensors_bytes(weights, dtype))
-        (DATA / "tiny-legacy-bin").mkdir(exist_ok=True)
-        (DATA / "tiny-legacy-bin" / "pytorch_model.bin").write_bytes(torch_save_bytes(state, legacy=True))
+        write_legacy_bin(DATA / "tiny-legacy-bin" / "pytorch_model.bin", state)
 
     reference = MarianRef(config, weights)
     write_json(folder / "golden.json", golden(spec, reference, tokenizer))
