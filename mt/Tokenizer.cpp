@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <utility>
 
 #include "mt/ModelConfig.h"
 #include "mt/ModelError.h"
@@ -69,6 +70,29 @@ std::string normalized(std::string_view text) {
     return result;
 }
 
+// Hugging Face's clean_up_tokenization, which its decode applies by default: no space before
+// punctuation and English contractions.
+std::string cleanedUp(std::string text) {
+    static const std::pair<const char*, const char*> replacements[] = {
+        {" .", "."},     {" ?", "?"},   {" !", "!"},   {" ,", ","},     {" ' ", "'"},
+        {" n't", "n't"}, {" 'm", "'m"}, {" 's", "'s"}, {" 've", "'ve"}, {" 're", "'re"}};
+    for (const auto& [from, to] : replacements) {
+        const std::string_view pattern(from);
+        const std::string_view replacement(to);
+        for (std::size_t at = text.find(pattern); at != std::string::npos;
+             at = text.find(pattern, at + replacement.size())) {
+            text.replace(at, pattern.size(), replacement);
+        }
+    }
+    return text;
+}
+
+std::string trimmed(const std::string& text) {
+    const auto first = text.find_first_not_of(' ');
+    return first == std::string::npos ? std::string()
+                                      : text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
 }  // namespace
 
 Tokenizer::Tokenizer(Tokenizer&&) noexcept = default;
@@ -125,7 +149,7 @@ std::string Tokenizer::decode(const std::vector<int32_t>& ids) const {
     if (!target_->Decode(pieces, &text).ok()) {
         text.clear();
     }
-    return text;
+    return cleanedUp(trimmed(text));
 }
 
 }  // namespace mt
