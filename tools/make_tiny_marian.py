@@ -47,6 +47,15 @@ TOKENIZER_TEXTS = [
     "",
 ]
 
+# Target pieces whose text the detokenizer must reproduce: special ids anywhere, spaces before marks
+# that the clean-up removes, doubled and leading spaces, and nothing but special ids.
+DETOKENIZER_PIECES = [
+    ["▁The", "▁", "day", "▁", ".", "</s>"],
+    ["▁", "▁to", "<unk>", "day", "<pad>", "▁a", "▁", "▁", "t", "</s>"],
+    ["I", "▁", ".", "▁", ".", "▁The", "</s>"],
+    ["<unk>", "<pad>", "</s>"],
+]
+
 CASE_TEXTS = [
     "안녕하세요.",
     "지금 몇 시예요?",
@@ -118,6 +127,10 @@ class Tokenizer:
     def encode(self, text):
         pieces = self.source.encode(unicodedata.normalize("NFC", text), out_type=str)
         return [self.source_vocab.get(piece, self.source_vocab["<unk>"]) for piece in pieces] + [0]
+
+    def target_ids(self, pieces):
+        by_piece = {piece: i for i, piece in self.target_pieces.items()}
+        return [by_piece[piece] for piece in pieces]
 
     def decode(self, ids):
         pieces = [self.target_pieces[i] for i in ids if self.target_pieces[i] not in self.SPECIAL]
@@ -351,6 +364,8 @@ def golden(spec, reference, tokenizer):
     return {
         "model": spec.name, "num_beams": NUM_BEAMS, "length_penalty": 1.0,
         "tokenizer": [{"text": text, "ids": tokenizer.encode(text)} for text in TOKENIZER_TEXTS],
+        "detokenizer": [{"ids": ids, "text": tokenizer.decode(ids)}
+                        for ids in (tokenizer.target_ids(pieces) for pieces in DETOKENIZER_PIECES)],
         "cases": cases, "batch": BATCH_TEXTS,
     }
 
@@ -422,6 +437,9 @@ def check_transformers(folder):
         # The fixture's SentencePiece models do not normalise, so NFC is the engine's step, not theirs.
         ids = tokenizer(unicodedata.normalize("NFC", entry["text"])).input_ids
         assert ids == entry["ids"], f"{folder.name}: tokenizer gives {ids} for {entry['text']!r}"
+    for entry in data["detokenizer"]:
+        text = tokenizer.decode(entry["ids"], skip_special_tokens=True)
+        assert text == entry["text"], f"{folder.name}: decode gives {text!r} for {entry['ids']}"
     models = [transformers.MarianMTModel.from_pretrained(folder, use_safetensors=True),
               transformers.MarianMTModel.from_pretrained(folder, use_safetensors=False)]
     if (folder.parent / (folder.name + "-legacy-bin")).is_dir():
