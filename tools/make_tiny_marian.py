@@ -322,6 +322,13 @@ def safetensors_bytes(tensors, dtype):
     return struct.pack("<Q", len(text)) + text + b"".join(blobs)
 
 
+def cast(state, dtype):
+    """The state dict in another dtype, tied names still sharing one tensor."""
+    converted = {}
+    return collections.OrderedDict(
+        (name, converted.setdefault(id(value), value.to(dtype))) for name, value in state.items())
+
+
 def torch_save_bytes(state, legacy):
     buffer = io.BytesIO()
     torch.save(state, buffer, _use_new_zipfile_serialization=not legacy)
@@ -416,6 +423,7 @@ def build(spec):
         for variant, dtype in (("tiny-f16", torch.float16), ("tiny-bf16", torch.bfloat16)):
             (DATA / variant).mkdir(exist_ok=True)
             (DATA / variant / "model.safetensors").write_bytes(safetensors_bytes(weights, dtype))
+            (DATA / variant / "pytorch_model.bin").write_bytes(torch_save_bytes(cast(state, dtype), legacy=False))
         write_legacy_bin(DATA / "tiny-legacy-bin" / "pytorch_model.bin", state)
 
     reference = MarianRef(config, weights)
