@@ -3,7 +3,9 @@
 
 Each model folder has the Hugging Face Marian layout (config.json, vocab.json, source.spm, target.spm,
 tokenizer_config.json, model.safetensors, pytorch_model.bin) plus golden.json from
-tests/reference/marian_ref.py. Everything comes from fixed seeds, so a rerun rewrites the same bytes.
+tests/reference/marian_ref.py. Everything comes from fixed seeds, so a rerun rewrites the same bytes
+(the legacy checkpoint, whose storage keys are memory addresses, is rewritten only when its tensors
+change).
 With --check-transformers the same folders are loaded into transformers' MarianMTModel and
 MarianTokenizer, which must agree with the reference.
 """
