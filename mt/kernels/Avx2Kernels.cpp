@@ -66,9 +66,12 @@ constexpr int tileRows(int m) {
 }
 
 // sums[r][i] = x[i]·w[r] over R weight rows and M rows of x; every weight byte is loaded once.
+// The rows of the next tile are prefetched alongside, since a shortlist's rows are scattered and
+// the hardware prefetcher cannot guess them.
 template <class Format, int M, int R>
 TERVALA_AVX2 void dotTile(const float* x, int64_t cols,
                           const std::array<const typename Format::Element*, R>& w,
+                          const std::array<const typename Format::Element*, R>& next,
                           std::array<std::array<float, M>, R>& sums) {
     __m256 acc[R][M];
     for (int r = 0; r < R; ++r) {
@@ -81,6 +84,7 @@ TERVALA_AVX2 void dotTile(const float* x, int64_t cols,
         __m256 weights[R];
         for (int r = 0; r < R; ++r) {
             weights[r] = Format::load8(w[r] + k);
+            _mm_prefetch(reinterpret_cast<const char*>(next[r] + k), _MM_HINT_T0);
         }
         for (int i = 0; i < M; ++i) {
             const __m256 input = _mm256_loadu_ps(x + i * cols + k);
@@ -117,11 +121,13 @@ TERVALA_AVX2 void multiplyTile(const Chunk& chunk, const WeightMatrix& w, RowSel
                                const float* bias, int64_t j) {
     const auto* data = static_cast<const typename Format::Element*>(w.data);
     std::array<const typename Format::Element*, R> weights{};
+    std::array<const typename Format::Element*, R> next{};
     for (int r = 0; r < R; ++r) {
         weights[r] = data + rows.rowAt(j + r) * w.cols;
+        next[r] = j + R + r < rows.count ? data + rows.rowAt(j + R + r) * w.cols : weights[r];
     }
     std::array<std::array<float, M>, R> sums{};
-    dotTile<Format, M, R>(chunk.x, w.cols, weights, sums);
+    dotTile<Format, M, R>(chunk.x, w.cols, weights, next, sums);
     for (int r = 0; r < R; ++r) {
         const int64_t row = rows.rowAt(j + r);
         const float scale = Format::scale(w, row);
