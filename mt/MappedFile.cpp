@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <string>
+#include <system_error>
 #include <utility>
 
 #include "mt/ModelError.h"
@@ -35,7 +35,7 @@ MappedFile MappedFile::open(const std::filesystem::path& path) {
         if (error == ENOENT) {
             throw ModelError(Error::Kind::notInstalled, name, "the file is missing");
         }
-        throw damaged(name, std::string("cannot open: ") + std::strerror(error));
+        throw damaged(name, "cannot open: " + std::generic_category().message(error));
     }
     struct stat status {};
     if (::fstat(file.fd, &status) != 0 || !S_ISREG(status.st_mode)) {
@@ -47,7 +47,7 @@ MappedFile MappedFile::open(const std::filesystem::path& path) {
     }
     void* data = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file.fd, 0);
     if (data == MAP_FAILED) {
-        throw damaged(name, std::string("cannot map: ") + std::strerror(errno));
+        throw damaged(name, "cannot map: " + std::generic_category().message(errno));
     }
     return {static_cast<const std::byte*>(data), size};
 }

@@ -171,10 +171,11 @@ void Model::encoderLayer(const EncoderLayer& layer, std::vector<float>& x, int l
     }
     std::vector<float> scores(static_cast<std::size_t>(length) * length);
     std::vector<float> context(static_cast<std::size_t>(length) * d);
-    for (int h = 0; h < heads; ++h) {
+    const std::ptrdiff_t width = d;
+    for (std::ptrdiff_t h = 0; h < heads; ++h) {
         const float* q = qkv.data() + h * dh;
-        const float* k = q + d;
-        const float* v = q + 2 * d;
+        const float* k = q + width;
+        const float* v = q + 2 * width;
         cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, length, length, dh, 1.0F, q, 3 * d, k,
                     3 * d, 0.0F, scores.data(), length);
         for (int t = 0; t < length; ++t) {
@@ -223,10 +224,11 @@ DecoderState Model::startDecoding(const std::vector<std::vector<float>>& encoded
                                     layer.crossKeyValue.bias.data(), kv.data());
             auto& k = keys.emplace_back(static_cast<std::size_t>(length) * d);
             auto& v = values.emplace_back(static_cast<std::size_t>(length) * d);
-            for (int t = 0; t < length; ++t) {
-                const auto row = kv.begin() + static_cast<std::ptrdiff_t>(t) * 2 * d;
-                std::copy(row, row + d, k.begin() + static_cast<std::ptrdiff_t>(t) * d);
-                std::copy(row + d, row + 2 * d, v.begin() + static_cast<std::ptrdiff_t>(t) * d);
+            const std::ptrdiff_t width = d;
+            for (std::ptrdiff_t t = 0; t < length; ++t) {
+                const auto row = kv.begin() + t * 2 * width;
+                std::copy(row, row + width, k.begin() + t * width);
+                std::copy(row + width, row + 2 * width, v.begin() + t * width);
             }
         }
     }
@@ -330,13 +332,14 @@ void Model::selfAttention(int index, DecoderState& state, const std::vector<floa
         for (int j = 0; j < count; ++j) {
             const float* source = qkv.data() + static_cast<std::ptrdiff_t>(r * count + j) * 3 * d;
             const std::ptrdiff_t position = state.length + j;
-            std::copy(source + d, source + 2 * d, rowKeys + position * d);
-            std::copy(source + 2 * d, source + 3 * d, rowValues + position * d);
+            const std::ptrdiff_t width = d;
+            std::copy(source + width, source + 2 * width, rowKeys + position * width);
+            std::copy(source + 2 * width, source + 3 * width, rowValues + position * width);
         }
         for (int j = 0; j < count; ++j) {
             const float* q = qkv.data() + static_cast<std::ptrdiff_t>(r * count + j) * 3 * d;
             float* out = context.data() + static_cast<std::ptrdiff_t>(r * count + j) * d;
-            for (int h = 0; h < heads; ++h) {
+            for (std::ptrdiff_t h = 0; h < heads; ++h) {
                 for (int i = 0; i < dh; ++i) {
                     query[static_cast<std::size_t>(i)] = q[h * dh + i] * scaling;
                 }
@@ -362,7 +365,7 @@ void Model::crossAttention(int index, const DecoderState& state, std::vector<flo
     for (int r = 0; r < state.rows * count; ++r) {
         const auto line =
             static_cast<std::size_t>(state.rowLines[static_cast<std::size_t>(r / count)]);
-        for (int h = 0; h < heads; ++h) {
+        for (std::ptrdiff_t h = 0; h < heads; ++h) {
             attend(query.data() + static_cast<std::ptrdiff_t>(r) * d + h * dh,
                    keys[line].data() + h * dh, values[line].data() + h * dh,
                    state.sourceLengths[line], d, dh, scores,

@@ -65,8 +65,8 @@ private:
         Norm attentionNorm, crossNorm, ffnNorm;
     };
 
-    Model(ModelConfig config, PackedMatrix outputProjection)
-        : config_(std::move(config)), outputProjection_(std::move(outputProjection)) {}
+    Model(const ModelConfig& config, PackedMatrix outputProjection)
+        : config_(config), outputProjection_(std::move(outputProjection)) {}
 
     const std::vector<float>& targetEmbedding() const;
     // Scaled embeddings plus positions from firstPosition on, [ids.size()][d_model].

@@ -1,5 +1,6 @@
 #include "mt/PickleReader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -273,10 +274,12 @@ private:
     }
 
     std::vector<Value> popCount(int count) {
-        std::vector<Value> values(static_cast<std::size_t>(count));
-        for (auto it = values.rbegin(); it != values.rend(); ++it) {
-            *it = pop();
+        std::vector<Value> values;
+        values.reserve(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            values.push_back(pop());
         }
+        std::reverse(values.begin(), values.end());
         return values;
     }
 

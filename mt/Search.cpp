@@ -241,6 +241,7 @@ std::vector<Hypothesis> beam(const Model& model, const Lines& lines, const Searc
         histories = std::move(nextHistories);
     }
     std::vector<Hypothesis> results;
+    results.reserve(finished.size());
     for (const Finished& line : finished) {
         results.push_back(line.best());
     }

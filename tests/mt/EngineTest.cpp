@@ -37,7 +37,7 @@ TEST(EngineTest, LoadFailuresAreTypedAndNameTheFile) {
         return
             [file](const std::filesystem::path& folder) { std::filesystem::remove(folder / file); };
     };
-    const auto write = [](const char* file, std::string bytes) {
+    const auto write = [](const char* file, const std::string& bytes) {
         return [file, bytes](const std::filesystem::path& folder) {
             testing::writeBytes(folder / file, bytes);
         };

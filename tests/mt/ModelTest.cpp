@@ -30,7 +30,8 @@ TEST(ModelTest, EncoderAndStepLogitsMatchTheReference) {
     for (const char* name : {"tiny", "tiny-relu"}) {
         const Engine engine =
             testing::fixtureEngine(testing::dataDir() / name, testing::goldenOptions(1));
-        for (const auto& goldenCase : testing::golden(name)["cases"]) {
+        const nlohmann::json golden = testing::golden(name);
+        for (const auto& goldenCase : golden["cases"]) {
             SCOPED_TRACE(std::string(name) + ": " + goldenCase["text"].get<std::string>());
             const auto source = goldenCase["source_ids"].get<std::vector<int32_t>>();
             testing::expectClose(engine.model().encode(source),

@@ -47,7 +47,7 @@ public:
 
     // A copy of a fixture model folder that a test may then damage.
     std::filesystem::path copyOf(const std::string& model) const {
-        const std::filesystem::path copy = path_ / model;
+        std::filesystem::path copy = path_ / model;
         std::filesystem::copy(dataDir() / model, copy);
         return copy;
     }

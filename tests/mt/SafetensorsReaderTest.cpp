@@ -130,7 +130,8 @@ TEST(SafetensorsReaderTest, FindsTiedTensorsUnderAnyAliasAndNamesWhatIsMissing) 
         dir, testing::safetensorsFile(testing::safetensorsHeader(goodTensors()), goodTensors()));
     EXPECT_EQ(file.floats({"lm_head.weight", "model.shared.weight"}, {2, 3}),
               (std::vector<float>{1, 2, 3, 4, 5, 6}));
-    const auto failure = [&](std::initializer_list<std::string> names, std::vector<int64_t> shape) {
+    const auto failure = [&](std::initializer_list<std::string> names,
+                             const std::vector<int64_t>& shape) {
         try {
             file.tensor(names, shape);
         } catch (const ModelError& error) {

@@ -17,8 +17,8 @@ TEST(TokenizerTest, EncodesTheGoldenTexts) {
     for (const char* model : {"tiny", "tiny-relu"}) {
         SCOPED_TRACE(model);
         const Tokenizer tokenizer = fixtureTokenizer(model);
-        for (const auto& entry :
-             testing::readJson(testing::dataDir() / model / "golden.json")["tokenizer"]) {
+        const nlohmann::json golden = testing::readJson(testing::dataDir() / model / "golden.json");
+        for (const auto& entry : golden["tokenizer"]) {
             const auto text = entry["text"].get<std::string>();
             SCOPED_TRACE(text);
             EXPECT_EQ(tokenizer.encode(text), entry["ids"].get<std::vector<int32_t>>());
