@@ -21,6 +21,11 @@ std::string_view isaName(Isa isa);
 
 // x is [m][w.cols], y is [m][w.rows]; bias may be null. Any m >= 1 works. An isa the CPU does not
 // support falls back to the portable path.
+//
+// Int8 weights multiply activations quantised per row to int8 (scale max|x_i| / 127), summed
+// exactly in integers: each output errs from x·W by at most max|x_i| / 254 · sum_k |W[n][k]|,
+// about as much as the weights' own quantisation, and never depends on the other rows. Rows up to
+// about a million columns are exact; longer ones would wrap the vector path's 32-bit sums.
 void multiplyRows(const float* x, int m, const WeightMatrix& w, const float* bias, float* y,
                   Isa isa = activeIsa());
 

@@ -1,37 +1,13 @@
 #include "mt/PackedMatrix.h"
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 #include <stdexcept>
 
 #include "mt/Half.h"
+#include "mt/kernels/Quantize.h"
 
 namespace mt {
-
-namespace {
-
-constexpr float int8Limit = 127.0F;
-
-// Non-finite weights cannot be represented in int8: they are left out of the scale, infinities
-// saturate and NaN becomes zero, so a damaged tensor never reaches an undefined conversion.
-float quantizeRow(std::span<const float> row, std::span<int8_t> out) {
-    float maxAbs = 0.0F;
-    for (const float value : row) {
-        if (std::isfinite(value)) {
-            maxAbs = std::max(maxAbs, std::fabs(value));
-        }
-    }
-    const float scale = maxAbs / int8Limit;
-    for (size_t c = 0; c < row.size(); ++c) {
-        const float q = scale == 0.0F ? 0.0F : std::nearbyint(row[c] / scale);
-        out[c] =
-            std::isnan(q) ? int8_t{0} : static_cast<int8_t>(std::clamp(q, -int8Limit, int8Limit));
-    }
-    return scale;
-}
-
-}  // namespace
 
 PackedMatrix PackedMatrix::fromFloats(std::span<const float> values, int64_t rows, int64_t cols,
                                       Precision precision) {
@@ -55,8 +31,8 @@ PackedMatrix PackedMatrix::fromFloats(std::span<const float> values, int64_t row
             const auto width = static_cast<size_t>(cols);
             for (size_t r = 0; r < matrix.scales_.size(); ++r) {
                 matrix.scales_[r] =
-                    quantizeRow(values.subspan(r * width, width),
-                                std::span(matrix.quantized_).subspan(r * width, width));
+                    kernels::quantizeRow(values.subspan(r * width, width),
+                                         std::span(matrix.quantized_).subspan(r * width, width));
             }
             break;
         }

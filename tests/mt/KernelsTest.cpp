@@ -12,6 +12,7 @@
 
 #include "mt/Half.h"
 #include "mt/Kernels.h"
+#include "mt/PackedMatrix.h"
 
 namespace {
 
@@ -104,7 +105,7 @@ protected:
 
     // Compares y against a double-precision sum over the stored values. The bound is relative to
     // the sum of magnitudes, which is what float accumulation errs by.
-    static void expectProduct(const std::vector<float>& x, int m, const StoredWeights& w,
+    static void expectProduct(const std::vector<double>& x, int m, const StoredWeights& w,
                               const std::vector<int32_t>& ids, const float* bias,
                               const std::vector<float>& y) {
         const auto count = static_cast<int64_t>(ids.size());
@@ -126,6 +127,27 @@ protected:
     }
 };
 
+// The activations as a kernel multiplies them: int8 weights meet activations quantised per row
+// to int8 with scale max|row| / 127.
+std::vector<double> asMultiplied(const std::vector<float>& x, int m, int64_t cols,
+                                 Precision precision) {
+    std::vector<double> multiplied(x.begin(), x.end());
+    if (precision != Precision::i8) {
+        return multiplied;
+    }
+    for (int i = 0; i < m; ++i) {
+        const auto row = x.begin() + i * cols;
+        float maxAbs = 0.0F;
+        std::for_each(row, row + cols, [&](float v) { maxAbs = std::max(maxAbs, std::fabs(v)); });
+        const float scale = maxAbs / 127;
+        for (int64_t k = 0; k < cols; ++k) {
+            const auto index = static_cast<size_t>(i * cols + k);
+            multiplied[index] = scale == 0 ? 0.0 : std::nearbyint(x[index] / scale) * scale;
+        }
+    }
+    return multiplied;
+}
+
 // A product's inputs for one shape; bias is used or left null in turn.
 struct Operands {
     StoredWeights w;
@@ -143,6 +165,10 @@ Operands makeOperands(const Shape& shape, Precision precision, std::mt19937& ran
     }
     for (float& v : operands.bias) {
         v = value(random);
+    }
+    if (shape.m >= 5) {
+        // A zero row of activations quantises with scale zero.
+        std::fill_n(operands.x.begin() + 4 * shape.cols, shape.cols, 0.0F);
     }
     return operands;
 }
@@ -162,7 +188,8 @@ TEST_P(KernelsTest, AllRowsMatchANaiveSum) {
         for (const float* bias : std::initializer_list<const float*>{nullptr, in.bias.data()}) {
             std::vector<float> y(static_cast<size_t>(shape.m * shape.rows), NAN);
             mt::multiplyRows(in.x.data(), shape.m, in.w.view(), bias, y.data(), isa());
-            expectProduct(in.x, shape.m, in.w, all, bias, y);
+            expectProduct(asMultiplied(in.x, shape.m, shape.cols, precision()), shape.m, in.w, all,
+                          bias, y);
         }
     }
 }
@@ -181,10 +208,82 @@ TEST_P(KernelsTest, SelectedRowsMatchANaiveSum) {
         for (const float* bias : std::initializer_list<const float*>{nullptr, in.bias.data()}) {
             std::vector<float> y(static_cast<size_t>(shape.m) * ids.size(), NAN);
             mt::multiplySelectedRows(in.x.data(), shape.m, in.w.view(), ids, bias, y.data(), isa());
-            expectProduct(in.x, shape.m, in.w, ids, bias, y);
+            expectProduct(asMultiplied(in.x, shape.m, shape.cols, precision()), shape.m, in.w, ids,
+                          bias, y);
         }
     }
 }
+
+class KernelsInt8Test : public testing::TestWithParam<Isa> {
+protected:
+    void SetUp() override {
+        if (!mt::isaSupported(GetParam())) {
+            GTEST_SKIP() << "this CPU lacks " << mt::isaName(GetParam());
+        }
+    }
+};
+
+// Quantising the activations costs at most half a step per activation, so against the exact
+// product with unquantised activations each output errs by at most max|x_i| / 254 · Σ|w|. The
+// typical error matches the weights' own quantisation on plain activations and stays a few
+// percent where outlier features, as transformer layers produce, stretch a row's scale.
+TEST_P(KernelsInt8Test, QuantisedActivationsStayCloseToTheFloatProduct) {
+    constexpr int m = 4;
+    constexpr int64_t rows = 96;
+    constexpr int64_t cols = 512;
+    const struct {
+        const char* name;
+        float outlierFactor;  // every 50th feature is this much larger
+        double typicalError;  // bound on the root-mean-square error relative to the outputs
+    } profiles[] = {{"plain", 1.0F, 0.012}, {"outliers", 8.0F, 0.04}};
+    std::mt19937 random(13);
+    std::normal_distribution<float> normal(0.0F, 1.0F);
+    std::vector<float> weights(static_cast<size_t>(rows * cols));
+    for (float& v : weights) {
+        v = 0.05F * normal(random);
+    }
+    const mt::PackedMatrix packed =
+        mt::PackedMatrix::fromFloats(weights, rows, cols, Precision::i8);
+    const WeightMatrix w = packed.view();
+    const auto* q = static_cast<const int8_t*>(w.data);
+    for (const auto& profile : profiles) {
+        SCOPED_TRACE(profile.name);
+        std::vector<float> x(static_cast<size_t>(m * cols));
+        for (size_t k = 0; k < x.size(); ++k) {
+            x[k] = normal(random) * (k % 50 == 7 ? profile.outlierFactor : 1.0F);
+        }
+        std::vector<float> y(static_cast<size_t>(m * rows));
+        mt::multiplyRows(x.data(), m, w, nullptr, y.data(), GetParam());
+        double squaredError = 0;
+        double squaredOutput = 0;
+        for (int i = 0; i < m; ++i) {
+            const auto input = x.begin() + i * cols;
+            double maxAbs = 0;
+            std::for_each(input, input + cols,
+                          [&](float v) { maxAbs = std::max<double>(maxAbs, std::fabs(v)); });
+            for (int64_t r = 0; r < rows; ++r) {
+                double exact = 0;
+                double weightMagnitude = 0;
+                for (int64_t k = 0; k < cols; ++k) {
+                    const double weight = q[r * cols + k] * static_cast<double>(w.scales[r]);
+                    exact += input[k] * weight;
+                    weightMagnitude += std::fabs(weight);
+                }
+                const double error = y[static_cast<size_t>(i * rows + r)] - exact;
+                ASSERT_LE(std::fabs(error), maxAbs / 254 * weightMagnitude * 1.001)
+                    << "x row " << i << ", output " << r;
+                squaredError += error * error;
+                squaredOutput += exact * exact;
+            }
+        }
+        EXPECT_LT(std::sqrt(squaredError / squaredOutput), profile.typicalError);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryPath, KernelsInt8Test, testing::Values(Isa::portable, Isa::avx2),
+                         [](const testing::TestParamInfo<Isa>& info) {
+                             return std::string(mt::isaName(info.param));
+                         });
 
 std::string pathName(const testing::TestParamInfo<std::tuple<Isa, Precision>>& info) {
     const Precision precision = std::get<1>(info.param);
