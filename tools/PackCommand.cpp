@@ -13,7 +13,7 @@
 #include "platform/packs/PackDownloader.h"
 #include "platform/packs/PackLocations.h"
 #include "platform/packs/PackState.h"
-#include "platform/posix/FileDefaults.h"
+#include "tools/ModelFolder.h"
 
 namespace tervala::tools {
 
@@ -27,7 +27,7 @@ struct Options {
 
 struct Context {
     const PackCatalogue& catalogue;
-    PackCommandOutput output;
+    CommandOutput output;
     Options options;
 };
 
@@ -77,22 +77,12 @@ std::uint64_t folderSize(const std::string& folder) {
     return total;
 }
 
-// --model-dir, else the folder the settings hold.
-std::string chosenFolder(const Options& options) {
-    if (!options.modelDir.empty()) {
-        return fs::absolute(options.modelDir).lexically_normal().string();
-    }
-    return FileDefaults(FileDefaults::standardLocation())
-        .string(PackLocations::chosenFolderKey)
-        .value_or("");
-}
-
 class Pack {
 public:
     explicit Pack(const Context& context)
         : context_(context),
           entry_(*context.catalogue.find("ko", "en")),
-          locations_(PackLocations::fromEnvironment(chosenFolder(context.options))),
+          locations_(PackLocations::fromEnvironment(chosenModelFolder(context.options.modelDir))),
           out_(context.output.out),
           err_(context.output.err) {}
 
@@ -213,7 +203,7 @@ void addPackCommand(CLI::App& app, int& exitCode) {
 }
 
 void addPackCommand(CLI::App& app, int& exitCode, const PackCatalogue& catalogue,
-                    const PackCommandOutput& output) {
+                    const CommandOutput& output) {
     auto context = std::make_shared<Context>(Context{catalogue, output, {}});
     auto* pack = app.add_subcommand("pack", "The Korean→English translation pack");
     pack->require_subcommand(1);
