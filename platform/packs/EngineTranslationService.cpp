@@ -1,5 +1,6 @@
 #include "platform/packs/EngineTranslationService.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -184,9 +185,14 @@ Task<void> EngineTranslationService::prepareTranslation(std::string source, std:
     }
 }
 
-std::optional<PackProgress> EngineTranslationService::downloadProgress() const {
+std::optional<LanguagePackProgress> EngineTranslationService::downloadProgress() const {
     const std::lock_guard lock(shared_->progressMutex);
-    return shared_->progress;
+    if (!shared_->progress || shared_->progress->total == 0) {
+        return std::nullopt;
+    }
+    // Files the hub gave no size for count in done but not in total.
+    const PackProgress& now = *shared_->progress;
+    return LanguagePackProgress{std::min(now.done, now.total), now.total};
 }
 
 }  // namespace tervala

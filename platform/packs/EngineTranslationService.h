@@ -38,8 +38,8 @@ public:
     Task<LanguageStatus> status(std::string source, std::string target) override;
     Task<void> prepareTranslation(std::string source, std::string target) override;
 
-    // How far the running download is; absent when none runs. Any thread.
-    std::optional<PackProgress> downloadProgress() const;
+    // How far the running download is; absent when none runs or its size is not known yet.
+    std::optional<LanguagePackProgress> downloadProgress() const override;
 
     static constexpr int highFidelityBeam = 4;
 
