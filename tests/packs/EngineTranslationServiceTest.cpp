@@ -158,7 +158,7 @@ protected:
         if (pack != Pack::chosenOfAnotherPair) {
             return {};
         }
-        const std::string chosen = home.path + "/chosen";
+        std::string chosen = home.path + "/chosen";
         std::filesystem::copy(TinyPack::modelFolder(), chosen);
         std::ofstream(chosen + "/tokenizer_config.json")
             << R"({"source_lang": "jpn", "target_lang": "eng"})";

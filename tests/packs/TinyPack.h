@@ -46,7 +46,7 @@ struct TinyPack {
     // Copies the model into the program's own pack folder; returns that folder.
     static std::string install(const PackLocations& locations) {
         const PackEntry pack = entry();
-        const std::string folder = locations.installFolder(pack);
+        std::string folder = locations.installFolder(pack);
         std::filesystem::create_directories(folder);
         PackManifest manifest{.repository = pack.repository,
                               .revision = pack.revision,
@@ -56,7 +56,7 @@ struct TinyPack {
                               .downloaded = "2026-01-31T12:00:00Z"};
         for (const std::string& name : fileNames()) {
             const std::filesystem::path file = modelFolder() / name;
-            std::filesystem::copy_file(file, folder + "/" + name);
+            std::filesystem::copy_file(file, std::filesystem::path(folder) / name);
             manifest.files.push_back({.name = name,
                                       .size = std::filesystem::file_size(file),
                                       .sha256 = Sha256::ofFile(file.string())});
