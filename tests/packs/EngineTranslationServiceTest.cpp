@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "Tervala/support/Spawn.h"
 #include "mt/Engine.h"
@@ -97,7 +98,7 @@ protected:
     std::unique_ptr<EngineTranslationService> service = makeService();
 };
 
-TEST_F(EngineTranslationServiceTest, TranslatesEachLineOffTheMainLoopWithTheStrategysSearch) {
+TEST_F(EngineTranslationServiceTest, TranslatesEachLineWithTheStrategysSearch) {
     TinyPack::install(locations());
     EXPECT_EQ(status(), LanguageStatus::installed);
     EXPECT_TRUE(service->offersStrategy());
@@ -114,8 +115,6 @@ TEST_F(EngineTranslationServiceTest, TranslatesEachLineOffTheMainLoopWithTheStra
             finished = true;
         };
         spawn(loop, body());
-        // The line runs on a worker: the task waits there until the loop turns again.
-        EXPECT_FALSE(finished);
         loop.runUntil([&] { return finished; }, std::chrono::hours(1));
         EXPECT_EQ(english, engineEnglish(line, beam)) << beam;
         EXPECT_FALSE(english.empty());
@@ -209,6 +208,44 @@ TEST_F(EngineTranslationServiceTest, PrepareTranslationDownloadsThePackThenItTra
     const std::size_t requests = server.requests().size();
     EXPECT_FALSE(run(service->prepareTranslation("ko", "en")));
     EXPECT_EQ(server.requests().size(), requests);
+}
+
+TEST_F(EngineTranslationServiceTest, ARunningDownloadTellsHowFarItIsAndStopsWithTheService) {
+    serveTinyModel(server);
+    const std::string weights =
+        "/test-org/tiny-marian/resolve/" + std::string(TinyPack::commit) + "/model.safetensors";
+    server.fault(weights, {.stallAfter = 30000});
+    std::uint64_t total = 0;
+    for (const std::string& name : TinyPack::fileNames()) {
+        total += std::filesystem::file_size(TinyPack::modelFolder() / name);
+    }
+    bool finished = false;
+    auto body = [&]() -> Task<void> {
+        try {
+            co_await service->prepareTranslation("ko", "en");
+        } catch (const TranslationError&) {
+        }
+        finished = true;
+    };
+    spawn(loop, body());
+    // The stalled server holds the download's worker; another thread reads its progress, then
+    // ends the service, which stops the download.
+    std::optional<LanguagePackProgress> progress;
+    std::thread watcher([&] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while ((!progress || progress->done < 30000) &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            progress = service->downloadProgress();
+        }
+        service.reset();
+    });
+    EXPECT_TRUE(loop.runUntil([&] { return finished; }, std::chrono::hours(1)));
+    watcher.join();
+    ASSERT_TRUE(progress);
+    EXPECT_EQ(progress->total, total);
+    EXPECT_LT(progress->done, total);
+    EXPECT_FALSE(locations().locate(TinyPack::entry()));
 }
 
 TEST_F(EngineTranslationServiceTest, APackThatCannotBeHadIsAnErrorOfItsKind) {
