@@ -43,6 +43,7 @@ private:
     ViewNode readyLine() const;
     ViewNode steps();
     ViewNode downloadLinkRow();
+    std::string downloadingText() const;
     ViewNode shortcutRow();
     ViewNode shortcutLine(Shortcut::Slot slot, const std::string& detail);
     ViewNode aiPicker();
