@@ -137,7 +137,7 @@ TEST(EngineTest, TranslatesLinesInOrderAndLeavesBlankOnesEmpty) {
     EXPECT_TRUE(engine.translate(std::vector<std::string>{}).empty());
 }
 
-TEST(EngineTest, AHugeLineIsCutToTheSourceLimit) {
+TEST(EngineTest, AHugeSentenceIsCutToTheSourceLimit) {
     const Engine engine =
         testing::fixtureEngine(testing::dataDir() / "tiny", testing::goldenOptions(1));
     std::string huge;
@@ -148,6 +148,35 @@ TEST(EngineTest, AHugeLineIsCutToTheSourceLimit) {
     EXPECT_EQ(ids.size(), Engine::maxSourceTokens);
     EXPECT_EQ(ids.back(), 0);
     EXPECT_EQ(engine.translate(std::vector<std::string>{huge}).size(), 1U);
+}
+
+TEST(EngineTest, ALongLineIsTranslatedSentenceBySentence) {
+    const Engine engine =
+        testing::fixtureEngine(testing::dataDir() / "tiny", testing::goldenOptions(1));
+    const nlohmann::json cases = testing::golden("tiny")["cases"];
+    std::string line;
+    std::string expected;
+    for (int round = 0; round < 2; ++round) {
+        for (const int i : {0, 1, 2, 3, 5}) {
+            line += cases[i]["text"].get<std::string>() + "  ";
+            expected += (expected.empty() ? "" : " ") + cases[i]["greedy_text"].get<std::string>();
+        }
+    }
+    ASSERT_GT(engine.sourceIds(line).size(), 100U);
+    EXPECT_EQ(engine.translate(std::vector<std::string>{line}), std::vector<std::string>{expected});
+}
+
+TEST(EngineTest, ManyLinesGiveWhatEachGivesAlone) {
+    const Engine engine =
+        testing::fixtureEngine(testing::dataDir() / "tiny", testing::goldenOptions(4));
+    const nlohmann::json cases = testing::golden("tiny")["cases"];
+    std::vector<std::string> lines;
+    std::vector<std::string> alone;
+    for (int i = 0; i < 20; ++i) {
+        lines.push_back(cases[i % cases.size()]["text"].get<std::string>());
+        alone.push_back(engine.translate(std::span(&lines.back(), 1)).front());
+    }
+    EXPECT_EQ(engine.translate(lines), alone);
 }
 
 // Quantised weights change logits a little; the step logits stay close to fp32's.
