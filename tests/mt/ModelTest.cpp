@@ -46,8 +46,9 @@ TEST(ModelTest, EncoderAndStepLogitsMatchTheReference) {
 TEST(ModelTest, LinesEncodedTogetherEqualEachLineAlone) {
     const Engine engine =
         testing::fixtureEngine(testing::dataDir() / "tiny", testing::goldenOptions(1));
+    const nlohmann::json golden = testing::golden("tiny");
     std::vector<std::vector<int32_t>> lines;
-    for (const auto& goldenCase : testing::golden("tiny")["cases"]) {
+    for (const auto& goldenCase : golden["cases"]) {
         lines.push_back(goldenCase["source_ids"].get<std::vector<int32_t>>());
     }
     const std::vector<std::vector<float>> together = engine.model().encodeLines(lines);
