@@ -80,6 +80,13 @@ std::vector<LoadCase> loadFailures() {
          "vocab.json", "JSON"},
         {"ConfigNotJson", write("config.json", "[1]"), defaults, Error::Kind::damagedFile,
          "config.json", "JSON"},
+        {"VocabularyBeyondTheWeights",
+         [](const auto& folder) {
+             nlohmann::json config = testing::readJson(folder / "config.json");
+             config["vocab_size"] = config["decoder_vocab_size"] = int64_t{1} << 50;
+             testing::writeBytes(folder / "config.json", config.dump());
+         },
+         defaults, Error::Kind::damagedFile, "model.safetensors", "model.shared.weight"},
     };
 }
 
