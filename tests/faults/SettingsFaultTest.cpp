@@ -34,7 +34,9 @@ TEST_P(DefaultsFileFaults, ReadersFallBackAndTheFileIsKept) {
     folder.write("defaults.json", GetParam().contents);
     FileDefaults defaults(file);
     for (const Slot slot : Shortcut::allSlots) {
-        EXPECT_EQ(Shortcut::stored(slot, defaults), Shortcut::defaultShortcut(slot));
+        const DesktopConventions conventions = DesktopConventions::macOS();
+        EXPECT_EQ(Shortcut::stored(slot, defaults, conventions),
+                  Shortcut::defaultShortcut(slot, conventions));
     }
     EXPECT_EQ(AIProvider::selected(defaults), std::nullopt);
     // An unrelated write keeps every value, and a file that is no JSON object stays beside.
@@ -78,15 +80,16 @@ struct PermissionCase {
 class RefusedHotKeys : public ::testing::TestWithParam<PermissionCase> {
 protected:
     sim::SimPlatform desktop;
-    HotKeyCenter center{desktop.simHotKeys, desktop.simEventTaps,  desktop.memoryDefaults,
-                        desktop.simLoop,    desktop.simPermission, desktop.simInputSources};
+    HotKeyCenter center{desktop.simHotKeys,        desktop.simEventTaps,  desktop.memoryDefaults,
+                        desktop.simLoop,           desktop.simPermission, desktop.simInputSources,
+                        desktop.desktopConventions};
 };
 
 TEST_P(RefusedHotKeys, BothSlotsRefusedShareOneTapOrNone) {
     const bool trusted = GetParam().trusted;
     desktop.simPermission.trusted = trusted;
     for (const Slot slot : Shortcut::allSlots) {
-        const Shortcut shortcut = Shortcut::defaultShortcut(slot);
+        const Shortcut shortcut = Shortcut::defaultShortcut(slot, desktop.desktopConventions);
         desktop.simHotKeys.heldByOtherPrograms.insert({shortcut.keyCode, shortcut.modifiers});
     }
     center.registerAll();
