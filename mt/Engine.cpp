@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
 
 #include "mt/ModelError.h"
 #include "mt/Search.h"
+#include "mt/Sentences.h"
 #include "mt/WeightFile.h"
 
 namespace mt {
@@ -49,6 +51,12 @@ void checkPair(const std::filesystem::path& folder, const EngineOptions& options
     }
 }
 
+// Lines longer than this many ids are translated sentence by sentence.
+constexpr std::size_t longLineTokens = 100;
+// At most this many sources are searched together, so the decoder's caches stay bounded however
+// many lines one request holds.
+constexpr std::size_t batchLines = 8;
+
 bool blank(const std::string& line) {
     return std::all_of(line.begin(), line.end(),
                        [](unsigned char c) { return std::isspace(c) != 0; });
@@ -87,22 +95,56 @@ std::vector<int32_t> Engine::sourceIds(const std::string& line) const {
 }
 
 std::vector<Hypothesis> Engine::generate(const std::vector<std::vector<int32_t>>& sources) const {
-    return search(model_, sources,
-                  SearchOptions{.beamSize = options_.beamSize, .loopGuard = options_.loopGuard});
+    const SearchOptions options{.beamSize = options_.beamSize, .loopGuard = options_.loopGuard};
+    std::vector<Hypothesis> hypotheses;
+    for (std::size_t first = 0; first < sources.size(); first += batchLines) {
+        const std::size_t last = std::min(sources.size(), first + batchLines);
+        const std::vector<std::vector<int32_t>> batch(
+            sources.begin() + static_cast<std::ptrdiff_t>(first),
+            sources.begin() + static_cast<std::ptrdiff_t>(last));
+        for (Hypothesis& hypothesis : search(model_, batch, options)) {
+            hypotheses.push_back(std::move(hypothesis));
+        }
+    }
+    return hypotheses;
+}
+
+std::vector<std::vector<int32_t>> Engine::lineSources(const std::string& line) const {
+    if (blank(line)) {
+        return {};
+    }
+    std::vector<int32_t> whole = sourceIds(line);
+    if (whole.size() <= longLineTokens) {
+        return {std::move(whole)};
+    }
+    std::vector<std::vector<int32_t>> sources;
+    for (const std::string& sentence : splitSentences(line)) {
+        sources.push_back(sourceIds(sentence));
+    }
+    return sources;
 }
 
 std::vector<std::string> Engine::translate(std::span<const std::string> lines) const {
     std::vector<std::vector<int32_t>> sources;
+    std::vector<std::size_t> sentenceCounts;
     for (const std::string& line : lines) {
-        if (!blank(line)) {
-            sources.push_back(sourceIds(line));
-        }
+        std::vector<std::vector<int32_t>> sentences = lineSources(line);
+        sentenceCounts.push_back(sentences.size());
+        std::move(sentences.begin(), sentences.end(), std::back_inserter(sources));
     }
     const std::vector<Hypothesis> hypotheses = generate(sources);
     std::vector<std::string> translations;
     auto next = hypotheses.begin();
-    for (const std::string& line : lines) {
-        translations.push_back(blank(line) ? std::string() : tokenizer_.decode((next++)->ids));
+    for (const std::size_t count : sentenceCounts) {
+        std::string translation;
+        for (std::size_t i = 0; i < count; ++i, ++next) {
+            const std::string sentence = tokenizer_.decode(next->ids);
+            if (!translation.empty() && !sentence.empty()) {
+                translation += ' ';
+            }
+            translation += sentence;
+        }
+        translations.push_back(std::move(translation));
     }
     return translations;
 }

@@ -22,12 +22,13 @@ public:
     // which file is missing, damaged or unsupported, or that the model is for another pair.
     static Expected<Engine> load(const std::filesystem::path& folder, const EngineOptions& options);
 
-    // One translation per line, in order; a line of only whitespace gives an empty string.
+    // One translation per line, in order; a line of only whitespace gives an empty string. A line
+    // of more than about a hundred ids is translated sentence by sentence, joined by spaces.
     std::vector<std::string> translate(std::span<const std::string> lines) const;
 
     // The ids the engine feeds the model for a line: at most maxSourceTokens, ending in </s>.
     std::vector<int32_t> sourceIds(const std::string& line) const;
-    // The search over already tokenized lines.
+    // The search over already tokenized lines, a few at a time.
     std::vector<Hypothesis> generate(const std::vector<std::vector<int32_t>>& sources) const;
 
     // Runs one short translation so the first real one does not pay for first-touch costs.
@@ -41,6 +42,9 @@ public:
     static constexpr std::size_t maxSourceTokens = 512;
 
 private:
+    // The sources a line is translated from: none when blank, else the line or its sentences.
+    std::vector<std::vector<int32_t>> lineSources(const std::string& line) const;
+
     Engine(Model model, Tokenizer tokenizer, EngineOptions options)
         : model_(std::move(model)),
           tokenizer_(std::move(tokenizer)),

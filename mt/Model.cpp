@@ -2,6 +2,7 @@
 
 #include <cblas.h>
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -147,57 +148,96 @@ void Model::embed(const std::vector<float>& table, std::span<const int32_t> ids,
 }
 
 std::vector<float> Model::encode(std::span<const int32_t> ids) const {
-    const auto length = static_cast<int>(ids.size());
-    std::vector<float> x(ids.size() * static_cast<std::size_t>(config_.modelWidth));
-    embed(sourceEmbedding_, ids, 0, x.data());
-    for (const EncoderLayer& layer : encoderLayers_) {
-        encoderLayer(layer, x, length);
-    }
-    return x;
+    return std::move(encodeLines({std::vector<int32_t>(ids.begin(), ids.end())}).front());
 }
 
-void Model::encoderLayer(const EncoderLayer& layer, std::vector<float>& x, int length) const {
+std::vector<std::vector<float>> Model::encodeLines(
+    const std::vector<std::vector<int32_t>>& lines) const {
+    const auto d = static_cast<std::ptrdiff_t>(config_.modelWidth);
+    std::vector<int> lengths;
+    std::size_t total = 0;
+    for (const auto& ids : lines) {
+        lengths.push_back(static_cast<int>(ids.size()));
+        total += ids.size();
+    }
+    // The lines lie end to end, so every projection is one GEMM over all their tokens and no
+    // row is padding; only attention looks at one line at a time.
+    std::vector<float> x(total * static_cast<std::size_t>(d));
+    std::ptrdiff_t row = 0;
+    for (const auto& ids : lines) {
+        embed(sourceEmbedding_, ids, 0, x.data() + row * d);
+        row += static_cast<std::ptrdiff_t>(ids.size());
+    }
+    for (const EncoderLayer& layer : encoderLayers_) {
+        encoderLayer(layer, x, lengths);
+    }
+    std::vector<std::vector<float>> encoded;
+    auto next = x.begin();
+    for (const int length : lengths) {
+        const auto end = next + length * d;
+        encoded.emplace_back(next, end);
+        next = end;
+    }
+    return encoded;
+}
+
+void Model::encoderLayer(const EncoderLayer& layer, std::vector<float>& x,
+                         std::span<const int> lengths) const {
+    const auto d = static_cast<int>(config_.modelWidth);
+    const auto tokens = static_cast<int>(x.size() / static_cast<std::size_t>(d));
+    std::vector<float> qkv(static_cast<std::size_t>(tokens) * 3 * d);
+    ops::multiplyTransposed(x.data(), tokens, d, layer.qkv.weight.data(), 3 * d,
+                            layer.qkv.bias.data(), qkv.data());
+    std::vector<float> context(x.size());
+    encoderAttention(qkv, lengths, context);
+    std::vector<float> y(x.size());
+    ops::multiplyTransposed(context.data(), tokens, d, layer.output.weight.data(), d,
+                            layer.output.bias.data(), y.data());
+    ops::addAndNormalize(y.data(), x.data(), tokens, d, layer.attentionNorm.gamma.data(),
+                         layer.attentionNorm.beta.data());
+    const int ffn = layer.ffnIn.out;
+    std::vector<float> hidden(static_cast<std::size_t>(tokens) * ffn);
+    ops::multiplyTransposed(y.data(), tokens, d, layer.ffnIn.weight.data(), ffn,
+                            layer.ffnIn.bias.data(), hidden.data());
+    ops::activate(hidden.data(), static_cast<int64_t>(hidden.size()), config_.activation);
+    ops::multiplyTransposed(hidden.data(), tokens, ffn, layer.ffnOut.weight.data(), d,
+                            layer.ffnOut.bias.data(), x.data());
+    ops::addAndNormalize(x.data(), y.data(), tokens, d, layer.ffnNorm.gamma.data(),
+                         layer.ffnNorm.beta.data());
+}
+
+void Model::encoderAttention(std::vector<float>& qkv, std::span<const int> lengths,
+                             std::vector<float>& context) const {
     const auto d = static_cast<int>(config_.modelWidth);
     const int heads = static_cast<int>(config_.encoderHeads);
     const int dh = d / heads;
-    std::vector<float> qkv(static_cast<std::size_t>(length) * 3 * d);
-    ops::multiplyTransposed(x.data(), length, d, layer.qkv.weight.data(), 3 * d,
-                            layer.qkv.bias.data(), qkv.data());
     const float scaling = 1.0F / std::sqrt(static_cast<float>(dh));
-    for (int t = 0; t < length; ++t) {
-        for (int i = 0; i < d; ++i) {
-            qkv[static_cast<std::size_t>(t) * 3 * d + i] *= scaling;
-        }
+    for (std::size_t t = 0; t < qkv.size(); t += static_cast<std::size_t>(3 * d)) {
+        std::transform(qkv.begin() + static_cast<std::ptrdiff_t>(t),
+                       qkv.begin() + static_cast<std::ptrdiff_t>(t) + d,
+                       qkv.begin() + static_cast<std::ptrdiff_t>(t),
+                       [scaling](float q) { return q * scaling; });
     }
-    std::vector<float> scores(static_cast<std::size_t>(length) * length);
-    std::vector<float> context(static_cast<std::size_t>(length) * d);
     const std::ptrdiff_t width = d;
-    for (std::ptrdiff_t h = 0; h < heads; ++h) {
-        const float* q = qkv.data() + h * dh;
-        const float* k = q + width;
-        const float* v = q + 2 * width;
-        cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, length, length, dh, 1.0F, q, 3 * d, k,
-                    3 * d, 0.0F, scores.data(), length);
-        for (int t = 0; t < length; ++t) {
-            ops::softmax(scores.data() + static_cast<std::ptrdiff_t>(t) * length, length);
+    std::ptrdiff_t first = 0;
+    std::vector<float> scores;
+    for (const int length : lengths) {
+        scores.resize(static_cast<std::size_t>(length) * length);
+        for (std::ptrdiff_t h = 0; h < heads; ++h) {
+            const float* q = qkv.data() + first * 3 * width + h * dh;
+            const float* k = q + width;
+            const float* v = q + 2 * width;
+            cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, length, length, dh, 1.0F, q, 3 * d,
+                        k, 3 * d, 0.0F, scores.data(), length);
+            for (int t = 0; t < length; ++t) {
+                ops::softmax(scores.data() + static_cast<std::ptrdiff_t>(t) * length, length);
+            }
+            cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, length, dh, length, 1.0F,
+                        scores.data(), length, v, 3 * d, 0.0F,
+                        context.data() + first * width + h * dh, d);
         }
-        cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, length, dh, length, 1.0F,
-                    scores.data(), length, v, 3 * d, 0.0F, context.data() + h * dh, d);
+        first += length;
     }
-    std::vector<float> y(x.size());
-    ops::multiplyTransposed(context.data(), length, d, layer.output.weight.data(), d,
-                            layer.output.bias.data(), y.data());
-    ops::addAndNormalize(y.data(), x.data(), length, d, layer.attentionNorm.gamma.data(),
-                         layer.attentionNorm.beta.data());
-    const int ffn = layer.ffnIn.out;
-    std::vector<float> hidden(static_cast<std::size_t>(length) * ffn);
-    ops::multiplyTransposed(y.data(), length, d, layer.ffnIn.weight.data(), ffn,
-                            layer.ffnIn.bias.data(), hidden.data());
-    ops::activate(hidden.data(), static_cast<int64_t>(hidden.size()), config_.activation);
-    ops::multiplyTransposed(hidden.data(), length, ffn, layer.ffnOut.weight.data(), d,
-                            layer.ffnOut.bias.data(), x.data());
-    ops::addAndNormalize(x.data(), y.data(), length, d, layer.ffnNorm.gamma.data(),
-                         layer.ffnNorm.beta.data());
 }
 
 DecoderState Model::startDecoding(const std::vector<std::vector<float>>& encoded,

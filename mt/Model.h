@@ -28,6 +28,9 @@ public:
 
     // The last encoder layer's states, [ids.size()][d_model].
     std::vector<float> encode(std::span<const int32_t> ids) const;
+    // The lines of one request encoded together, each as encode() gives it alone.
+    std::vector<std::vector<float>> encodeLines(
+        const std::vector<std::vector<int32_t>>& lines) const;
 
     // A state for rows decoding the given encoded lines; rowLines[r] is the line of row r.
     DecoderState startDecoding(const std::vector<std::vector<float>>& encoded,
@@ -72,7 +75,12 @@ private:
     // Scaled embeddings plus positions from firstPosition on, [ids.size()][d_model].
     void embed(const std::vector<float>& table, std::span<const int32_t> ids, int64_t firstPosition,
                float* out) const;
-    void encoderLayer(const EncoderLayer& layer, std::vector<float>& x, int length) const;
+    // x holds the lines end to end, lengths[i] tokens each.
+    void encoderLayer(const EncoderLayer& layer, std::vector<float>& x,
+                      std::span<const int> lengths) const;
+    // Scales the queries and writes each line's attention over its own tokens only.
+    void encoderAttention(std::vector<float>& qkv, std::span<const int> lengths,
+                          std::vector<float>& context) const;
     void decoderLayer(int index, DecoderState& state, std::vector<float>& x, int count) const;
     void selfAttention(int index, DecoderState& state, const std::vector<float>& qkv, int count,
                        std::vector<float>& context) const;

@@ -21,9 +21,8 @@ struct Lines {
 };
 
 Lines encodeLines(const Model& model, const std::vector<std::vector<int32_t>>& sources) {
-    Lines lines;
+    Lines lines{.encoded = model.encodeLines(sources)};
     for (const auto& source : sources) {
-        lines.encoded.push_back(model.encode(source));
         lines.limits.push_back(maxOutputLength(static_cast<int>(source.size())));
         lines.capacity = std::max(lines.capacity, lines.limits.back());
     }

@@ -4,7 +4,9 @@
 #include <unicode/normalizer2.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <fstream>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <utility>
 
@@ -42,7 +44,8 @@ std::unordered_map<std::string, int32_t> loadVocabulary(const std::filesystem::p
     }
     std::unordered_map<std::string, int32_t> ids;
     for (const auto& [piece, id] : vocabulary.items()) {
-        if (!id.is_number_integer() || id.get<int64_t>() < 0 || id.get<int64_t>() >= size) {
+        if (!id.is_number_integer() || id.get<int64_t>() < 0 || id.get<int64_t>() >= size ||
+            id.get<int64_t>() > std::numeric_limits<int32_t>::max()) {
             throw damaged(name, "the id of piece " + piece + " is outside the vocabulary");
         }
         ids.emplace(piece, id.get<int32_t>());
@@ -109,7 +112,11 @@ Tokenizer Tokenizer::load(const std::filesystem::path& folder, const ModelConfig
     const auto targetIds =
         separate ? loadVocabulary(folder / "target_vocab.json", config.targetVocabularySize)
                  : loadVocabulary(folder / "vocab.json", config.targetVocabularySize);
-    tokenizer.targetPieces_.resize(static_cast<std::size_t>(config.targetVocabularySize));
+    // Sized by the ids the file holds, not by config.json's claim, which the weights check later.
+    for (const auto& [piece, id] : targetIds) {
+        tokenizer.targetPieces_.resize(
+            std::max(tokenizer.targetPieces_.size(), static_cast<std::size_t>(id) + 1));
+    }
     for (const auto& [piece, id] : targetIds) {
         tokenizer.targetPieces_[static_cast<std::size_t>(id)] = piece;
     }

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "MtGolden.h"
+#include "support/CaseName.h"
 
 namespace mt {
 namespace {
@@ -30,7 +31,7 @@ void removeTensor(const std::filesystem::path& file, const std::string& name) {
     testing::writeBytes(file, rewritten + text + bytes.substr(8 + length));
 }
 
-TEST(EngineTest, LoadFailuresAreTypedAndNameTheFile) {
+std::vector<LoadCase> loadFailures() {
     const EngineOptions defaults;
     const EngineOptions german{.targetLanguage = "de"};
     const auto remove = [](const char* file) {
@@ -42,57 +43,70 @@ TEST(EngineTest, LoadFailuresAreTypedAndNameTheFile) {
             testing::writeBytes(folder / file, bytes);
         };
     };
-    const std::vector<LoadCase> cases = {
-        {"folder missing", [](const auto& folder) { std::filesystem::remove_all(folder); },
-         defaults, Error::Kind::notInstalled, "tiny", "folder is missing"},
-        {"config missing", remove("config.json"), defaults, Error::Kind::notInstalled,
-         "config.json", "missing"},
-        {"vocabulary missing", remove("vocab.json"), defaults, Error::Kind::notInstalled,
+    return {
+        {"FolderMissing", [](const auto& folder) { std::filesystem::remove_all(folder); }, defaults,
+         Error::Kind::notInstalled, "tiny", "folder is missing"},
+        {"ConfigMissing", remove("config.json"), defaults, Error::Kind::notInstalled, "config.json",
+         "missing"},
+        {"VocabularyMissing", remove("vocab.json"), defaults, Error::Kind::notInstalled,
          "vocab.json", "missing"},
-        {"source pieces missing", remove("source.spm"), defaults, Error::Kind::notInstalled,
+        {"SourcePiecesMissing", remove("source.spm"), defaults, Error::Kind::notInstalled,
          "source.spm", "missing"},
-        {"no weights",
+        {"NoWeights",
          [](const auto& folder) {
              std::filesystem::remove(folder / "model.safetensors");
              std::filesystem::remove(folder / "pytorch_model.bin");
          },
          defaults, Error::Kind::notInstalled, "model.safetensors", "missing"},
-        {"model for the reverse pair",
+        {"ModelForTheReversePair",
          write("tokenizer_config.json", R"({"source_lang": "eng", "target_lang": "kor"})"),
          defaults, Error::Kind::unsupportedPair, "tokenizer_config.json", "eng to kor"},
-        {"another pair asked for", [](const auto&) {}, german, Error::Kind::unsupportedPair,
+        {"AnotherPairAskedFor", [](const auto&) {}, german, Error::Kind::unsupportedPair,
          "tokenizer_config.json", "not ko to de"},
-        {"weights cut short",
+        {"WeightsCutShort",
          [](const auto& folder) {
              std::filesystem::resize_file(folder / "model.safetensors", 20000);
          },
          defaults, Error::Kind::damagedFile, "model.safetensors", "outside"},
-        {"a tensor missing",
+        {"ATensorMissing",
          [](const auto& folder) {
              removeTensor(folder / "model.safetensors", "model.decoder.layers.1.fc2.weight");
          },
          defaults, Error::Kind::damagedFile, "model.safetensors",
          "model.decoder.layers.1.fc2.weight is missing"},
-        {"pieces not a model", write("source.spm", "garbage"), defaults, Error::Kind::damagedFile,
+        {"PiecesNotAModel", write("source.spm", "garbage"), defaults, Error::Kind::damagedFile,
          "source.spm", "SentencePiece"},
-        {"vocabulary not JSON", write("vocab.json", "{"), defaults, Error::Kind::damagedFile,
+        {"VocabularyNotJson", write("vocab.json", "{"), defaults, Error::Kind::damagedFile,
          "vocab.json", "JSON"},
-        {"config not JSON", write("config.json", "[1]"), defaults, Error::Kind::damagedFile,
+        {"ConfigNotJson", write("config.json", "[1]"), defaults, Error::Kind::damagedFile,
          "config.json", "JSON"},
+        {"VocabularyBeyondTheWeights",
+         [](const auto& folder) {
+             nlohmann::json config = testing::readJson(folder / "config.json");
+             config["vocab_size"] = config["decoder_vocab_size"] = int64_t{1} << 50;
+             testing::writeBytes(folder / "config.json", config.dump());
+         },
+         defaults, Error::Kind::damagedFile, "model.safetensors", "model.shared.weight"},
     };
-    for (const LoadCase& loadCase : cases) {
-        SCOPED_TRACE(loadCase.name);
-        const ScratchDir dir;
-        const auto folder = dir.copyOf("tiny");
-        loadCase.damage(folder);
-        const Expected<Engine> engine = Engine::load(folder, loadCase.options);
-        ASSERT_FALSE(engine.ok());
-        EXPECT_EQ(engine.error().kind, loadCase.kind) << engine.error().message();
-        EXPECT_EQ(engine.error().file, loadCase.file) << engine.error().message();
-        EXPECT_NE(engine.error().reason.find(loadCase.reason), std::string::npos)
-            << engine.error().message();
-    }
 }
+
+class LoadFailureTest : public ::testing::TestWithParam<LoadCase> {};
+
+TEST_P(LoadFailureTest, IsTypedAndNamesTheFile) {
+    const LoadCase& loadCase = GetParam();
+    const ScratchDir dir;
+    const auto folder = dir.copyOf("tiny");
+    loadCase.damage(folder);
+    const Expected<Engine> engine = Engine::load(folder, loadCase.options);
+    ASSERT_FALSE(engine.ok());
+    EXPECT_EQ(engine.error().kind, loadCase.kind) << engine.error().message();
+    EXPECT_EQ(engine.error().file, loadCase.file) << engine.error().message();
+    EXPECT_NE(engine.error().reason.find(loadCase.reason), std::string::npos)
+        << engine.error().message();
+}
+
+INSTANTIATE_TEST_SUITE_P(, LoadFailureTest, ::testing::ValuesIn(loadFailures()),
+                         tervala::testing::CaseName());
 
 TEST(EngineTest, EachWeightFileGivesTheSameTranslations) {
     const nlohmann::json golden = testing::golden("tiny");
@@ -130,7 +144,7 @@ TEST(EngineTest, TranslatesLinesInOrderAndLeavesBlankOnesEmpty) {
     EXPECT_TRUE(engine.translate(std::vector<std::string>{}).empty());
 }
 
-TEST(EngineTest, AHugeLineIsCutToTheSourceLimit) {
+TEST(EngineTest, AHugeSentenceIsCutToTheSourceLimit) {
     const Engine engine =
         testing::fixtureEngine(testing::dataDir() / "tiny", testing::goldenOptions(1));
     std::string huge;
@@ -141,6 +155,35 @@ TEST(EngineTest, AHugeLineIsCutToTheSourceLimit) {
     EXPECT_EQ(ids.size(), Engine::maxSourceTokens);
     EXPECT_EQ(ids.back(), 0);
     EXPECT_EQ(engine.translate(std::vector<std::string>{huge}).size(), 1U);
+}
+
+TEST(EngineTest, ALongLineIsTranslatedSentenceBySentence) {
+    const Engine engine =
+        testing::fixtureEngine(testing::dataDir() / "tiny", testing::goldenOptions(1));
+    const nlohmann::json cases = testing::golden("tiny")["cases"];
+    std::string line;
+    std::string expected;
+    for (int round = 0; round < 2; ++round) {
+        for (const int i : {0, 1, 2, 3, 5}) {
+            line += cases[i]["text"].get<std::string>() + "  ";
+            expected += (expected.empty() ? "" : " ") + cases[i]["greedy_text"].get<std::string>();
+        }
+    }
+    ASSERT_GT(engine.sourceIds(line).size(), 100U);
+    EXPECT_EQ(engine.translate(std::vector<std::string>{line}), std::vector<std::string>{expected});
+}
+
+TEST(EngineTest, ManyLinesGiveWhatEachGivesAlone) {
+    const Engine engine =
+        testing::fixtureEngine(testing::dataDir() / "tiny", testing::goldenOptions(4));
+    const nlohmann::json cases = testing::golden("tiny")["cases"];
+    std::vector<std::string> lines;
+    std::vector<std::string> alone;
+    for (int i = 0; i < 20; ++i) {
+        lines.push_back(cases[i % cases.size()]["text"].get<std::string>());
+        alone.push_back(engine.translate(std::span(&lines.back(), 1)).front());
+    }
+    EXPECT_EQ(engine.translate(lines), alone);
 }
 
 // Quantised weights change logits a little; the step logits stay close to fp32's.

@@ -43,6 +43,21 @@ TEST(ModelTest, EncoderAndStepLogitsMatchTheReference) {
     }
 }
 
+TEST(ModelTest, LinesEncodedTogetherEqualEachLineAlone) {
+    const Engine engine =
+        testing::fixtureEngine(testing::dataDir() / "tiny", testing::goldenOptions(1));
+    const nlohmann::json golden = testing::golden("tiny");
+    std::vector<std::vector<int32_t>> lines;
+    for (const auto& goldenCase : golden["cases"]) {
+        lines.push_back(goldenCase["source_ids"].get<std::vector<int32_t>>());
+    }
+    const std::vector<std::vector<float>> together = engine.model().encodeLines(lines);
+    ASSERT_EQ(together.size(), lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        testing::expectClose(together[i], engine.model().encode(lines[i]), 1e-5F);
+    }
+}
+
 TEST(ModelTest, CachedStepsEqualRecomputingTheWholePrefix) {
     const Engine engine =
         testing::fixtureEngine(testing::dataDir() / "tiny", testing::goldenOptions(1));

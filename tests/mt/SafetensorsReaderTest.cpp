@@ -6,6 +6,7 @@
 #include "mt/Half.h"
 #include "mt/ModelError.h"
 #include "mt/WeightFile.h"
+#include "support/CaseName.h"
 
 namespace mt {
 namespace {
@@ -30,7 +31,7 @@ struct DamagedCase {
     const char* reason;
 };
 
-TEST(SafetensorsReaderTest, RefusesDamagedFilesNamingTheFileAndTheFault) {
+std::vector<DamagedCase> damagedSafetensors() {
     const auto withHeader = [](const std::function<void(nlohmann::json&)>& edit) {
         return [edit] {
             nlohmann::json header = testing::safetensorsHeader(goodTensors());
@@ -41,69 +42,74 @@ TEST(SafetensorsReaderTest, RefusesDamagedFilesNamingTheFileAndTheFault) {
     const auto good = [] {
         return testing::safetensorsFile(testing::safetensorsHeader(goodTensors()), goodTensors());
     };
-    const std::vector<DamagedCase> cases = {
-        {"shorter than the length field", [] { return std::string("\x10\0\0", 3); }, "8-byte"},
-        {"header length past the end",
+    return {
+        {"ShorterThanTheLengthField", [] { return std::string("\x10\0\0", 3); }, "8-byte"},
+        {"HeaderLengthPastTheEnd",
          [good] {
              std::string file = good();
              file[5] = '\x01';
              return file;
          },
          "runs past the end"},
-        {"truncated data", [good] { return good().substr(0, good().size() - 3); }, "outside"},
-        {"header not JSON",
+        {"TruncatedData", [good] { return good().substr(0, good().size() - 3); }, "outside"},
+        {"HeaderNotJson",
          [] {
              std::string file;
              testing::appendLittle<uint64_t>(file, 5);
              return file + "{nope";
          },
          "not a JSON object"},
-        {"offsets out of range", withHeader([](auto& h) {
+        {"OffsetsOutOfRange", withHeader([](auto& h) {
              h["final_logits_bias"]["data_offsets"] = {24, 4000};
          }),
          "outside"},
-        {"offsets reversed", withHeader([](auto& h) {
+        {"OffsetsReversed", withHeader([](auto& h) {
              h["final_logits_bias"]["data_offsets"] = {32, 24};
          }),
          "outside"},
-        {"overlapping tensors", withHeader([](auto& h) {
+        {"OverlappingTensors", withHeader([](auto& h) {
              h["final_logits_bias"]["data_offsets"] = {16, 24};
          }),
          "overlap"},
-        {"shape times dtype is not the bytes", withHeader([](auto& h) {
+        {"ShapeTimesDtypeIsNotTheBytes", withHeader([](auto& h) {
              h["model.shared.weight"]["shape"] = {3, 3};
          }),
          "does not match"},
-        {"dtype size is not the bytes",
+        {"DtypeSizeIsNotTheBytes",
          withHeader([](auto& h) { h["model.shared.weight"]["dtype"] = "F64"; }), "does not match"},
-        {"overflowing shape", withHeader([](auto& h) {
+        {"OverflowingShape", withHeader([](auto& h) {
              h["model.shared.weight"]["shape"] = {4294967296, 4294967296, 4};
          }),
          "does not match"},
-        {"negative size", withHeader([](auto& h) {
+        {"NegativeSize", withHeader([](auto& h) {
              h["model.shared.weight"]["shape"] = {-2, -3};
          }),
          "shape"},
-        {"unknown dtype", withHeader([](auto& h) { h["model.shared.weight"]["dtype"] = "Q4"; }),
+        {"UnknownDtype", withHeader([](auto& h) { h["model.shared.weight"]["dtype"] = "Q4"; }),
          "unknown dtype"},
-        {"missing offsets",
+        {"MissingOffsets",
          withHeader([](auto& h) { h["model.shared.weight"].erase("data_offsets"); }),
          "data_offsets"},
     };
+}
+
+class DamagedSafetensorsTest : public ::testing::TestWithParam<DamagedCase> {};
+
+TEST_P(DamagedSafetensorsTest, IsRefusedNamingTheFileAndTheFault) {
+    const DamagedCase& damagedCase = GetParam();
     const ScratchDir dir;
-    for (const DamagedCase& damagedCase : cases) {
-        SCOPED_TRACE(damagedCase.name);
-        try {
-            openBytes(dir, damagedCase.file());
-            ADD_FAILURE() << "accepted";
-        } catch (const ModelError& error) {
-            EXPECT_EQ(error.error().kind, Error::Kind::damagedFile);
-            EXPECT_EQ(error.error().file, "model.safetensors");
-            EXPECT_NE(error.error().reason.find(damagedCase.reason), std::string::npos)
-                << error.what();
-        }
+    try {
+        openBytes(dir, damagedCase.file());
+        ADD_FAILURE() << "accepted";
+    } catch (const ModelError& error) {
+        EXPECT_EQ(error.error().kind, Error::Kind::damagedFile);
+        EXPECT_EQ(error.error().file, "model.safetensors");
+        EXPECT_NE(error.error().reason.find(damagedCase.reason), std::string::npos) << error.what();
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(, DamagedSafetensorsTest, ::testing::ValuesIn(damagedSafetensors()),
+                         tervala::testing::CaseName());
 
 TEST(SafetensorsReaderTest, ReadsHalfAndBfloat16AsTheirFloatValues) {
     const std::vector<float> values = {1.5F, -2.25F, 0.0F, 65504.0F};

@@ -5,6 +5,7 @@
 #include "mt/ModelError.h"
 #include "mt/WeightFile.h"
 #include "mt/ZipArchive.h"
+#include "support/CaseName.h"
 
 namespace mt {
 namespace {
@@ -66,7 +67,7 @@ struct DamagedCase {
     const char* reason;
 };
 
-TEST(TorchCheckpointReaderTest, RefusesDamagedAndHostileFilesNamingTheFault) {
+std::vector<DamagedCase> damagedCheckpoints() {
     const std::string zip = testing::readBytes(testing::dataDir() / "tiny" / "pytorch_model.bin");
     const std::string legacy =
         testing::readBytes(testing::dataDir() / "tiny-legacy-bin" / "pytorch_model.bin");
@@ -77,47 +78,52 @@ TEST(TorchCheckpointReaderTest, RefusesDamagedAndHostileFilesNamingTheFault) {
     };
     const Error::Kind damagedFile = Error::Kind::damagedFile;
     const Error::Kind unsupportedFile = Error::Kind::unsupportedFile;
-    const std::vector<DamagedCase> cases = {
-        {"neither format", "hello", damagedFile, "neither"},
-        {"zip cut in half", zip.substr(0, zip.size() / 2), damagedFile, ""},
-        {"zip without its directory end", zip.substr(0, zip.size() - 22), damagedFile,
+    return {
+        {"NeitherFormat", "hello", damagedFile, "neither"},
+        {"ZipCutInHalf", zip.substr(0, zip.size() / 2), damagedFile, ""},
+        {"ZipWithoutItsDirectoryEnd", zip.substr(0, zip.size() - 22), damagedFile,
          "end-of-directory"},
-        {"compressed entry", compressed, unsupportedFile, "compressed"},
-        {"zip without data.pkl", testing::storedZip({{"archive/version", "3"}}), damagedFile,
+        {"CompressedEntry", compressed, unsupportedFile, "compressed"},
+        {"ZipWithoutDataPkl", testing::storedZip({{"archive/version", "3"}}), damagedFile,
          "data.pkl"},
-        {"storages missing", pickleZip(fixtureDataPickle()), damagedFile,
+        {"StoragesMissing", pickleZip(fixtureDataPickle()), damagedFile,
          "missing from the archive"},
-        {"legacy cut short", legacy.substr(0, legacy.size() - 100), damagedFile, "past the end"},
-        {"legacy with its key list cut", legacy.substr(0, legacy.size() / 2), damagedFile, ""},
-        {"hostile global in zip", pickleZip(hostilePickle), unsupportedFile, "global os system"},
-        {"hostile global in legacy", legacyPrefix + hostilePickle, unsupportedFile,
+        {"LegacyCutShort", legacy.substr(0, legacy.size() - 100), damagedFile, "past the end"},
+        {"LegacyWithItsKeyListCut", legacy.substr(0, legacy.size() / 2), damagedFile, ""},
+        {"HostileGlobalInZip", pickleZip(hostilePickle), unsupportedFile, "global os system"},
+        {"HostileGlobalInLegacy", legacyPrefix + hostilePickle, unsupportedFile,
          "global os system"},
-        {"unknown opcode", pickleZip("\x80\x02G"), damagedFile, "opcode 0x47"},
-        {"pickle without STOP", pickleZip("\x80\x02}"), damagedFile, "cut short"},
-        {"memo never stored", pickleZip("\x80\x02h\x05."), damagedFile, "memo entry 5"},
-        {"SETITEMS on a list", pickleZip("\x80\x02](K\x01K\x02u."), damagedFile, "SETITEM"},
-        {"two values left", pickleZip("\x80\x02NN."), damagedFile, "exactly one value"},
-        {"state dict not a dict", pickleZip("\x80\x02]."), damagedFile, "a state dict"},
-        {"storage type called", pickleZip(std::string("\x80\x02") + "ctorch\nFloatStorage\n)R."),
+        {"UnknownOpcode", pickleZip("\x80\x02G"), damagedFile, "opcode 0x47"},
+        {"PickleWithoutStop", pickleZip("\x80\x02}"), damagedFile, "cut short"},
+        {"MemoNeverStored", pickleZip("\x80\x02h\x05."), damagedFile, "memo entry 5"},
+        {"SetitemsOnAList", pickleZip("\x80\x02](K\x01K\x02u."), damagedFile, "SETITEM"},
+        {"TwoValuesLeft", pickleZip("\x80\x02NN."), damagedFile, "exactly one value"},
+        {"StateDictNotADict", pickleZip("\x80\x02]."), damagedFile, "a state dict"},
+        {"StorageTypeCalled", pickleZip(std::string("\x80\x02") + "ctorch\nFloatStorage\n)R."),
          damagedFile, "cannot be called"},
-        {"persistent id not a storage", pickleZip("\x80\x02NQ."), damagedFile, "storage id"},
+        {"PersistentIdNotAStorage", pickleZip("\x80\x02NQ."), damagedFile, "storage id"},
     };
+}
+
+class DamagedCheckpointTest : public ::testing::TestWithParam<DamagedCase> {};
+
+TEST_P(DamagedCheckpointTest, IsRefusedNamingTheFault) {
+    const DamagedCase& damagedCase = GetParam();
     const ScratchDir dir;
     const auto path = dir.path() / "pytorch_model.bin";
-    for (const DamagedCase& damagedCase : cases) {
-        SCOPED_TRACE(damagedCase.name);
-        testing::writeBytes(path, damagedCase.file);
-        try {
-            WeightFile::openFile(path);
-            ADD_FAILURE() << "accepted";
-        } catch (const ModelError& error) {
-            EXPECT_EQ(error.error().kind, damagedCase.kind) << error.what();
-            EXPECT_EQ(error.error().file, "pytorch_model.bin");
-            EXPECT_NE(error.error().reason.find(damagedCase.reason), std::string::npos)
-                << error.what();
-        }
+    testing::writeBytes(path, damagedCase.file);
+    try {
+        WeightFile::openFile(path);
+        ADD_FAILURE() << "accepted";
+    } catch (const ModelError& error) {
+        EXPECT_EQ(error.error().kind, damagedCase.kind) << error.what();
+        EXPECT_EQ(error.error().file, "pytorch_model.bin");
+        EXPECT_NE(error.error().reason.find(damagedCase.reason), std::string::npos) << error.what();
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(, DamagedCheckpointTest, ::testing::ValuesIn(damagedCheckpoints()),
+                         tervala::testing::CaseName());
 
 }  // namespace
 }  // namespace mt
