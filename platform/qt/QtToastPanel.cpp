@@ -66,12 +66,19 @@ void QtToastPanel::animateAlpha(double alpha, Duration duration, std::function<v
     fade_->setEndValue(alpha);
     fade_->setDuration(static_cast<int>(milliseconds.count()));
     fade_->start();
-    // The completion comes when the time is up, also when the fade was stopped meanwhile.
-    QTimer::singleShot(milliseconds, window_.get(), [completion = std::move(completion)] {
-        if (completion) {
-            completion();
-        }
-    });
+    // The completion comes when the time is up, also when the fade was stopped meanwhile; a
+    // fade still running then ends at its value first, unless a newer one has taken over.
+    const int fade = ++fades_;
+    QTimer::singleShot(milliseconds, window_.get(),
+                       [this, fade, alpha, completion = std::move(completion)] {
+                           if (fade == fades_ && fade_->state() == QAbstractAnimation::Running) {
+                               fade_->stop();
+                               applyAlpha(alpha);
+                           }
+                           if (completion) {
+                               completion();
+                           }
+                       });
 }
 
 void QtToastPanel::applyAlpha(double alpha) {

@@ -35,6 +35,8 @@ private:
     // Where the panel's bottom-left corner is to be, in the system's coordinates.
     Point origin_;
     double alpha_ = 1;
+    // Counts the fades asked for, so that an older one's end leaves a newer one alone.
+    int fades_ = 0;
 };
 
 }  // namespace tervala::qt
