@@ -152,9 +152,7 @@ void ViewRenderer::render(const ViewNode& root) {
     } else {
         Rendered fresh = build(root, Stack::Axis::vertical);
         if (root_) {
-            releaseEditors(*root_->outer);
-            hostLayout_->removeWidget(root_->outer);
-            root_->outer->deleteLater();
+            retire(root_->outer);
         }
         hostLayout_->addWidget(fresh.outer);
         root_ = std::move(fresh);
@@ -385,13 +383,7 @@ void ViewRenderer::replace(Rendered& old, const ViewNode& node, Stack::Axis pare
         const Qt::Alignment alignment = grid->itemAt(index)->alignment();
         grid->addWidget(fresh.outer, 0, 0, alignment);
     }
-    releaseEditors(*old.outer);
-    if (layout) {
-        layout->removeWidget(old.outer);
-    }
-    old.outer->hide();
-    // Later, since the part may be the sender of the signal that led here.
-    old.outer->deleteLater();
+    retire(old.outer);
     old = std::move(fresh);
     if (!focusedName.isEmpty()) {
         if (auto* again = old.outer->findChild<QWidget*>(focusedName)) {
@@ -400,6 +392,15 @@ void ViewRenderer::replace(Rendered& old, const ViewNode& node, Stack::Axis pare
             old.outer->setFocus();
         }
     }
+}
+
+// The part leaves the window at once; it is deleted later, since it may be the sender of the
+// signal that led here.
+void ViewRenderer::retire(QWidget* part) {
+    releaseEditors(*part);
+    part->hide();
+    part->setParent(nullptr);
+    part->deleteLater();
 }
 
 QtTextView& ViewRenderer::nextEditor() {

@@ -61,6 +61,7 @@ private:
     // Builds node in place of old, in old's place in layout.
     void replace(Rendered& old, const ViewNode& node, Stack::Axis parentAxis);
 
+    void retire(QWidget* part);
     QtTextView& nextEditor();
     // Takes the pool's editors out of a part that is about to go.
     void releaseEditors(const QWidget& part);
