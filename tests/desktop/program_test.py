@@ -12,7 +12,11 @@ import subprocess
 import sys
 import tempfile
 
-from gi.repository import Gio, GLib
+try:
+    from gi.repository import Gio, GLib
+except ImportError:
+    print("skipped: python3-gi is not installed (./run test installs it)")
+    sys.exit(77)
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from sni_watcher import Watcher, run_until  # noqa: E402
