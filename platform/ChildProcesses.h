@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/EventLoop.h"
+#include "Tervala/support/EventLoop.h"
 
 namespace tervala {
 

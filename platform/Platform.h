@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Tervala/support/Defaults.h"
+#include "Tervala/support/EventLoop.h"
 #include "platform/Accessibility.h"
 #include "platform/AccessibilityPermission.h"
 #include "platform/Application.h"
@@ -8,7 +9,6 @@
 #include "platform/ChildProcesses.h"
 #include "platform/DarwinNotifications.h"
 #include "platform/DistributedNotificationCenter.h"
-#include "platform/EventLoop.h"
 #include "platform/EventTaps.h"
 #include "platform/FileSystem.h"
 #include "platform/HotKeys.h"

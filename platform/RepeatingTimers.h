@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "platform/EventLoop.h"
+#include "Tervala/support/EventLoop.h"
 
 namespace tervala {
 

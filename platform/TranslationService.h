@@ -20,7 +20,7 @@ class TranslationSession {
 public:
     virtual ~TranslationSession() = default;
 
-    // The English of one line; throws TranslationError (Tervala/engines/TranslationError.h).
+    // The English of one line; throws TranslationError (platform/TranslationError.h).
     virtual Task<std::string> translate(std::string line) = 0;
 };
 

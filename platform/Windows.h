@@ -3,8 +3,8 @@
 #include <functional>
 #include <string>
 
-#include "Tervala/settings/ViewNode.h"
 #include "platform/TextView.h"
+#include "platform/ViewNode.h"
 
 namespace tervala {
 

@@ -1,30 +1,20 @@
 #include "tools/DesktopCommand.h"
 
-#include <QApplication>
-
 #include "Tervala/app/AppInfo.h"
 #include "Tervala/app/Program.h"
 #include "Tervala/support/Logger.h"
+#include "platform/qt/DesktopApplication.h"
 #include "platform/qt/DesktopBundleInfo.h"
 #include "platform/qt/JournalLogSink.h"
-#include "platform/qt/QtPlatform.h"
 #include "platform/qt/SessionBusService.h"
+#include "tools/DesktopPlatform.h"
 
 namespace tervala::tools {
 
 namespace {
 
-// Qt keeps the arguments for the life of the application object.
-int qtArgumentCount = 1;
-char qtProgramName[] = "tervala";
-char* qtArguments[] = {qtProgramName, nullptr};
-
 int runDesktop() {
-    QApplication application(qtArgumentCount, qtArguments);
-    QApplication::setApplicationName(QStringLiteral("tervala"));
-    QApplication::setDesktopFileName(QStringLiteral("com.tolka.tervala"));
-    // The program lives in its status item; closing the settings window must not end it.
-    QApplication::setQuitOnLastWindowClosed(false);
+    const qt::DesktopApplication application;
 
     const auto sink = qt::JournalLogSink::systemSink();
     appLog().addSink(sink);
@@ -37,12 +27,11 @@ int runDesktop() {
         return 0;
     }
     const std::string appName = AppInfo::name(qt::DesktopBundleInfo{});
-    qt::QtPlatform platform(
-        {.launchCommand = {QCoreApplication::applicationFilePath().toStdString(), "desktop"},
-         .appName = appName});
+    DesktopPlatform platform(
+        {.launchCommand = {qt::DesktopApplication::programPath(), "desktop"}, .appName = appName});
     bus.onReopen = [&platform] { platform.qtApplication().reopen(); };
-    bus.onPost = [&platform](const QString& name) {
-        platform.busNotifications().deliver(name.toStdString());
+    bus.onPost = [&platform](const std::string& name) {
+        platform.busNotifications().deliver(name);
     };
     {
         Program program(platform);

@@ -4,9 +4,9 @@
 #include <memory>
 #include <optional>
 
+#include "Tervala/support/EventLoop.h"
 #include "platform/AccessibilityPermission.h"
 #include "platform/DistributedNotificationCenter.h"
-#include "platform/EventLoop.h"
 #include "platform/RepeatingTimers.h"
 #include "platform/Workspace.h"
 

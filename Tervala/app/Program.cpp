@@ -1,5 +1,7 @@
 #include "Tervala/app/Program.h"
 
+#include "Tervala/app/AppInfo.h"
+
 namespace tervala {
 
 Program::Program(Platform& platform)
@@ -23,8 +25,9 @@ Program::Program(Platform& platform)
                        platform.loginItemService(), platform.repeatingTimers(),
                        platform.translationService(), platform.localKeyMonitors(), translator_,
                        aiTranslator_, hotKeyCenter_, platform.inputSources()},
-                      {platform.windows(), platform.application(), platform.bundleInfo(),
-                       platform.workspace(), permission_}),
+                      {platform.windows(), platform.application(), platform.workspace()},
+                      {AppInfo::name(platform.bundleInfo()),
+                       [&permission = permission_] { permission.openSettings(); }}),
       delegate_(std::make_shared<AppDelegate>(AppDelegate::Collaborators{
           platform.loop(), platform.application(), platform.bundleInfo(), platform.defaults(),
           platform.accessibilityPermission(), platform.loginItemService(),

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "Tervala/support/EventLoop.h"
 #include "Tervala/support/Geometry.h"
-#include "platform/EventLoop.h"
 #include "platform/Screens.h"
 #include "platform/ToastPanel.h"
 

@@ -6,8 +6,8 @@
 
 #include "Tervala/engines/AnswerText.h"
 #include "Tervala/engines/ChildProcessRun.h"
-#include "Tervala/run/TextRules.h"
 #include "Tervala/support/Logger.h"
+#include "Tervala/support/UnicodeText.h"
 
 namespace tervala {
 
@@ -192,7 +192,7 @@ Task<std::string> AITranslator::translate(std::string text, std::optional<AIProv
     if (!provider) {
         throw AIError::notConnected();
     }
-    TextRules::Split split = TextRules::splitWhitespace(text);
+    UnicodeText::Split split = UnicodeText::splitWhitespace(text);
     const std::string answer = co_await run(*provider, split.core, pressTimeout);
     co_return split.leading + clean(answer, split.core) + split.trailing;
 }

@@ -1,7 +1,7 @@
 #include "Tervala/engines/Translator.h"
 
-#include "Tervala/run/TextRules.h"
 #include "Tervala/support/Spawn.h"
+#include "Tervala/support/UnicodeText.h"
 
 namespace tervala {
 
@@ -33,11 +33,11 @@ Task<std::string> Translator::translate(std::string text) {
             result += '\n';
         }
         first = false;
-        if (!TextRules::containsHangul(std::string_view(line))) {
+        if (!UnicodeText::containsHangul(std::string_view(line))) {
             result += line;
             continue;
         }
-        TextRules::Split split = TextRules::splitWhitespace(line);
+        UnicodeText::Split split = UnicodeText::splitWhitespace(line);
         result += split.leading;
         result += co_await translateLine(std::move(split.core));
         result += split.trailing;

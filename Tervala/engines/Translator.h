@@ -4,8 +4,8 @@
 #include <string>
 
 #include "Tervala/support/Defaults.h"
+#include "Tervala/support/EventLoop.h"
 #include "Tervala/support/Task.h"
-#include "platform/EventLoop.h"
 #include "platform/TranslationService.h"
 
 namespace tervala {

@@ -2,14 +2,10 @@
 
 #include <chrono>
 
-#include "Tervala/desktop/ClipboardSnapshot.h"
-#include "Tervala/run/CommandKeys.h"
 #include "Tervala/run/TextRules.h"
-#include "Tervala/run/TranslateAction.h"
 #include "Tervala/support/Logger.h"
 #include "Tervala/support/Sleep.h"
 #include "Tervala/support/Utf16.h"
-#include "platform/KeyEvent.h"
 
 namespace tervala {
 
@@ -18,21 +14,18 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto treeRetryDelay = 350ms;
-constexpr auto modifierWaitLimit = 1500ms;
-constexpr auto modifierPollInterval = 15ms;
 constexpr int selectionChecks = 20;
 constexpr auto selectionCheckInterval = 20ms;
-constexpr auto pasteSettleTime = 400ms;
 
 constexpr const char* selectedTextRange = "AXSelectedTextRange";
 constexpr const char* selectedText = "AXSelectedText";
 
 }  // namespace
 
-Task<RouteOutcome> AccessibilityRoute::runWithAccessibility(int pid) {
-    action_.lastHint_.reset();
-    action_.lastRoute_ = "ax";
-    co_await action_.c_.keyboard.commitComposition();
+Task<RouteOutcome> AccessibilityRoute::runWithAccessibility(Press& press, int pid) {
+    press.hint.reset();
+    press.route = "ax";
+    co_await toolbox_.c.keyboard.commitComposition();
 
     std::optional<FocusedText> field = co_await readField(pid);
     if (!field) {
@@ -49,16 +42,16 @@ Task<RouteOutcome> AccessibilityRoute::runWithAccessibility(int pid) {
     const std::u16string& oldText = reading->text;
     const TextRange range = TextRules::targetRange(oldText, reading->selection);
     const std::u16string segment = TextRules::segment(oldText, range);
-    action_.lastHint_ = field->screenRect({range.end(), 0});
-    if (!action_.lastHint_) {
-        action_.lastHint_ = field->screenRect(range);
+    press.hint = field->screenRect({range.end(), 0});
+    if (!press.hint) {
+        press.hint = field->screenRect(range);
     }
     if (!TextRules::containsHangul(segment)) {
         co_return RouteOutcome::message(RouteOutcome::noHangul);
     }
 
-    const std::string translation = co_await action_.translate(utf8(segment));
-    co_await waitForModifierRelease(action_.c_.keyEventPoster);
+    const std::string translation = co_await toolbox_.translate(press, utf8(segment));
+    co_await toolbox_.waitForModifierRelease();
 
     const std::optional<std::u16string> now = field->value();
     if (!now || !TextRules::holds(*now, range, segment)) {
@@ -69,17 +62,16 @@ Task<RouteOutcome> AccessibilityRoute::runWithAccessibility(int pid) {
         appLog().log("AX selection did not stick → keyboard route");
         co_return RouteOutcome::useKeyboard();
     }
-    if (action_.writeMethod() == TranslateAction::WriteMethod::ax &&
-        writeDirectly(*field, oldText, range, translation)) {
+    if (toolbox_.writesDirectly() && writeDirectly(press, *field, oldText, range, translation)) {
         co_return RouteOutcome::done();
     }
-    action_.lastRoute_ = "ax-select+paste";
-    co_await pasteKeepingClipboard(translation);
+    press.route = "ax-select+paste";
+    co_await toolbox_.pasteKeepingClipboard(translation);
     co_return RouteOutcome::done();
 }
 
 Task<std::optional<FocusedText>> AccessibilityRoute::readField(int pid) {
-    FocusedText::Source& source = action_.c_.focusedText;
+    FocusedText::Source& source = toolbox_.c.focusedText;
     std::optional<FocusedText> field = source.current(pid);
     const bool readable = field && field->value() && field->selectedRange();
     // Applications such as Chromium build their tree only once asked; one attempt per process.
@@ -104,14 +96,14 @@ std::optional<AccessibilityRoute::Reading> AccessibilityRoute::read(
 
 bool AccessibilityRoute::isSettable(const FocusedText& field, std::string_view attribute) const {
     const AXResult<bool> settable =
-        action_.c_.accessibility.isAttributeSettable(field.element(), attribute);
+        toolbox_.c.accessibility.isAttributeSettable(field.element(), attribute);
     return settable.status == AXError::success && settable.value.value_or(false);
 }
 
 Task<bool> AccessibilityRoute::select(const FocusedText& field, TextRange range) {
     if (field.selectedRange() != range) {
         // Its status says little: whether the selection stuck is checked below.
-        action_.c_.accessibility.setAttributeValue(field.element(), selectedTextRange, range);
+        toolbox_.c.accessibility.setAttributeValue(field.element(), selectedTextRange, range);
     }
     if (field.selectedRange() == range) {
         co_return true;
@@ -125,11 +117,12 @@ Task<bool> AccessibilityRoute::select(const FocusedText& field, TextRange range)
     co_return false;
 }
 
-bool AccessibilityRoute::writeDirectly(const FocusedText& field, const std::u16string& oldText,
-                                       TextRange range, const std::string& translation) {
+bool AccessibilityRoute::writeDirectly(Press& press, const FocusedText& field,
+                                       const std::u16string& oldText, TextRange range,
+                                       const std::string& translation) {
     const std::u16string english = utf16(translation);
     if (!isSettable(field, selectedText) ||
-        action_.c_.accessibility.setAttributeValue(field.element(), selectedText, english) !=
+        toolbox_.c.accessibility.setAttributeValue(field.element(), selectedText, english) !=
             AXError::success) {
         return false;
     }
@@ -141,38 +134,11 @@ bool AccessibilityRoute::writeDirectly(const FocusedText& field, const std::u16s
     if (written == oldText) {
         return false;
     }
-    action_.lastRoute_ = "ax-write";
+    press.route = "ax-write";
     if (written != expected) {
         appLog().log("AX write result differs from expected");
     }
     return true;
-}
-
-Task<void> AccessibilityRoute::pasteKeepingClipboard(std::string text) {
-    TranslateAction::Collaborators& c = action_.c_;
-    co_await paste(c.pasteboard, c.keyboard, CommandKeys::current(c.inputSources).paste,
-                   std::move(text), ClipboardSnapshot::take(c.pasteboard));
-}
-
-Task<void> AccessibilityRoute::paste(Pasteboard& pasteboard, Keyboard& keyboard,
-                                     std::uint16_t pasteKey, std::string text,
-                                     ClipboardSnapshot saved) {
-    const std::int64_t count = ClipboardSnapshot::putTransient(pasteboard, text);
-    keyboard.press(pasteKey, EventFlags::command);
-    co_await sleepFor(pasteSettleTime);
-    // Someone else wrote meanwhile: their contents win over the saved ones.
-    if (pasteboard.changeCount() == count) {
-        saved.restore();
-    }
-}
-
-Task<void> AccessibilityRoute::waitForModifierRelease(const KeyEventPoster& poster) {
-    EventLoop& loop = co_await currentLoop();
-    const WallTime deadline = loop.wallNow() + modifierWaitLimit;
-    while (loop.wallNow() < deadline &&
-           (poster.hardwareModifierFlags() & EventFlags::modifierMask) != 0) {
-        co_await sleepFor(modifierPollInterval);
-    }
 }
 
 }  // namespace tervala

@@ -2,35 +2,21 @@
 
 #include <string>
 
-#include "Tervala/desktop/ClipboardSnapshot.h"
 #include "Tervala/desktop/FocusedText.h"
-#include "Tervala/desktop/Keyboard.h"
+#include "Tervala/run/Press.h"
 #include "Tervala/run/RouteOutcome.h"
+#include "Tervala/run/RouteToolbox.h"
 #include "Tervala/support/Task.h"
-#include "platform/KeyEventPoster.h"
 
 namespace tervala {
-
-class TranslateAction;
 
 // Reads and writes the focused field of another application through the accessibility
 // interface, so that the application itself replaces the text and can undo it.
 class AccessibilityRoute {
 public:
-    explicit AccessibilityRoute(TranslateAction& action) : action_(action) {}
+    explicit AccessibilityRoute(RouteToolbox& toolbox) : toolbox_(toolbox) {}
 
-    Task<RouteOutcome> runWithAccessibility(int pid);
-    // Pastes text over the selection with a synthetic Command+V around a saved pasteboard.
-    Task<void> pasteKeepingClipboard(std::string text);
-
-    // Pastes text over the selection, then puts saved back unless someone else wrote to the
-    // pasteboard within the settle time.
-    static Task<void> paste(Pasteboard& pasteboard, Keyboard& keyboard, std::uint16_t pasteKey,
-                            std::string text, ClipboardSnapshot saved);
-
-    // Waits until Shift, Control, Option and Command are all up, 1.5 s at most, so that keys
-    // sent afterwards are not read together with the user's shortcut.
-    static Task<void> waitForModifierRelease(const KeyEventPoster& poster);
+    Task<RouteOutcome> runWithAccessibility(Press& press, int pid);
 
 private:
     // The field read afresh after one switch of the application's tree, when that is possible.
@@ -45,10 +31,10 @@ private:
     // Sets the selection to range and tells whether the application took it.
     Task<bool> select(const FocusedText& field, TextRange range);
     // True when the direct write landed, so no paste is needed.
-    bool writeDirectly(const FocusedText& field, const std::u16string& oldText, TextRange range,
-                       const std::string& translation);
+    bool writeDirectly(Press& press, const FocusedText& field, const std::u16string& oldText,
+                       TextRange range, const std::string& translation);
 
-    TranslateAction& action_;
+    RouteToolbox& toolbox_;
 };
 
 }  // namespace tervala

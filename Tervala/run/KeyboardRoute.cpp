@@ -2,9 +2,7 @@
 
 #include <chrono>
 
-#include "Tervala/run/AccessibilityRoute.h"
 #include "Tervala/run/TextRules.h"
-#include "Tervala/run/TranslateAction.h"
 #include "Tervala/support/Logger.h"
 #include "Tervala/support/Sleep.h"
 #include "platform/KeyEvent.h"
@@ -28,10 +26,10 @@ constexpr const char* unreadable = "이 칸의 글을 읽지 못했습니다";
 
 }  // namespace
 
-Task<RouteOutcome> KeyboardRoute::runWithKeyboard(int pid) {
-    TranslateAction::Collaborators& c = action_.c_;
-    action_.lastRoute_ = "keyboard";
-    co_await AccessibilityRoute::waitForModifierRelease(c.keyEventPoster);
+Task<RouteOutcome> KeyboardRoute::runWithKeyboard(Press& press, int pid) {
+    RunCollaborators& c = toolbox_.c;
+    press.route = "keyboard";
+    co_await toolbox_.waitForModifierRelease();
 
     // Nothing is sent or saved before the focus is known to take text.
     const std::optional<FocusedText> field = c.focusedText.current(pid);
@@ -83,7 +81,7 @@ Task<RouteOutcome> KeyboardRoute::runWithKeyboard(int pid) {
 
     std::string translation;
     try {
-        translation = co_await action_.translate(std::move(*segment));
+        translation = co_await toolbox_.translate(press, std::move(*segment));
     } catch (...) {
         if (!saved.copiedElsewhere(c.pasteboard)) {
             saved.snapshot.restore();
@@ -95,8 +93,7 @@ Task<RouteOutcome> KeyboardRoute::runWithKeyboard(int pid) {
     }
     saved.takeAgainIfCopiedElsewhere(c.pasteboard);
 
-    co_await AccessibilityRoute::paste(c.pasteboard, c.keyboard, keys.paste, std::move(translation),
-                                       std::move(saved.snapshot));
+    co_await toolbox_.paste(keys.paste, std::move(translation), std::move(saved.snapshot));
     co_return RouteOutcome::done();
 }
 
@@ -113,10 +110,10 @@ void KeyboardRoute::Saved::takeAgainIfCopiedElsewhere(Pasteboard& pasteboard) {
 Task<std::optional<std::string>> KeyboardRoute::copy(CommandKeys keys,
                                                      std::chrono::duration<double> timeout,
                                                      Saved& saved) {
-    Pasteboard& pasteboard = action_.c_.pasteboard;
+    Pasteboard& pasteboard = toolbox_.c.pasteboard;
     saved.takeAgainIfCopiedElsewhere(pasteboard);
     const std::int64_t count = pasteboard.changeCount();
-    action_.c_.keyboard.press(keys.copy, EventFlags::command);
+    toolbox_.c.keyboard.press(keys.copy, EventFlags::command);
     std::optional<std::string> copied =
         co_await ClipboardSnapshot::waitForNewText(pasteboard, count, timeout);
     saved.count = pasteboard.changeCount();
@@ -124,7 +121,7 @@ Task<std::optional<std::string>> KeyboardRoute::copy(CommandKeys keys,
 }
 
 void KeyboardRoute::collapseSelection() {
-    action_.c_.keyboard.press(rightArrow, 0);
+    toolbox_.c.keyboard.press(rightArrow, 0);
 }
 
 }  // namespace tervala

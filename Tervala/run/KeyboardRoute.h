@@ -5,20 +5,20 @@
 
 #include "Tervala/desktop/ClipboardSnapshot.h"
 #include "Tervala/run/CommandKeys.h"
+#include "Tervala/run/Press.h"
 #include "Tervala/run/RouteOutcome.h"
+#include "Tervala/run/RouteToolbox.h"
 #include "Tervala/support/Task.h"
 
 namespace tervala {
-
-class TranslateAction;
 
 // The fall-back route: the front application selects, copies and pastes with its own commands
 // through synthetic keys, around a saved pasteboard.
 class KeyboardRoute {
 public:
-    explicit KeyboardRoute(TranslateAction& action) : action_(action) {}
+    explicit KeyboardRoute(RouteToolbox& toolbox) : toolbox_(toolbox) {}
 
-    Task<RouteOutcome> runWithKeyboard(int pid);
+    Task<RouteOutcome> runWithKeyboard(Press& press, int pid);
 
 private:
     // The saved pasteboard, and the change count of the last contents the program knows of.
@@ -36,7 +36,7 @@ private:
                                           Saved& saved);
     void collapseSelection();
 
-    TranslateAction& action_;
+    RouteToolbox& toolbox_;
 };
 
 }  // namespace tervala

@@ -23,8 +23,8 @@ std::string modelName(AIProvider provider) {
 
 }  // namespace
 
-SettingsView::SettingsView(SettingsModel& model, std::string appName, Ports ports)
-    : model_(model), appName_(std::move(appName)), ports_(ports) {}
+SettingsView::SettingsView(SettingsModel& model, Host host, Ports ports)
+    : model_(model), host_(std::move(host)), ports_(ports) {}
 
 bool SettingsView::ready() const {
     return model_.trusted() && model_.pack() == PackState::installed;
@@ -57,13 +57,14 @@ ViewNode SettingsView::body() {
 }
 
 ViewNode SettingsView::header() const {
-    return hstack(Alignment::center, 12,
-                  {ViewNode(AppIcon{}).frame(44, 44),
-                   vstack(Alignment::leading, 2,
-                          {text(appName_, {.font = TextFont::title2, .weight = FontWeight::bold}),
-                           text("한글로 쓰고 단축키를 누르면 그 자리에서 영어로 바뀝니다.",
-                                {.color = ViewColor::secondary})}),
-                   Spacer{}});
+    return hstack(
+        Alignment::center, 12,
+        {ViewNode(AppIcon{}).frame(44, 44),
+         vstack(Alignment::leading, 2,
+                {text(host_.appName, {.font = TextFont::title2, .weight = FontWeight::bold}),
+                 text("한글로 쓰고 단축키를 누르면 그 자리에서 영어로 바뀝니다.",
+                      {.color = ViewColor::secondary})}),
+         Spacer{}});
 }
 
 ViewNode SettingsView::readyLine() const {
@@ -92,10 +93,10 @@ ViewNode SettingsView::steps() {
         .title = "손쉬운 사용 권한 켜기",
         .detail = trusted ? "켜져 있습니다."
                           : "다른 앱의 글을 읽고 바꾸는 데 필요합니다.\n'설정 열기'를 누르고 " +
-                                appName_ + " 스위치를 켜십시오."};
+                                host_.appName + " 스위치를 켜십시오."};
     if (!trusted) {
         permission.accessory =
-            Button{.title = "설정 열기", .action = [this] { ports_.permission.openSettings(); }};
+            Button{.title = "설정 열기", .action = [this] { host_.openAccessibilitySettings(); }};
     }
 
     const bool needsDownload = model_.pack() == PackState::needsDownload;

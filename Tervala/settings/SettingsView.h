@@ -3,10 +3,9 @@
 #include <functional>
 #include <string>
 
-#include "Tervala/app/Permission.h"
 #include "Tervala/settings/SettingsModel.h"
-#include "Tervala/settings/ViewNode.h"
 #include "platform/InputSources.h"
+#include "platform/ViewNode.h"
 #include "platform/Workspace.h"
 
 namespace tervala {
@@ -17,11 +16,15 @@ class SettingsView {
 public:
     struct Ports {
         InputSources& inputSources;
-        Permission& permission;
         Workspace& workspace;
     };
+    // What the screen takes from the application around it, handed in by the composition root.
+    struct Host {
+        std::string appName;
+        std::function<void()> openAccessibilitySettings;
+    };
 
-    SettingsView(SettingsModel& model, std::string appName, Ports ports);
+    SettingsView(SettingsModel& model, Host host, Ports ports);
 
     // Told before the try-out text changes, as the model tells its observers.
     std::function<void()> willChange;
@@ -49,7 +52,7 @@ private:
 
     SettingsModel& model_;
     std::u16string tryText_;
-    std::string appName_;
+    Host host_;
     Ports ports_;
 };
 

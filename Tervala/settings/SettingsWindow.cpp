@@ -1,16 +1,16 @@
 #include "Tervala/settings/SettingsWindow.h"
 
-#include "Tervala/app/AppInfo.h"
 #include "Tervala/support/Spawn.h"
 
 namespace tervala {
 
-SettingsWindow::SettingsWindow(SettingsModel::Ports modelPorts, Ports ports)
+SettingsWindow::SettingsWindow(SettingsModel::Ports modelPorts, Ports ports,
+                               SettingsView::Host host)
     : ports_(ports),
+      title_(host.appName + titleSuffix),
       loop_(modelPorts.loop),
       model_(modelPorts),
-      view_(model_, AppInfo::name(ports.bundleInfo),
-            {modelPorts.inputSources, ports.permission, ports.workspace}) {
+      view_(model_, std::move(host), {modelPorts.inputSources, ports.workspace}) {
     model_.addObserver([this] { setNeedsRender(); });
     view_.willChange = [this] { setNeedsRender(); };
 }
@@ -29,7 +29,7 @@ void SettingsWindow::show() {
 
 void SettingsWindow::makeWindow() {
     window_ = &ports_.windows.makeWindow();
-    window_->setTitle(AppInfo::name(ports_.bundleInfo) + titleSuffix);
+    window_->setTitle(title_);
     window_->setStyle(
         {.titled = true, .closable = true, .miniaturizable = true, .resizable = false});
     window_->setWillClose([this] { windowWillClose(); });

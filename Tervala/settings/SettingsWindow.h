@@ -3,12 +3,10 @@
 #include <memory>
 #include <optional>
 
-#include "Tervala/app/Permission.h"
 #include "Tervala/settings/SettingsModel.h"
 #include "Tervala/settings/SettingsView.h"
 #include "Tervala/settings/TranslationConfiguration.h"
 #include "platform/Application.h"
-#include "platform/BundleInfo.h"
 #include "platform/Windows.h"
 #include "platform/Workspace.h"
 
@@ -21,14 +19,12 @@ public:
     struct Ports {
         Windows& windows;
         Application& application;
-        BundleInfo& bundleInfo;
         Workspace& workspace;
-        Permission& permission;
     };
 
     static constexpr const char* titleSuffix = " 설정";
 
-    SettingsWindow(SettingsModel::Ports modelPorts, Ports ports);
+    SettingsWindow(SettingsModel::Ports modelPorts, Ports ports, SettingsView::Host host);
     SettingsWindow(const SettingsWindow&) = delete;
     SettingsWindow& operator=(const SettingsWindow&) = delete;
 
@@ -47,6 +43,7 @@ private:
     void runTranslationTask();
 
     Ports ports_;
+    std::string title_;
     EventLoop& loop_;
     SettingsModel model_;
     SettingsView view_;

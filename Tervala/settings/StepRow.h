@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "Tervala/settings/ViewNode.h"
+#include "platform/ViewNode.h"
 
 namespace tervala {
 

@@ -9,8 +9,8 @@
 
 #include "Tervala/shortcuts/Shortcut.h"
 #include "Tervala/support/Defaults.h"
+#include "Tervala/support/EventLoop.h"
 #include "platform/AccessibilityPermission.h"
-#include "platform/EventLoop.h"
 #include "platform/EventTaps.h"
 #include "platform/HotKeys.h"
 #include "platform/InputSources.h"

@@ -6,7 +6,7 @@
 #include <memory>
 #include <optional>
 
-#include "platform/EventLoop.h"
+#include "Tervala/support/EventLoop.h"
 
 namespace tervala {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "Tervala/support/EventLoop.h"
 #include "Tervala/support/LogSink.h"
-#include "platform/EventLoop.h"
 
 namespace tervala {
 

@@ -7,7 +7,7 @@
 #include <thread>
 #include <type_traits>
 
-#include "platform/EventLoop.h"
+#include "Tervala/support/EventLoop.h"
 
 namespace tervala {
 

@@ -4,8 +4,8 @@
 #include <memory>
 #include <utility>
 
+#include "Tervala/support/EventLoop.h"
 #include "Tervala/support/TaskContext.h"
-#include "platform/EventLoop.h"
 
 namespace tervala {
 

@@ -11,7 +11,8 @@ class EventLoop;
 TaskHandle spawn(EventLoop& loop, Task<void> task);
 
 // Frees the frames of every spawned task of loop that has not finished. Called by a loop that
-// is going away, after its background work has ended and before its queues are dropped.
+// is going away, after its background work has ended and before its queues are dropped (the
+// duty every loop backend has; EventLoop.h).
 void destroyPendingTasks(EventLoop& loop);
 
 }  // namespace tervala

@@ -10,6 +10,8 @@ namespace tervala {
 // to the loop. Going away kills and reaps every child still running.
 // Each child leads a process group of its own, so that ending it ends what it started too; a
 // group that ignores the terminate request is killed once killGrace has passed.
+// Linux-only, like the rest of platform/posix: it relies on pidfd_open, eventfd and
+// posix_spawn_file_actions_addchdir_np.
 class PosixChildProcesses final : public ChildProcesses {
 public:
     static constexpr Duration defaultKillGrace = std::chrono::seconds(2);

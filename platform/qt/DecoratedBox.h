@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "Tervala/settings/ViewDecoration.h"
+#include "platform/ViewDecoration.h"
 
 namespace tervala::qt {
 

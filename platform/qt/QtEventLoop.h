@@ -4,7 +4,7 @@
 #include <memory>
 #include <mutex>
 
-#include "platform/EventLoop.h"
+#include "Tervala/support/EventLoop.h"
 
 class QObject;
 

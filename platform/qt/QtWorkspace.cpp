@@ -5,13 +5,9 @@
 #include <QDesktopServices>
 #include <QUrl>
 
-#include "platform/standin/StandInNotice.h"
+#include "Tervala/support/Logger.h"
 
 namespace tervala::qt {
-
-QtWorkspace::QtWorkspace() {
-    standin::announceStandIn("the front application", "none is reported");
-}
 
 int QtWorkspace::processIdentifier() const {
     return static_cast<int>(::getpid());

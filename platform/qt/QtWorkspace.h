@@ -8,8 +8,6 @@ namespace tervala::qt {
 // Which program is in front is not known here yet (a stand-in answers none).
 class QtWorkspace final : public Workspace {
 public:
-    QtWorkspace();
-
     std::optional<RunningApplication> frontmostApplication() const override { return std::nullopt; }
     int processIdentifier() const override;
     // Web and file addresses only: another scheme (a settings pane of another system) has no

@@ -42,7 +42,7 @@ void SessionBusService::Reopen() {
 
 void SessionBusService::Post(const QString& name) {
     if (onPost) {
-        onPost(name);
+        onPost(name.toStdString());
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include <QObject>
 #include <QString>
@@ -30,7 +31,7 @@ public:
     // Called on the main thread when a later start hands over.
     std::function<void()> onReopen;
     // Called on the main thread with the name another program posted.
-    std::function<void(const QString& name)> onPost;
+    std::function<void(const std::string& name)> onPost;
 
 public Q_SLOTS:
     Q_SCRIPTABLE void Reopen();

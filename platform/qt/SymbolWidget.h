@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "Tervala/settings/ViewNode.h"
+#include "platform/ViewNode.h"
 
 namespace tervala::qt {
 

@@ -7,7 +7,7 @@
 
 #include <QWidget>
 
-#include "Tervala/settings/ViewNode.h"
+#include "platform/ViewNode.h"
 #include "platform/qt/QtTextView.h"
 
 class QBoxLayout;

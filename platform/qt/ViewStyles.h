@@ -4,7 +4,7 @@
 #include <QFont>
 #include <QPalette>
 
-#include "Tervala/settings/ViewStyle.h"
+#include "platform/ViewStyle.h"
 
 namespace tervala::qt {
 

@@ -4,8 +4,6 @@
 #include <sstream>
 #include <system_error>
 
-#include "platform/posix/UserFolders.h"
-
 namespace tervala::qt {
 
 namespace {
@@ -53,12 +51,6 @@ XdgLoginItemService::XdgLoginItemService(std::filesystem::path folder, std::stri
       entry_(folder_ / "com.tolka.tervala.desktop"),
       name_(std::move(name)),
       command_(std::move(command)) {}
-
-std::filesystem::path XdgLoginItemService::standardFolder() {
-    return std::filesystem::path(
-               UserFolders::xdg("XDG_CONFIG_HOME", UserFolders::home() + "/.config")) /
-           "autostart";
-}
 
 LoginItemService::Status XdgLoginItemService::status() const {
     std::ifstream file(entry_);

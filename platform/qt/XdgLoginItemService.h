@@ -18,9 +18,6 @@ public:
     XdgLoginItemService(std::filesystem::path folder, std::string name,
                         std::vector<std::string> command);
 
-    // The folder the XDG rules give for this user.
-    static std::filesystem::path standardFolder();
-
     Status status() const override;
     std::optional<std::string> registerService() override;
     std::optional<std::string> unregisterService() override;

@@ -7,8 +7,13 @@ namespace {
 // A scripted tool's run. Its completions fire from timers on the virtual clock.
 class SimChildProcess final : public ChildProcess {
 public:
-    SimChildProcess(SimEventLoop& loop, const SimTool& tool, int& terminateRequests)
-        : loop_(loop), state_(std::make_shared<State>()), terminateRequests_(terminateRequests) {
+    SimChildProcess(SimEventLoop& loop, const SimTool& tool, const ChildProcessCommand& command,
+                    int& terminateRequests)
+        : loop_(loop),
+          state_(std::make_shared<State>()),
+          outputLimit_(command.outputLimit),
+          capturesStandardError_(command.captureStandardError),
+          terminateRequests_(terminateRequests) {
         state_->tool = tool;
         if (tool.neverClosesOutput) {
             return;
@@ -46,11 +51,9 @@ public:
         }
     }
 
-    Output standardOutput() const override {
-        return {state_->outputsClosed ? state_->tool.answer : "", false};
-    }
+    Output standardOutput() const override { return captured(state_->tool.answer); }
     Output standardError() const override {
-        return {state_->outputsClosed ? state_->tool.errorText : "", false};
+        return capturesStandardError_ ? captured(state_->tool.errorText) : Output{};
     }
 
 private:
@@ -79,6 +82,14 @@ private:
         std::function<void(const State&, bool)> done;
     };
 
+    // What a stream gave, kept up to the command's limit as a real pipe's reader keeps it.
+    Output captured(const std::string& bytes) const {
+        if (!state_->outputsClosed) {
+            return {};
+        }
+        return {bytes.substr(0, outputLimit_), bytes.size() > outputLimit_};
+    }
+
     void watch(Duration limit, bool (*ready)(const State&),
                std::function<void(const State&, bool)> done) {
         if (ready(*state_)) {
@@ -97,6 +108,8 @@ private:
 
     SimEventLoop& loop_;
     std::shared_ptr<State> state_;
+    std::size_t outputLimit_;
+    bool capturesStandardError_;
     int& terminateRequests_;
 };
 
@@ -116,7 +129,7 @@ std::unique_ptr<ChildProcess> SimChildProcesses::start(const ChildProcessCommand
     if (found->second.whileRunning) {
         loop_.post([hook = found->second.whileRunning, command] { hook(command); });
     }
-    return std::make_unique<SimChildProcess>(loop_, found->second, terminateRequests);
+    return std::make_unique<SimChildProcess>(loop_, found->second, command, terminateRequests);
 }
 
 }  // namespace tervala::sim

@@ -10,7 +10,7 @@
 #include <optional>
 #include <utility>
 
-#include "platform/EventLoop.h"
+#include "Tervala/support/EventLoop.h"
 
 namespace tervala::sim {
 

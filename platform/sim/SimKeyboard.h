@@ -3,7 +3,7 @@
 #include <functional>
 #include <vector>
 
-#include "platform/EventLoop.h"
+#include "Tervala/support/EventLoop.h"
 #include "platform/KeyEventPoster.h"
 
 namespace tervala::sim {

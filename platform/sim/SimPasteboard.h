@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/EventLoop.h"
+#include "Tervala/support/EventLoop.h"
 #include "platform/Pasteboard.h"
 
 namespace tervala::sim {

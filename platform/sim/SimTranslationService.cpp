@@ -3,8 +3,8 @@
 #include <unicode/translit.h>
 #include <unicode/unistr.h>
 
-#include "Tervala/run/TextRules.h"
 #include "Tervala/support/Sleep.h"
+#include "Tervala/support/UnicodeText.h"
 
 namespace tervala::sim {
 
@@ -24,7 +24,7 @@ std::string romanized(const std::string& text) {
         icu::UnicodeString one(unicode.char32At(at));
         std::string piece;
         one.toUTF8String(piece);
-        if (!TextRules::containsHangul(std::string_view(piece))) {
+        if (!UnicodeText::containsHangul(std::string_view(piece))) {
             spelled += piece;
         }
     }

@@ -4,8 +4,8 @@
 #include <optional>
 #include <vector>
 
-#include "Tervala/engines/TranslationError.h"
-#include "platform/EventLoop.h"
+#include "Tervala/support/EventLoop.h"
+#include "platform/TranslationError.h"
 #include "platform/TranslationService.h"
 
 namespace tervala::sim {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Tervala/engines/TranslationError.h"
+#include "platform/TranslationError.h"
 #include "platform/TranslationService.h"
 #include "platform/standin/StandInNotice.h"
 

@@ -13,6 +13,7 @@
 #include "Tervala/support/Logger.h"
 #include "platform/sim/SimPlatform.h"
 #include "platform/sim/SimUserKeyboard.h"
+#include "support/CaseName.h"
 
 namespace {
 
@@ -21,6 +22,7 @@ using tervala::AppDelegate;
 using tervala::Program;
 using tervala::Shortcut;
 using tervala::sim::SimImageFactory;
+using tervala::testing::CaseName;
 
 constexpr std::uint16_t tab = 48;
 
@@ -128,11 +130,11 @@ TEST_P(LaterLaunchTest, OpensSettingsOnlyWhileSetupIsUnfinished) {
     EXPECT_EQ(warns(), later.opensSettings);
 }
 
-INSTANTIATE_TEST_SUITE_P(States, LaterLaunchTest,
+INSTANTIATE_TEST_SUITE_P(, LaterLaunchTest,
                          testing::Values(LaterLaunch{"Ready", true, true, false},
                                          LaterLaunch{"PermissionMissing", false, true, true},
                                          LaterLaunch{"PackMissing", true, false, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 TEST_F(LaunchTest, UntilThePackIsKnownTheIconWarnsOnlyAboutThePermission) {
     setUp(true, false, true);

@@ -7,6 +7,7 @@
 #include "Tervala/app/StatusMenu.h"
 #include "Tervala/engines/AIProvider.h"
 #include "platform/sim/SimPlatform.h"
+#include "support/CaseName.h"
 
 using tervala::AttributedString;
 using tervala::Menu;
@@ -14,6 +15,7 @@ using tervala::MenuItem;
 using tervala::StatusMenu;
 using tervala::VectorImage;
 using tervala::sim::SimImageFactory;
+using tervala::testing::CaseName;
 
 namespace {
 
@@ -188,7 +190,7 @@ TEST_P(StatusMenuReadinessTest, TitleTooltipAndMenuFollowTheSetup) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    States, StatusMenuReadinessTest,
+    , StatusMenuReadinessTest,
     testing::Values(Readiness{"Ready", true, true, {}},
                     Readiness{"PermissionMissing",
                               false,
@@ -203,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(
                               false,
                               {"⚠︎ 손쉬운 사용 권한 켜기… -> openPermission",
                                "⚠︎ 영어 번역 언어팩 받기… -> openSettings"}}),
-    [](const testing::TestParamInfo<Readiness>& info) { return info.param.name; });
+    CaseName());
 
 TEST_F(StatusMenuTest, ShortcutLinesShowTheStoredShortcutsAndTheChosenTool) {
     setReadiness(true, true);

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "Tervala/engines/TranslationError.h"
 #include "Tervala/support/MemoryDefaults.h"
 #include "engines/TaskRunner.h"
+#include "platform/TranslationError.h"
 #include "platform/sim/SimTranslationService.h"
 
 using namespace std::chrono_literals;

@@ -3,8 +3,9 @@
 // left as it is or has exactly the chosen segment replaced.
 #include <limits>
 
-#include "Tervala/settings/ViewNode.h"
 #include "faults/FaultScene.h"
+#include "platform/ViewNode.h"
+#include "support/CaseName.h"
 
 namespace tervala::testing {
 namespace {
@@ -67,7 +68,7 @@ TEST_P(BadSelection, TheOwnWindowStaysInsideTheText) {
 
 // The field holds u"첫 줄\n안녕하세요", nine units; a bare caret takes its line up to the caret.
 INSTANTIATE_TEST_SUITE_P(
-    Cases, BadSelection,
+    , BadSelection,
     ::testing::Values(
         SelectionCase{"CaretPastTheEnd", {12, 0}, FaultScene::english, "keyboard"},
         SelectionCase{"RangePastTheEnd", {12, 3}, FaultScene::english, "keyboard"},
@@ -80,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
         SelectionCase{"SmallestLocationAndLength", {smallest, smallest}, std::nullopt, "ax"},
         SelectionCase{
             "NegativeLocationHugeLength", {-3, largest}, u"cheos jul\nHello", "ax-select+paste"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 // Edits the way an application does, its selection kept inside the new text.
 using Edit = void (*)(SimElement&);
@@ -136,7 +137,7 @@ const std::vector<std::string> changed = {RouteOutcome::fieldChanged};
 const std::vector<std::string> unreadable = {"이 칸의 글을 읽지 못했습니다"};
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, ChangingField,
+    , ChangingField,
     ::testing::Values(
         // After the segment: it is still there, and only it is replaced.
         ChangeCase{"GrowsAtTheCheck", "AXValue", 3, grow, u"첫 줄\nHello요", {}},
@@ -150,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
             "ShrinksBeforeThePaste", "AXSelectedTextRange", 4, shrink, u"첫 줄\nannyeonghase", {}},
         ChangeCase{"ShiftsBeforeThePaste", "AXSelectedTextRange", 4, shift, u"아첫 줄\nHello", {}},
         ChangeCase{"EmptiesBeforeThePaste", "AXSelectedTextRange", 4, clear, u"", unreadable}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 }  // namespace
 }  // namespace tervala::testing

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "faults/FaultScene.h"
+#include "support/CaseName.h"
 
 namespace tervala::testing {
 namespace {
@@ -83,7 +84,7 @@ TEST_P(FaultAtEveryMoment, KeepsThePromisesOfARun) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, FaultAtEveryMoment,
+    , FaultAtEveryMoment,
     ::testing::Values(
         // Another program's copy is never overwritten: the snapshot took it, or the program
         // leaves the pasteboard to it.
@@ -107,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
                        });
                    },
                    MomentScene::userClipboard()}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 }  // namespace
 }  // namespace tervala::testing

@@ -4,15 +4,22 @@
 #include <cstring>
 
 #include "faults/FaultScene.h"
+#include "support/CaseName.h"
 
 namespace tervala::testing {
 namespace {
 
 using Slot = Shortcut::Slot;
 
-class RouteFaults : public FaultScene, public ::testing::WithParamInterface<bool> {
+// The field in front answers the accessibility interface, or only the keyboard route can reach it.
+struct RouteCase {
+    const char* name;
+    bool accessible;
+};
+
+class RouteFaults : public FaultScene, public ::testing::WithParamInterface<RouteCase> {
 protected:
-    RouteFaults() { app.accessible = GetParam(); }
+    RouteFaults() { app.accessible = GetParam().accessible; }
 };
 
 // A pattern whose length is prime, so that a shifted or truncated copy cannot match it.
@@ -64,11 +71,16 @@ struct Trace {
     bool operator==(const Trace&) const = default;
 };
 
-class PressesDuringARun : public FaultScene,
-                          public ::testing::WithParamInterface<std::tuple<bool, Slot>> {
+struct PressCase {
+    const char* name;
+    bool accessible;
+    Slot slot;
+};
+
+class PressesDuringARun : public FaultScene, public ::testing::WithParamInterface<PressCase> {
 public:
     PressesDuringARun() {
-        app.accessible = std::get<0>(GetParam());
+        app.accessible = GetParam().accessible;
         sim.simTranslation.latency = 700ms;
         chooseTool("Hello", 700ms);
     }
@@ -78,7 +90,7 @@ public:
         if (withPressesEvery10ms) {
             pressEvery10ms(Slot::quick);
         }
-        pressExpectingAnEnd(std::get<1>(GetParam()));
+        pressExpectingAnEnd(GetParam().slot);
         Trace trace{{}, {}, busyChanges, app.focused->value, clipboardWithoutMarkers()};
         for (const Shown& toast : toasts()) {
             trace.toasts.push_back(std::to_string(toast.time / 1ms) + " " + toast.text);
@@ -108,9 +120,13 @@ TEST_P(PressesDuringARun, AreDroppedWithoutATrace) {
     EXPECT_EQ(alone.field, english);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothRoutesBothSlots, PressesDuringARun,
-                         ::testing::Combine(::testing::Bool(),
-                                            ::testing::Values(Slot::quick, Slot::quality)));
+INSTANTIATE_TEST_SUITE_P(
+    , PressesDuringARun,
+    ::testing::Values(PressCase{"QuickOnTheAccessibilityRoute", true, Slot::quick},
+                      PressCase{"QualityOnTheAccessibilityRoute", true, Slot::quality},
+                      PressCase{"QuickOnTheKeyboardRoute", false, Slot::quick},
+                      PressCase{"QualityOnTheKeyboardRoute", false, Slot::quality}),
+    CaseName());
 
 struct HangCase {
     const char* name;
@@ -143,16 +159,19 @@ TEST_P(HungApplication, CostsTheMessagingTimeoutPerQuestion) {
     EXPECT_EQ(clipboardWithoutMarkers(), userClipboard());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, HungApplication,
+INSTANTIATE_TEST_SUITE_P(, HungApplication,
                          ::testing::Values(
                              // The focus, the tree switch, the keyboard route's focus.
                              HangCase{"FromTheStart", false, 2415},
                              // Its subrole, value, the tree switch, value and selection again, the
                              // keyboard route's focus.
                              HangCase{"OnceItNamedItsFocus", true, 3915}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
-INSTANTIATE_TEST_SUITE_P(AccessibleOrNot, RouteFaults, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(, RouteFaults,
+                         ::testing::Values(RouteCase{"AccessibilityRoute", true},
+                                           RouteCase{"KeyboardRoute", false}),
+                         CaseName());
 
 }  // namespace
 }  // namespace tervala::testing

@@ -9,6 +9,7 @@
 #include "Tervala/shortcuts/Shortcut.h"
 #include "platform/posix/FileDefaults.h"
 #include "platform/sim/SimPlatform.h"
+#include "support/CaseName.h"
 #include "support/TempFolder.h"
 
 namespace tervala::testing {
@@ -47,7 +48,7 @@ TEST_P(DefaultsFileFaults, ReadersFallBackAndTheFileIsKept) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, DefaultsFileFaults,
+    , DefaultsFileFaults,
     ::testing::Values(
         FileCase{"Truncated", R"({"shortcut": {"data": "eyJrZXlDb2RlIjo0)", true},
         FileCase{"WrongTypes",
@@ -55,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
                  R"( "qualityProvider": {"data": "Y2xhdWRl"}, "writeMethod": true})"},
         FileCase{"DataOfTheWrongShape",
                  R"({"shortcut": {"data": "bm90IGpzb24="}, "shortcutQuality": {"data": 5}})"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 // A folder where the temporary file goes makes every save fail, even for root.
 TEST(DefaultsFileUnwritable, KeepsTheFileOnDiskAndTheValueInMemory) {
@@ -69,7 +70,12 @@ TEST(DefaultsFileUnwritable, KeepsTheFileOnDiskAndTheValueInMemory) {
     EXPECT_EQ(folder.read("defaults.json"), R"({"qualityProvider": "codex"})");
 }
 
-class RefusedHotKeys : public ::testing::TestWithParam<bool> {
+struct PermissionCase {
+    const char* name;
+    bool trusted;
+};
+
+class RefusedHotKeys : public ::testing::TestWithParam<PermissionCase> {
 protected:
     sim::SimPlatform desktop;
     HotKeyCenter center{desktop.simHotKeys, desktop.simEventTaps,  desktop.memoryDefaults,
@@ -77,7 +83,7 @@ protected:
 };
 
 TEST_P(RefusedHotKeys, BothSlotsRefusedShareOneTapOrNone) {
-    const bool trusted = GetParam();
+    const bool trusted = GetParam().trusted;
     desktop.simPermission.trusted = trusted;
     for (const Slot slot : Shortcut::allSlots) {
         const Shortcut shortcut = Shortcut::defaultShortcut(slot);
@@ -93,7 +99,10 @@ TEST_P(RefusedHotKeys, BothSlotsRefusedShareOneTapOrNone) {
         desktop.memoryDefaults.dictionary().empty());  // nothing stored on the user's behalf
 }
 
-INSTANTIATE_TEST_SUITE_P(WithAndWithoutPermission, RefusedHotKeys, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(, RefusedHotKeys,
+                         ::testing::Values(PermissionCase{"WithPermission", true},
+                                           PermissionCase{"WithoutPermission", false}),
+                         CaseName());
 
 }  // namespace
 }  // namespace tervala::testing

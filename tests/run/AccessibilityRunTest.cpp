@@ -1,4 +1,5 @@
 #include "RunScene.h"
+#include "support/CaseName.h"
 
 namespace tervala::testing {
 namespace {
@@ -62,7 +63,7 @@ TEST_P(TextFieldSegments, OnlyTheSegmentIsReplaced) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, TextFieldSegments,
+    , TextFieldSegments,
     ::testing::Values(SegmentCase{"CaretInTheMiddleKeepsTheRestOfTheLine",
                                   u"첫 줄\n안녕하세요 친구",
                                   {9, 0},
@@ -72,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   {0, 11},
                                   u"Hello\nThank you\n끝"},
                       SegmentCase{"SelectionPastTheEndIsCutToTheText", u"네", {0, 40}, u"Yes"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST_F(TextFieldRun, TypingDuringASlowTranslationLeavesTheFieldAlone) {
     chooseTool("Hello", 3s);
@@ -223,7 +224,7 @@ TEST_P(TextFieldDirectWrite, WritesOrPastes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, TextFieldDirectWrite,
+    , TextFieldDirectWrite,
     ::testing::Values(DirectWriteCase{"Replaces", SimDesktopApp::SelectedTextWrite::replaces,
                                       u"Hello", "ax-write", false, false},
                       DirectWriteCase{"AcceptsButChangesNothing",
@@ -232,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DirectWriteCase{"ChangesSomethingElseToo",
                                       SimDesktopApp::SelectedTextWrite::changesMore, u"Hello ",
                                       "ax-write", false, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST_F(TextFieldRun, OtherWriteMethodTextsPaste) {
     sim.defaults().set("writeMethod", std::string("AX"));

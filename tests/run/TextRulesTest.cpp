@@ -3,6 +3,7 @@
 #include <string>
 
 #include "Tervala/run/TextRules.h"
+#include "support/CaseName.h"
 
 using tervala::TextRange;
 using tervala::TextRules;
@@ -10,6 +11,7 @@ using tervala::TextRules;
 namespace {
 
 struct RangeCase {
+    const char* name;
     std::u16string text;
     TextRange selection;
     TextRange expected;
@@ -25,24 +27,33 @@ TEST_P(TargetRange, PicksTheSelectionOrTheCaretLine) {
 const std::u16string tenUnits = u"0123456789";
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, TargetRange,
-    testing::Values(RangeCase{tenUnits, {5, 3}, {5, 3}},        // used unchanged
-                    RangeCase{tenUnits, {8, 5}, {8, 2}},        // clipped to the text
-                    RangeCase{tenUnits, {-4, 2}, {0, 2}},       // negative location raised
-                    RangeCase{u"ab\ncdefgh", {12, 0}, {3, 6}},  // past the end: caret at end
-                    RangeCase{u"ab\ncd", {0, 0}, {0, 0}},       // caret at the start
-                    RangeCase{u"ab\ncd", {3, 0}, {3, 0}},       // caret right after a break
-                    RangeCase{u"안녕\n하세요", {6, 0}, {3, 3}},
-                    RangeCase{u"안녕\n하세요", {2, 0}, {0, 2}},
-                    RangeCase{u"ab\r\ncd", {6, 0}, {4, 2}},  // after the CR LF pair
-                    RangeCase{u"ab\u2028cd", {5, 0}, {3, 2}},
-                    RangeCase{u"ab\u2029cd", {5, 0}, {3, 2}},
-                    RangeCase{u"ab\u000Ccd", {5, 0}, {0, 5}},  // form feed is no break
-                    RangeCase{u"ab\u000B\u0085cd", {6, 0}, {0, 6}},
-                    RangeCase{u"한 줄\n둘째 줄 뒤", {8, 0}, {4, 4}},  // text after the caret stays
-                    RangeCase{u"a\nb\nc", {0, 5}, {0, 5}},            // a selection spans lines
-                    RangeCase{u"abc", {2147483647, 0}, {0, 3}}, RangeCase{u"abc", {1, -1}, {0, 1}},
-                    RangeCase{u"", {0, 0}, {0, 0}}));
+    , TargetRange,
+    testing::Values(
+        RangeCase{"SelectionUsedUnchanged", tenUnits, {5, 3}, {5, 3}},     // used unchanged
+        RangeCase{"SelectionClippedToTheText", tenUnits, {8, 5}, {8, 2}},  // clipped to the text
+        RangeCase{"NegativeLocationRaised", tenUnits, {-4, 2}, {0, 2}},  // negative location raised
+        RangeCase{"CaretPastTheEndTakesTheLastLine",
+                  u"ab\ncdefgh",
+                  {12, 0},
+                  {3, 6}},                                        // past the end: caret at end
+        RangeCase{"CaretAtTheStart", u"ab\ncd", {0, 0}, {0, 0}},  // caret at the start
+        RangeCase{"CaretRightAfterABreak", u"ab\ncd", {3, 0}, {3, 0}},  // caret right after a break
+        RangeCase{"HangulSecondLine", u"안녕\n하세요", {6, 0}, {3, 3}},
+        RangeCase{"HangulFirstLine", u"안녕\n하세요", {2, 0}, {0, 2}},
+        RangeCase{"AfterCrLf", u"ab\r\ncd", {6, 0}, {4, 2}},  // after the CR LF pair
+        RangeCase{"AfterLineSeparator", u"ab\u2028cd", {5, 0}, {3, 2}},
+        RangeCase{"AfterParagraphSeparator", u"ab\u2029cd", {5, 0}, {3, 2}},
+        RangeCase{"FormFeedIsNoBreak", u"ab\u000Ccd", {5, 0}, {0, 5}},  // form feed is no break
+        RangeCase{"VerticalTabAndNextLineAreNoBreaks", u"ab\u000B\u0085cd", {6, 0}, {0, 6}},
+        RangeCase{"TextAfterTheCaretStays",
+                  u"한 줄\n둘째 줄 뒤",
+                  {8, 0},
+                  {4, 4}},                                             // text after the caret stays
+        RangeCase{"SelectionSpansLines", u"a\nb\nc", {0, 5}, {0, 5}},  // a selection spans lines
+        RangeCase{"HugeCaret", u"abc", {2147483647, 0}, {0, 3}},
+        RangeCase{"NegativeLength", u"abc", {1, -1}, {0, 1}},
+        RangeCase{"EmptyText", u"", {0, 0}, {0, 0}}),
+    tervala::testing::CaseName());
 
 TEST(TextRulesHangul, CountsOnlyTheThreeBlocks) {
     EXPECT_TRUE(TextRules::containsHangul(u"가"));
@@ -80,6 +91,7 @@ TEST(TextRulesHangul, Utf8FormAgreesAndSurvivesBrokenBytes) {
 }
 
 struct SplitCase {
+    const char* name;
     std::string text;
     TextRules::Split expected;
 };
@@ -94,16 +106,21 @@ TEST_P(SplitWhitespace, KeepsEdgesAndGivesBackTheInput) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, SplitWhitespace,
-    testing::Values(SplitCase{"  안녕  ", {"  ", "안녕", "  "}},
-                    SplitCase{"\n\t안녕", {"\n\t", "안녕", ""}},
-                    SplitCase{"안녕", {"", "안녕", ""}}, SplitCase{"   ", {"   ", "", ""}},
-                    SplitCase{"", {"", "", ""}}, SplitCase{"a b", {"", "a b", ""}},
-                    SplitCase{"안녕\r\n", {"", "안녕", "\r\n"}},
+    , SplitWhitespace,
+    testing::Values(SplitCase{"SpacesOnBothSides", "  안녕  ", {"  ", "안녕", "  "}},
+                    SplitCase{"NewlineAndTabBefore", "\n\t안녕", {"\n\t", "안녕", ""}},
+                    SplitCase{"NoWhitespace", "안녕", {"", "안녕", ""}},
+                    SplitCase{"OnlySpaces", "   ", {"   ", "", ""}},
+                    SplitCase{"Empty", "", {"", "", ""}},
+                    SplitCase{"InnerSpaceIsCore", "a b", {"", "a b", ""}},
+                    SplitCase{"CrLfAfter", "안녕\r\n", {"", "안녕", "\r\n"}},
                     // a space with a combining mark is one whitespace character
-                    SplitCase{" \xcc\x81안녕", {" \xcc\x81", "안녕", ""}},
-                    SplitCase{"\xe3\x80\x80안녕\xc2\xa0", {"\xe3\x80\x80", "안녕", "\xc2\xa0"}},
-                    SplitCase{"x", {"", "x", ""}}));
+                    SplitCase{"SpaceWithCombiningMark", " \xcc\x81안녕", {" \xcc\x81", "안녕", ""}},
+                    SplitCase{"IdeographicAndNoBreakSpaces",
+                              "\xe3\x80\x80안녕\xc2\xa0",
+                              {"\xe3\x80\x80", "안녕", "\xc2\xa0"}},
+                    SplitCase{"SingleLetter", "x", {"", "x", ""}}),
+    tervala::testing::CaseName());
 
 TEST(TextRulesSplit, BrokenUtf8IsKeptWhole) {
     const std::string broken = " \xff\xfe ";

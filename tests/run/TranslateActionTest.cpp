@@ -1,6 +1,7 @@
 #include "RunScene.h"
+#include "support/CaseName.h"
 
-#include "Tervala/settings/ViewNode.h"
+#include "platform/ViewNode.h"
 
 namespace tervala::testing {
 namespace {
@@ -62,12 +63,12 @@ TEST_P(PressRefusals, RefuseBeforeBusy) {
     EXPECT_EQ(sim.desktop.focusedElement()->value, u"안녕하세요");
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, PressRefusals,
+INSTANTIATE_TEST_SUITE_P(, PressRefusals,
                          ::testing::Values(RefusalCase{"NoPermission", false, false,
                                                        "먼저 '손쉬운 사용' 권한을 켜십시오", true},
                                            RefusalCase{"SecureInput", true, true,
                                                        "비밀번호 칸에서는 쓸 수 없습니다", false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 TEST_F(PressChecks, NoFrontApplicationEndsSilently) {
     sim.desktop.frontPid.reset();

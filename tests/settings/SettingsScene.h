@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "Tervala/app/AppInfo.h"
 #include "Tervala/app/Permission.h"
 #include "Tervala/engines/AITranslator.h"
 #include "Tervala/engines/Translator.h"
@@ -73,10 +74,12 @@ protected:
                 desktop.simInputSources};
     }
     SettingsWindow::Ports windowPorts() {
-        return {desktop.simWindows, desktop.simApplication, desktop.simBundleInfo,
-                desktop.simWorkspace, permission};
+        return {desktop.simWindows, desktop.simApplication, desktop.simWorkspace};
     }
-    SettingsWindow settings{modelPorts(), windowPorts()};
+    SettingsView::Host host() {
+        return {AppInfo::name(desktop.simBundleInfo), [this] { permission.openSettings(); }};
+    }
+    SettingsWindow settings{modelPorts(), windowPorts(), host()};
 };
 
 }  // namespace tervala::testing

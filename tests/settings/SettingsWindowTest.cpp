@@ -18,7 +18,7 @@ protected:
 
 TEST_F(SettingsWindowTest, ShowingMakesOneWindowInFrontWithItsTitleAndStyle) {
     desktop.simBundleInfo.values["CFBundleDisplayName"] = std::string("테르발라");
-    SettingsWindow named{modelPorts(), windowPorts()};
+    SettingsWindow named{modelPorts(), windowPorts(), host()};
     named.show();
     named.show();
     settle();

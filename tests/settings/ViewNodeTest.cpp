@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Tervala/settings/ViewNode.h"
+#include "platform/ViewNode.h"
 #include "platform/sim/SimLocalKeyMonitors.h"
 #include "platform/sim/SimWindowSystem.h"
 

@@ -6,6 +6,7 @@
 #include "Tervala/shortcuts/Shortcut.h"
 #include "Tervala/support/MemoryDefaults.h"
 #include "platform/sim/SimInputSources.h"
+#include "support/CaseName.h"
 
 using tervala::dataOf;
 namespace EventFlags = tervala::EventFlags;
@@ -46,7 +47,7 @@ TEST(Shortcut, SaveWritesJsonDataAndLeavesTheOtherSlot) {
 }
 
 struct StoredCase {
-    const char* what;
+    const char* name;
     std::optional<std::string> json;   // stored as data; absent: stored as a string
     std::optional<Shortcut> expected;  // absent: the default
 };
@@ -62,32 +63,32 @@ TEST_P(StoredValue, ReadsOrFallsBackToTheDefault) {
         defaults.set("shortcut", std::string(R"({"keyCode":8,"modifiers":256})"));
     }
     EXPECT_EQ(Shortcut::stored(Slot::quick, defaults),
-              c.expected.value_or(Shortcut::defaultShortcut(Slot::quick)))
-        << c.what;
+              c.expected.value_or(Shortcut::defaultShortcut(Slot::quick)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Shortcut, StoredValue,
+    , StoredValue,
     testing::Values(
-        StoredCase{"plain", R"({"keyCode":8,"modifiers":256})", Shortcut{8, 256}},
-        StoredCase{"members in another order, others ignored",
+        StoredCase{"Plain", R"({"keyCode":8,"modifiers":256})", Shortcut{8, 256}},
+        StoredCase{"MembersInAnotherOrderOthersIgnored",
                    R"( {"extra":[1],"modifiers":6144,"keyCode":49} )", Shortcut{49, 6144}},
-        StoredCase{"unknown mask bits are kept", R"({"keyCode":8,"modifiers":65793})",
+        StoredCase{"UnknownMaskBitsAreKept", R"({"keyCode":8,"modifiers":65793})",
                    Shortcut{8, 65793}},
-        StoredCase{"largest values", R"({"keyCode":4294967295,"modifiers":4294967295})",
+        StoredCase{"LargestValues", R"({"keyCode":4294967295,"modifiers":4294967295})",
                    Shortcut{4294967295u, 4294967295u}},
-        StoredCase{"JSON text stored as a string", std::nullopt, std::nullopt},
-        StoredCase{"missing member", R"({"keyCode":8})", std::nullopt},
-        StoredCase{"negative", R"({"keyCode":8,"modifiers":-1})", std::nullopt},
-        StoredCase{"above 32 bits", R"({"keyCode":8,"modifiers":4294967296})", std::nullopt},
-        StoredCase{"beyond 64 bits", R"({"keyCode":8,"modifiers":1e30})", std::nullopt},
-        StoredCase{"fraction", R"({"keyCode":8.5,"modifiers":256})", std::nullopt},
-        StoredCase{"string member", R"({"keyCode":"8","modifiers":256})", std::nullopt},
-        StoredCase{"boolean member", R"({"keyCode":true,"modifiers":256})", std::nullopt},
-        StoredCase{"not an object", R"([8,256])", std::nullopt},
-        StoredCase{"broken JSON", R"({"keyCode":8,"modifiers":)", std::nullopt},
-        StoredCase{"not UTF-8", "{\"keyCode\":8,\"modifiers\":256,\"x\":\"\xff\"}", std::nullopt},
-        StoredCase{"empty", "", std::nullopt}));
+        StoredCase{"JsonTextStoredAsAString", std::nullopt, std::nullopt},
+        StoredCase{"MissingMember", R"({"keyCode":8})", std::nullopt},
+        StoredCase{"Negative", R"({"keyCode":8,"modifiers":-1})", std::nullopt},
+        StoredCase{"Above32Bits", R"({"keyCode":8,"modifiers":4294967296})", std::nullopt},
+        StoredCase{"Beyond64Bits", R"({"keyCode":8,"modifiers":1e30})", std::nullopt},
+        StoredCase{"Fraction", R"({"keyCode":8.5,"modifiers":256})", std::nullopt},
+        StoredCase{"StringMember", R"({"keyCode":"8","modifiers":256})", std::nullopt},
+        StoredCase{"BooleanMember", R"({"keyCode":true,"modifiers":256})", std::nullopt},
+        StoredCase{"NotAnObject", R"([8,256])", std::nullopt},
+        StoredCase{"BrokenJson", R"({"keyCode":8,"modifiers":)", std::nullopt},
+        StoredCase{"NotUtf8", "{\"keyCode\":8,\"modifiers\":256,\"x\":\"\xff\"}", std::nullopt},
+        StoredCase{"Empty", "", std::nullopt}),
+    tervala::testing::CaseName());
 
 struct TextCase {
     Shortcut shortcut;

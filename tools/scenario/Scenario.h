@@ -8,9 +8,9 @@
 #include <variant>
 #include <vector>
 
-#include "Tervala/engines/TranslationError.h"
 #include "Tervala/support/Defaults.h"
 #include "platform/Pasteboard.h"
+#include "platform/TranslationError.h"
 #include "platform/TranslationService.h"
 #include "platform/sim/SimChildProcesses.h"
 #include "platform/sim/SimDesktopApp.h"

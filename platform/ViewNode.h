@@ -7,8 +7,8 @@
 #include <variant>
 #include <vector>
 
-#include "Tervala/settings/ViewDecoration.h"
-#include "Tervala/settings/ViewStyle.h"
+#include "platform/ViewDecoration.h"
+#include "platform/ViewStyle.h"
 
 namespace tervala {
 

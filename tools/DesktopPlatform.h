@@ -4,6 +4,7 @@
 #include "platform/posix/FileDefaults.h"
 #include "platform/posix/PosixChildProcesses.h"
 #include "platform/posix/PosixFileSystem.h"
+#include "platform/posix/UserFolders.h"
 #include "platform/qt/AccessibilityStatusWatch.h"
 #include "platform/qt/BusNotifications.h"
 #include "platform/qt/DesktopBundleInfo.h"
@@ -26,25 +27,28 @@
 #include "platform/standin/StandInPasteboard.h"
 #include "platform/standin/StandInTranslationService.h"
 
-namespace tervala::qt {
+namespace tervala::tools {
 
-// The real desktop on Qt: every port this backend provides, and a named stand-in (which says
-// so in the log) for each it does not yet. Made on the main thread once the application
-// object exists.
-class QtPlatform final : public Platform {
+// The real desktop: the ports of the Qt backend, real files and processes, and a named stand-in
+// (which says so in the log) for each port no backend provides yet. Made on the main thread
+// once the application object exists.
+class DesktopPlatform final : public Platform {
 public:
     struct Places {
         std::filesystem::path defaultsFile = FileDefaults::standardLocation();
-        std::filesystem::path autostartFolder = XdgLoginItemService::standardFolder();
+        std::filesystem::path autostartFolder =
+            std::filesystem::path(
+                UserFolders::xdg("XDG_CONFIG_HOME", UserFolders::home() + "/.config")) /
+            "autostart";
         // What the login item starts: the program's own path and its arguments.
         std::vector<std::string> launchCommand;
         // The name the login item shows.
         std::string appName;
     };
 
-    explicit QtPlatform(Places places);
-    QtPlatform(const QtPlatform&) = delete;
-    QtPlatform& operator=(const QtPlatform&) = delete;
+    explicit DesktopPlatform(Places places);
+    DesktopPlatform(const DesktopPlatform&) = delete;
+    DesktopPlatform& operator=(const DesktopPlatform&) = delete;
 
     EventLoop& loop() override { return loop_; }
     Defaults& defaults() override { return defaults_; }
@@ -75,37 +79,37 @@ public:
     ChildProcesses& childProcesses() override { return processes_; }
     FileSystem& fileSystem() override { return files_; }
 
-    QtApplication& qtApplication() { return application_; }
-    BusNotifications& busNotifications() { return busNotifications_; }
-    QtWindows& qtWindows() { return windows_; }
-    QtToastPanel& qtToastPanel() { return toastPanel_; }
+    qt::QtApplication& qtApplication() { return application_; }
+    qt::BusNotifications& busNotifications() { return busNotifications_; }
+    qt::QtWindows& qtWindows() { return windows_; }
+    qt::QtToastPanel& qtToastPanel() { return toastPanel_; }
 
 private:
     // Declared first so that it outlives every part that may still hold tasks on it.
-    QtEventLoop loop_;
+    qt::QtEventLoop loop_;
     FileDefaults defaults_;
-    DesktopBundleInfo bundleInfo_;
+    qt::DesktopBundleInfo bundleInfo_;
     standin::StandInAccessibilityPermission permission_;
     standin::StandInInputSources inputSources_;
-    QtApplication application_;
-    QtStatusBar statusBar_;
-    QtImageFactory imageFactory_;
-    XdgLoginItemService loginItems_;
-    AccessibilityStatusWatch accessibilityStatus_;
-    BusNotifications busNotifications_;
-    QtRepeatingTimers timers_;
+    qt::QtApplication application_;
+    qt::QtStatusBar statusBar_;
+    qt::QtImageFactory imageFactory_;
+    qt::XdgLoginItemService loginItems_;
+    qt::AccessibilityStatusWatch accessibilityStatus_;
+    qt::BusNotifications busNotifications_;
+    qt::QtRepeatingTimers timers_;
     standin::StandInHotKeys hotKeys_;
-    QtWindows windows_;
-    QtLocalKeyMonitors keyMonitors_;
+    qt::QtWindows windows_;
+    qt::QtLocalKeyMonitors keyMonitors_;
     standin::StandInAccessibility accessibility_;
     standin::StandInPasteboard pasteboard_;
     standin::StandInKeyboard keyboard_;
-    QtScreens screens_;
-    QtToastPanel toastPanel_;
-    QtWorkspace workspace_;
+    qt::QtScreens screens_;
+    qt::QtToastPanel toastPanel_;
+    qt::QtWorkspace workspace_;
     standin::StandInTranslationService translation_;
     PosixFileSystem files_;
     PosixChildProcesses processes_{loop_};
 };
 
-}  // namespace tervala::qt
+}  // namespace tervala::tools

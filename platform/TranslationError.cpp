@@ -1,4 +1,4 @@
-#include "Tervala/engines/TranslationError.h"
+#include "platform/TranslationError.h"
 
 namespace tervala {
 

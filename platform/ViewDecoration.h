@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "Tervala/settings/ViewStyle.h"
+#include "platform/ViewStyle.h"
 
 namespace tervala {
 

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <set>
 
 namespace tervala {
 
@@ -29,8 +30,19 @@ private:
 };
 
 // The main thread's event loop. Everything of the system runs on it; other threads only post.
+// It is a port (the sim's virtual-time loop, a toolkit's loop), kept on the ground floor because
+// the tasks are built on it.
+//
+// A backend's duties beyond the calls below: fn runs on the main thread, posts in the order
+// they were made, timers no earlier than their delay; and when the loop goes away, once its
+// background work has ended and before it drops its queues, its destructor calls
+// destroyPendingTasks(*this) (Spawn.h), so that the frames of tasks still suspended on it are
+// freed and a run may end halfway.
 class EventLoop {
 public:
+    EventLoop() = default;
+    EventLoop(const EventLoop&) = delete;
+    EventLoop& operator=(const EventLoop&) = delete;
     virtual ~EventLoop() = default;
 
     // Thread-safe: queues fn to run on the main thread on a later turn.
@@ -46,6 +58,13 @@ public:
     // runs until idle must wait for it rather than call itself done.
     virtual void beginBackgroundWork() = 0;
     virtual void endBackgroundWork() = 0;
+
+    // Main thread: the frames of the tasks spawned on this loop that have not finished, kept by
+    // spawn() so that destroyPendingTasks() can free them.
+    std::set<void*>& suspendedTasks() { return suspendedTasks_; }
+
+private:
+    std::set<void*> suspendedTasks_;
 };
 
 }  // namespace tervala

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "Tervala/run/Press.h"
+#include "Tervala/run/RouteOutcome.h"
+#include "Tervala/run/RouteToolbox.h"
+#include "Tervala/support/Task.h"
+#include "platform/TextView.h"
+
+namespace tervala {
+
+// The route for a press while the program itself is in front: its own focused text view is
+// read and written directly, with its own undo.
+class OwnWindowRoute {
+public:
+    explicit OwnWindowRoute(RouteToolbox& toolbox) : toolbox_(toolbox) {}
+
+    Task<RouteOutcome> runInOwnWindow(Press& press);
+
+private:
+    TextView* focusedTextView();
+
+    RouteToolbox& toolbox_;
+};
+
+}  // namespace tervala

@@ -1,0 +1,87 @@
+#include "Tervala/run/RouteToolbox.h"
+
+#include <chrono>
+
+#include "Tervala/engines/AIProvider.h"
+#include "Tervala/run/CommandKeys.h"
+#include "Tervala/support/Sleep.h"
+#include "Tervala/support/Spawn.h"
+#include "platform/KeyEvent.h"
+
+namespace tervala {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto quickProgressDelay = 350ms;
+constexpr auto modifierWaitLimit = 1500ms;
+constexpr auto modifierPollInterval = 15ms;
+constexpr auto pasteSettleTime = 400ms;
+
+constexpr const char* quickProgress = "번역 중…";
+
+// Cancels a side task however the scope it belongs to ends.
+struct CancelOnExit {
+    TaskHandle task;
+    ~CancelOnExit() { task.cancel(); }
+};
+
+}  // namespace
+
+Task<std::string> RouteToolbox::translate(const Press& press, std::string text) {
+    if (press.slot == Shortcut::Slot::quality) {
+        co_return co_await translateWithAI(press, std::move(text));
+    }
+    co_return co_await translateQuickly(press, std::move(text));
+}
+
+Task<std::string> RouteToolbox::translateWithAI(const Press& press, std::string text) {
+    const std::optional<AIProvider> provider = AIProvider::selected(c.defaults);
+    c.toast.present("AI 번역 중… (" + (provider ? provider->displayName() : "AI") + ")",
+                    press.hint);
+    co_return co_await c.aiTranslator.translate(std::move(text), provider);
+}
+
+Task<std::string> RouteToolbox::translateQuickly(const Press& press, std::string text) {
+    // A translation quicker than the delay shows no progress at all.
+    CancelOnExit progress{spawn(c.loop, showQuickProgress(press))};
+    co_return co_await c.translator.translate(std::move(text));
+}
+
+Task<void> RouteToolbox::showQuickProgress(const Press& press) {
+    co_await sleepFor(quickProgressDelay);
+    const bool cancelled = co_await isCancelled();
+    if (!cancelled) {
+        c.toast.present(quickProgress, press.hint);
+    }
+}
+
+Task<void> RouteToolbox::pasteKeepingClipboard(std::string text) {
+    co_await paste(CommandKeys::current(c.inputSources).paste, std::move(text),
+                   ClipboardSnapshot::take(c.pasteboard));
+}
+
+Task<void> RouteToolbox::paste(std::uint16_t pasteKey, std::string text, ClipboardSnapshot saved) {
+    const std::int64_t count = ClipboardSnapshot::putTransient(c.pasteboard, text);
+    c.keyboard.press(pasteKey, EventFlags::command);
+    co_await sleepFor(pasteSettleTime);
+    // Someone else wrote meanwhile: their contents win over the saved ones.
+    if (c.pasteboard.changeCount() == count) {
+        saved.restore();
+    }
+}
+
+Task<void> RouteToolbox::waitForModifierRelease() {
+    const WallTime deadline = c.loop.wallNow() + modifierWaitLimit;
+    while (c.loop.wallNow() < deadline &&
+           (c.keyEventPoster.hardwareModifierFlags() & EventFlags::modifierMask) != 0) {
+        co_await sleepFor(modifierPollInterval);
+    }
+}
+
+bool RouteToolbox::writesDirectly() const {
+    return c.defaults.string("writeMethod") == "ax";
+}
+
+}  // namespace tervala

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "Tervala/desktop/ClipboardSnapshot.h"
+#include "Tervala/run/Press.h"
+#include "Tervala/run/RunCollaborators.h"
+#include "Tervala/support/Task.h"
+
+namespace tervala {
+
+// What every route of a run shares: the collaborators, the translation with its progress
+// toasts, the paste around a saved pasteboard, and the wait for the user's modifier keys.
+class RouteToolbox {
+public:
+    explicit RouteToolbox(RunCollaborators collaborators) : c(collaborators) {}
+
+    // The English of text by the press's slot, with the progress toasts at the press's hint.
+    Task<std::string> translate(const Press& press, std::string text);
+
+    // Pastes text over the selection with a synthetic Command+V around a saved pasteboard.
+    Task<void> pasteKeepingClipboard(std::string text);
+    // Pastes text over the selection, then puts saved back unless someone else wrote to the
+    // pasteboard within the settle time.
+    Task<void> paste(std::uint16_t pasteKey, std::string text, ClipboardSnapshot saved);
+
+    // Waits until Shift, Control, Option and Command are all up, 1.5 s at most, so that keys
+    // sent afterwards are not read together with the user's shortcut.
+    Task<void> waitForModifierRelease();
+
+    // True when the hidden "writeMethod" setting asks for a direct accessibility write.
+    bool writesDirectly() const;
+
+    RunCollaborators c;
+
+private:
+    Task<std::string> translateWithAI(const Press& press, std::string text);
+    Task<std::string> translateQuickly(const Press& press, std::string text);
+    Task<void> showQuickProgress(const Press& press);
+};
+
+}  // namespace tervala

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "Tervala/desktop/FocusedText.h"
+#include "Tervala/desktop/Keyboard.h"
+#include "Tervala/desktop/Toast.h"
+#include "Tervala/engines/AITranslator.h"
+#include "Tervala/engines/Translator.h"
+#include "Tervala/support/Defaults.h"
+#include "Tervala/support/EventLoop.h"
+#include "platform/Accessibility.h"
+#include "platform/AccessibilityPermission.h"
+#include "platform/InputSources.h"
+#include "platform/KeyEventPoster.h"
+#include "platform/Pasteboard.h"
+#include "platform/SecureEventInput.h"
+#include "platform/Windows.h"
+#include "platform/Workspace.h"
+
+namespace tervala {
+
+// The services and ports a translation run works with, handed in by the composition root.
+struct RunCollaborators {
+    EventLoop& loop;
+    Defaults& defaults;
+    AccessibilityPermission& permission;
+    SecureEventInput& secureEventInput;
+    Workspace& workspace;
+    Windows& windows;
+    Accessibility& accessibility;
+    FocusedText::Source& focusedText;
+    Pasteboard& pasteboard;
+    KeyEventPoster& keyEventPoster;
+    InputSources& inputSources;
+    Keyboard& keyboard;
+    Toast& toast;
+    Translator& translator;
+    AITranslator& aiTranslator;
+};
+
+}  // namespace tervala
