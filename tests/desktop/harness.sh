@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs a command inside a private headless desktop and tears it down afterwards:
 #   tests/desktop/harness.sh COMMAND [ARGUMENT...]
-# The desktop is an Xvfb screen of 1280x800 (its display number chosen by Xvfb), a session
+# The desktop is an Xvfb screen of 1280x800, or $TERVALA_HARNESS_SCREEN (WIDTHxHEIGHTxDEPTH),
+# its display number chosen by Xvfb, a session
 # bus, openbox as window manager and the accessibility bus switched on, with a private
 # temporary HOME and XDG folders. Exits with the command's status, or 77 (skipped) when a part
 # of the desktop is not installed.
@@ -44,7 +45,7 @@ unset NO_AT_BRIDGE GTK_MODULES WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS SESSION_
 
 # Xvfb picks a free display and writes its number to the pipe once it accepts clients.
 mkfifo "$root/display"
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$root/display" \
+Xvfb -displayfd 3 -screen 0 "${TERVALA_HARNESS_SCREEN:-1280x800x24}" -nolisten tcp -noreset 3>"$root/display" \
     >"$root/xvfb.log" 2>&1 &
 xvfb_pid=$!
 if ! read -r -t 10 number <"$root/display"; then
