@@ -5,6 +5,7 @@
 
 #include "Tervala/settings/SettingsModel.h"
 #include "platform/InputSources.h"
+#include "platform/StatusBar.h"
 #include "platform/ViewNode.h"
 #include "platform/Workspace.h"
 
@@ -17,6 +18,7 @@ public:
     struct Ports {
         InputSources& inputSources;
         Workspace& workspace;
+        StatusBar& statusBar;
     };
     // What the screen takes from the application around it, handed in by the composition root.
     struct Host {
@@ -39,6 +41,7 @@ private:
 
     ViewNode header() const;
     ViewNode readyLine() const;
+    ViewNode noStatusAreaLine() const;
     ViewNode steps();
     ViewNode downloadLinkRow();
     ViewNode shortcutRow();

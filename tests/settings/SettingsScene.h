@@ -74,7 +74,8 @@ protected:
                 desktop.simInputSources};
     }
     SettingsWindow::Ports windowPorts() {
-        return {desktop.simWindows, desktop.simApplication, desktop.simWorkspace};
+        return {desktop.simWindows, desktop.simApplication, desktop.simWorkspace,
+                desktop.simStatusBar};
     }
     SettingsView::Host host() {
         return {AppInfo::name(desktop.simBundleInfo), [this] { permission.openSettings(); }};
