@@ -4,7 +4,8 @@
 
 It checks what a person and a panel see: the status item registers with its tool tip and its
 menu, a menu item chosen through the bus runs its action, the settings window comes up, a
-second start hands over to the first, and the log lines have their rendered form."""
+second start hands over to the first, and the log lines have their rendered form; and that
+without a session bus or a tray host the program says so and still runs."""
 
 import os
 import re
@@ -61,7 +62,28 @@ def wait_for_window(title, shown, seconds=10):
     return run_until(lambda: (visible_window(title) is not None) == shown, seconds)
 
 
+def without_bus_and_tray():
+    """No session bus, hence no tray host either: clear log lines and a working program."""
+    environment = dict(os.environ, DBUS_SESSION_BUS_ADDRESS="unix:path=/nonexistent/bus")
+    log = tempfile.NamedTemporaryFile(mode="w+", suffix=".log")
+    alone = subprocess.Popen([PROGRAM, "desktop"], stderr=log, env=environment)
+    try:
+        check("without a session bus the program still opens its settings",
+              wait_for_window(SETTINGS_TITLE, True))
+        check("and keeps running", alone.poll() is None, alone.poll())
+    finally:
+        alone.kill()
+        alone.wait()
+    log.seek(0)
+    text = log.read()
+    for expected in ["com.tolka.tervala app error: no session bus",
+                     "com.tolka.tervala app error: no tray host on this desktop"]:
+        check(f"the log says \"{expected}…\"", expected in text, text)
+    check("the window is gone with the program", wait_for_window(SETTINGS_TITLE, False))
+
+
 def main():
+    without_bus_and_tray()
     bus = Gio.bus_get_sync(Gio.BusType.SESSION)
     watcher = Watcher(bus)
     check("the tests' own watcher owns its name", run_until(lambda: watcher.owned, 5))
