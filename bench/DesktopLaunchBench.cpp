@@ -51,14 +51,16 @@ bool runUntil(const std::function<bool()>& predicate, std::chrono::milliseconds 
     return true;
 }
 
-double residentMiB(qint64 pid) {
+// A figure of /proc/PID/status in MiB: VmRSS (all resident pages, the shared libraries' and
+// fonts' included) or RssAnon (the program's own memory).
+double statusMiB(qint64 pid, const QByteArray& key) {
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
     if (!status.open(QIODevice::ReadOnly)) {
         return 0;
     }
     for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:")) {
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
+        if (line.startsWith(key + ':')) {
+            return line.mid(key.size() + 1).trimmed().split(' ').first().toDouble() / 1024;
         }
     }
     return 0;
@@ -79,6 +81,7 @@ void BM_LaunchToVisibleStatusItem(benchmark::State& state) {
         return;
     }
     double resident = 0;
+    double own = 0;
     for (auto _ : state) {
         const int before = watcher.registrations;
         QProcess program;
@@ -93,11 +96,13 @@ void BM_LaunchToVisibleStatusItem(benchmark::State& state) {
         state.SetIterationTime(static_cast<double>(clock.nsecsElapsed()) / 1e9);
         // Idle: launched, its first window drawn, nothing asked of it since.
         runUntil([] { return false; }, std::chrono::seconds(1));
-        resident = residentMiB(program.processId());
+        resident = statusMiB(program.processId(), "VmRSS");
+        own = statusMiB(program.processId(), "RssAnon");
         program.kill();
         program.waitForFinished();
     }
     state.counters["idleRssMiB"] = resident;
+    state.counters["idleAnonMiB"] = own;
 }
 BENCHMARK(BM_LaunchToVisibleStatusItem)
     ->Iterations(5)
