@@ -68,7 +68,7 @@ double statusMiB(qint64 pid, const QByteArray& key) {
 
 void BM_LaunchToVisibleStatusItem(benchmark::State& state) {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (std::getenv("DISPLAY") == nullptr || !bus.isConnected()) {
+    if (std::getenv("DISPLAY") == nullptr || !bus.isConnected()) {  // NOLINT(concurrency-mt-unsafe)
         state.SkipWithError("needs a display and a session bus (tests/desktop/harness.sh)");
         return;
     }
