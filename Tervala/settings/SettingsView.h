@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Tervala/settings/SettingsModel.h"
+#include "platform/DesktopConventions.h"
 #include "platform/InputSources.h"
 #include "platform/StatusBar.h"
 #include "platform/ViewNode.h"
@@ -18,6 +19,7 @@ public:
     struct Ports {
         InputSources& inputSources;
         Workspace& workspace;
+        const DesktopConventions& conventions;
         StatusBar& statusBar;
     };
     // What the screen takes from the application around it, handed in by the composition root.
@@ -48,6 +50,7 @@ private:
     ViewNode shortcutLine(Shortcut::Slot slot, const std::string& detail);
     ViewNode aiPicker();
     ViewNode tryOut();
+    std::string undoKeys() const;
     ViewNode loginToggle();
     static ViewNode section(const std::string& title, ViewNode content);
 

@@ -121,13 +121,13 @@ def run_program(bus, watcher, first, log):
                      GLib.Variant("(iias)", (0, -1, [])), "(u(ia{sv}av))")
     entries = menu_entries(layout)
     labels = [label for _, label, _ in entries]
-    for expected in ["⚠︎ 손쉬운 사용 권한 켜기…", "⚠︎ 영어 번역 언어팩 받기…", "빠른 번역: ⌥Tab",
-                     "고품질 번역: ⌥⇧Tab (꺼짐)", "설정 열기…", "로그인할 때 자동 실행",
-                     NAME + " 종료"]:
+    shortcut_lines = ["빠른 번역: Super+Alt+Space", "고품질 번역: Super+Alt+Shift+Space (꺼짐)"]
+    for expected in ["⚠︎ 손쉬운 사용 권한 켜기…", "⚠︎ 영어 번역 언어팩 받기…", *shortcut_lines,
+                     "설정 열기…", "로그인할 때 자동 실행", NAME + " 종료"]:
         check(f"the opened menu holds \"{expected}\"", expected in labels, labels)
     disabled = [label for _, label, enabled in entries if not enabled and label]
     check("the shortcut lines are shown but cannot be chosen",
-          disabled == ["빠른 번역: ⌥Tab", "고품질 번역: ⌥⇧Tab (꺼짐)"], disabled)
+          disabled == shortcut_lines, disabled)
 
     check("the first launch opens the settings window", wait_for_window(SETTINGS_TITLE, True))
     window = visible_window(SETTINGS_TITLE)
@@ -156,7 +156,7 @@ def run_program(bus, watcher, first, log):
     check("every line of the program's log has the rendered form",
           ours and all(LOG_LINE.match(line) for line in ours), ours)
     for expected in ["com.tolka.tervala app: log to standard error (no journal here)",
-                     "com.tolka.tervala app: shortcut 1 ⌥Tab via none"]:
+                     "com.tolka.tervala app: shortcut 1 Super+Alt+Space via none"]:
         check(f"the log holds \"{expected}\"", expected in lines, lines)
 
 
