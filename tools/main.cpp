@@ -9,6 +9,9 @@
 #include "tools/RunCommand.h"
 #include "tools/SimCommand.h"
 #include "tools/TranslateCommand.h"
+#ifdef TERVALA_DESKTOP_COMMAND
+#include "tools/DesktopCommand.h"
+#endif
 
 int main(int argc, char** argv) try {
     CLI::App app{"Tervala: Korean typed anywhere, turned into English in place"};
@@ -20,6 +23,9 @@ int main(int argc, char** argv) try {
     tervala::tools::addSimCommand(app, exitCode);
     tervala::tools::addDefaultsCommand(app, exitCode);
     tervala::tools::addPackCommand(app, exitCode);
+#ifdef TERVALA_DESKTOP_COMMAND
+    tervala::tools::addDesktopCommand(app, exitCode);
+#endif
     CLI11_PARSE(app, argc, argv);
     return exitCode;
 } catch (const std::exception& error) {

@@ -27,7 +27,7 @@ Program::Program(Platform& platform)
            platform.loginItemService(), platform.repeatingTimers(), platform.translationService(),
            platform.localKeyMonitors(), translator_, aiTranslator_, hotKeyCenter_,
            platform.inputSources(), platform.conventions()},
-          {platform.windows(), platform.application(), platform.workspace()},
+          {platform.windows(), platform.application(), platform.workspace(), platform.statusBar()},
           {AppInfo::name(platform.bundleInfo()),
            [&permission = permission_] { permission.openSettings(); }}),
       delegate_(std::make_shared<AppDelegate>(AppDelegate::Collaborators{

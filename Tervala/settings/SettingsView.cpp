@@ -51,11 +51,15 @@ std::string SettingsView::packDetail() const {
 }
 
 ViewNode SettingsView::body() {
-    return vstack(Alignment::leading, 18,
-                  {header(), ready() ? readyLine() : section("시작하기", steps()),
-                   section("단축키", shortcutRow()), section("써 보기", tryOut()), loginToggle()})
-        .padding(EdgeInsets::all(20))
-        .frame(500);
+    std::vector<ViewNode> parts{header()};
+    if (!ports_.statusBar.showsItems()) {
+        parts.push_back(noStatusAreaLine());
+    }
+    parts.push_back(ready() ? readyLine() : section("시작하기", steps()));
+    parts.push_back(section("단축키", shortcutRow()));
+    parts.push_back(section("써 보기", tryOut()));
+    parts.push_back(loginToggle());
+    return vstack(Alignment::leading, 18, std::move(parts)).padding(EdgeInsets::all(20)).frame(500);
 }
 
 ViewNode SettingsView::header() const {
@@ -74,6 +78,18 @@ ViewNode SettingsView::readyLine() const {
                   {Symbol{"checkmark.circle.fill",
                           {.font = TextFont::callout, .color = ViewColor::green}},
                    text("권한과 언어팩이 준비되었습니다.", callout), Spacer{}})
+        .padding(EdgeInsets::symmetric(4, 0));
+}
+
+// Without a status area the menu cannot be reached, so the way back to this window is said here.
+ViewNode SettingsView::noStatusAreaLine() const {
+    return hstack(Alignment::center, 6,
+                  {Symbol{"exclamationmark.triangle.fill",
+                          {.font = TextFont::callout, .color = ViewColor::orange}},
+                   text("이 데스크톱에는 상태 항목을 보여 줄 곳이 없습니다.\n프로그램을 다시 "
+                        "실행하면 이 창이 열립니다.",
+                        callout),
+                   Spacer{}})
         .padding(EdgeInsets::symmetric(4, 0));
 }
 

@@ -6,6 +6,7 @@
 #include "Tervala/settings/SettingsModel.h"
 #include "platform/DesktopConventions.h"
 #include "platform/InputSources.h"
+#include "platform/StatusBar.h"
 #include "platform/ViewNode.h"
 #include "platform/Workspace.h"
 
@@ -19,6 +20,7 @@ public:
         InputSources& inputSources;
         Workspace& workspace;
         const DesktopConventions& conventions;
+        StatusBar& statusBar;
     };
     // What the screen takes from the application around it, handed in by the composition root.
     struct Host {
@@ -41,6 +43,7 @@ private:
 
     ViewNode header() const;
     ViewNode readyLine() const;
+    ViewNode noStatusAreaLine() const;
     ViewNode steps();
     ViewNode downloadLinkRow();
     std::string downloadingText() const;

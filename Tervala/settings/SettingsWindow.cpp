@@ -11,7 +11,7 @@ SettingsWindow::SettingsWindow(SettingsModel::Ports modelPorts, Ports ports,
       loop_(modelPorts.loop),
       model_(modelPorts),
       view_(model_, std::move(host),
-            {modelPorts.inputSources, ports.workspace, modelPorts.conventions}) {
+            {modelPorts.inputSources, ports.workspace, modelPorts.conventions, ports.statusBar}) {
     model_.addObserver([this] { setNeedsRender(); });
     view_.willChange = [this] { setNeedsRender(); };
 }

@@ -83,7 +83,8 @@ protected:
                 desktop.desktopConventions};
     }
     SettingsWindow::Ports windowPorts() {
-        return {desktop.simWindows, desktop.simApplication, desktop.simWorkspace};
+        return {desktop.simWindows, desktop.simApplication, desktop.simWorkspace,
+                desktop.simStatusBar};
     }
     SettingsView::Host host() {
         return {AppInfo::name(desktop.simBundleInfo), [this] { permission.openSettings(); }};
