@@ -30,6 +30,9 @@ Task<RouteOutcome> KeyboardRoute::runWithKeyboard(Press& press, int pid) {
     RunCollaborators& c = toolbox_.c;
     press.route = "keyboard";
     co_await toolbox_.waitForModifierRelease();
+    if (!toolbox_.isStillInFront(press)) {
+        co_return RouteOutcome::message(RouteOutcome::fieldChanged);
+    }
 
     // Nothing is sent or saved before the focus is known to take text.
     const std::optional<FocusedText> field = c.focusedText.current(pid);
@@ -69,7 +72,10 @@ Task<RouteOutcome> KeyboardRoute::runWithKeyboard(Press& press, int pid) {
             co_return RouteOutcome::message(unreadable);
         }
         extended = true;
-        if (!TextRules::containsHangul(std::string_view(*line))) {
+        // At the start of a line the selection reaches back over the previous paragraph, which
+        // is not the caret's line: the same empty segment that the accessibility route reads.
+        if (!TextRules::containsHangul(std::string_view(*line)) ||
+            TextRules::endsWithLineBreak(*line)) {
             saved.snapshot.restore();
             if (!line->empty()) {
                 collapseSelection();
@@ -83,13 +89,16 @@ Task<RouteOutcome> KeyboardRoute::runWithKeyboard(Press& press, int pid) {
     try {
         translation = co_await toolbox_.translate(press, std::move(*segment));
     } catch (...) {
-        if (!saved.copiedElsewhere(c.pasteboard)) {
-            saved.snapshot.restore();
-        }
+        saved.restoreUnlessCopiedElsewhere(c.pasteboard);
         if (extended) {
             collapseSelection();
         }
         throw;
+    }
+    // Keys sent now would select and paste in whatever the user switched to.
+    if (!toolbox_.isStillInFront(press)) {
+        saved.restoreUnlessCopiedElsewhere(c.pasteboard);
+        co_return RouteOutcome::message(RouteOutcome::fieldChanged);
     }
     saved.takeAgainIfCopiedElsewhere(c.pasteboard);
 
@@ -99,6 +108,12 @@ Task<RouteOutcome> KeyboardRoute::runWithKeyboard(Press& press, int pid) {
 
 bool KeyboardRoute::Saved::copiedElsewhere(const Pasteboard& pasteboard) const {
     return pasteboard.changeCount() != count;
+}
+
+void KeyboardRoute::Saved::restoreUnlessCopiedElsewhere(const Pasteboard& pasteboard) {
+    if (!copiedElsewhere(pasteboard)) {
+        snapshot.restore();
+    }
 }
 
 void KeyboardRoute::Saved::takeAgainIfCopiedElsewhere(Pasteboard& pasteboard) {

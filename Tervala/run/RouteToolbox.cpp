@@ -80,6 +80,11 @@ Task<void> RouteToolbox::waitForModifierRelease() {
     }
 }
 
+bool RouteToolbox::isStillInFront(const Press& press) const {
+    const std::optional<RunningApplication> front = c.workspace.frontmostApplication();
+    return front && front->processIdentifier == press.application.processIdentifier;
+}
+
 bool RouteToolbox::writesDirectly() const {
     return c.defaults.string("writeMethod") == "ax";
 }
