@@ -57,7 +57,7 @@ Task<RouteOutcome> KeyboardRoute::runWithKeyboard(Press& press, int pid) {
             co_await copy(keys, selection ? knownSelectionCopyLimit : blindCopyLimit, saved);
         if (copied && !copied->empty()) {
             if (!TextRules::containsHangul(std::string_view(*copied))) {
-                saved.snapshot.restore();
+                std::move(saved.snapshot).restore();
                 co_return RouteOutcome::message(RouteOutcome::noHangul);
             }
             segment = std::move(copied);
@@ -68,7 +68,7 @@ Task<RouteOutcome> KeyboardRoute::runWithKeyboard(Press& press, int pid) {
         co_await sleepFor(paragraphSelectPause);
         std::optional<std::string> line = co_await copy(keys, paragraphCopyLimit, saved);
         if (!line) {
-            saved.snapshot.restore();
+            std::move(saved.snapshot).restore();
             co_return RouteOutcome::message(unreadable);
         }
         extended = true;
@@ -76,7 +76,7 @@ Task<RouteOutcome> KeyboardRoute::runWithKeyboard(Press& press, int pid) {
         // is not the caret's line: the same empty segment that the accessibility route reads.
         if (!TextRules::containsHangul(std::string_view(*line)) ||
             TextRules::endsWithLineBreak(*line)) {
-            saved.snapshot.restore();
+            std::move(saved.snapshot).restore();
             if (!line->empty()) {
                 collapseSelection();
             }
@@ -112,7 +112,7 @@ bool KeyboardRoute::Saved::copiedElsewhere(const Pasteboard& pasteboard) const {
 
 void KeyboardRoute::Saved::restoreUnlessCopiedElsewhere(const Pasteboard& pasteboard) {
     if (!copiedElsewhere(pasteboard)) {
-        snapshot.restore();
+        std::move(snapshot).restore();
     }
 }
 

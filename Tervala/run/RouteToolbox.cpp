@@ -68,7 +68,7 @@ Task<void> RouteToolbox::paste(std::uint16_t pasteKey, std::string text, Clipboa
     co_await sleepFor(pasteSettleTime);
     // Someone else wrote meanwhile: their contents win over the saved ones.
     if (c.pasteboard.changeCount() == count) {
-        saved.restore();
+        std::move(saved).restore();
     }
 }
 
