@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Tervala/settings/SettingsModel.h"
+#include "platform/DesktopConventions.h"
 #include "platform/InputSources.h"
 #include "platform/ViewNode.h"
 #include "platform/Workspace.h"
@@ -17,6 +18,7 @@ public:
     struct Ports {
         InputSources& inputSources;
         Workspace& workspace;
+        const DesktopConventions& conventions;
     };
     // What the screen takes from the application around it, handed in by the composition root.
     struct Host {
@@ -45,6 +47,7 @@ private:
     ViewNode shortcutLine(Shortcut::Slot slot, const std::string& detail);
     ViewNode aiPicker();
     ViewNode tryOut();
+    std::string undoKeys() const;
     ViewNode loginToggle();
     static ViewNode section(const std::string& title, ViewNode content);
 

@@ -99,7 +99,8 @@ TEST_F(SettingsViewTest, AFailedDownloadShowsItsMessageBeforeTheLink) {
         std::string::npos)
         << outline();
     ASSERT_TRUE(window().click("시스템 설정에서 받기"));
-    EXPECT_EQ(desktop.simWorkspace.openedURLs.back(), SettingsModel::languageSettingsAddress);
+    EXPECT_EQ(desktop.simWorkspace.openedURLs.back(),
+              "x-apple.systempreferences:com.apple.Localization-Settings.extension");
 }
 
 TEST_F(SettingsViewTest, AMessageShowsOnlyUnderItsOwnRow) {
