@@ -19,15 +19,18 @@ constexpr std::size_t warmBytes = 16 * mebibyte;
 constexpr std::size_t freshBytes = 50 * mebibyte;
 
 // The threshold fixed at its largest and freed memory kept, so that the two sizes stay on their
-// sides of it whatever the allocator's own adjustments would do.
+// sides of it whatever the allocator's own adjustments would do. Set during static
+// initialisation, before any thread exists.
+constexpr int mappingThreshold = 32 * 1024 * 1024;
+constexpr int keptFreeMemory = 1024 * 1024 * 1024;
 const bool heapKeepsItsPages = [] {
-    ::mallopt(M_MMAP_THRESHOLD, static_cast<int>(32 * mebibyte));
-    ::mallopt(M_TRIM_THRESHOLD, static_cast<int>(1024 * mebibyte));
+    ::mallopt(M_MMAP_THRESHOLD, mappingThreshold);  // NOLINT(concurrency-mt-unsafe)
+    ::mallopt(M_TRIM_THRESHOLD, keptFreeMemory);    // NOLINT(concurrency-mt-unsafe)
     return true;
 }();
 
 const char* pagesOf(std::size_t bytes) {
-    return bytes < 32 * mebibyte ? "warm pages" : "fresh pages";
+    return bytes < static_cast<std::size_t>(mappingThreshold) ? "warm pages" : "fresh pages";
 }
 
 // The simulated pasteboard, counting the bytes that cross the port in each direction.
