@@ -67,7 +67,7 @@ def figures(r: dict) -> list[tuple[str, str, str, str, bool | None]]:
         split = r[f"BM_SplitWhitespace/{length}"]
         rows.append(("TextRulesBench", f"`splitWhitespace` of a {length}-byte line",
                      f"{cpu_ns(split) / 1e3:.1f} µs", "not judged (shows the growth)", None))
-    for length in (1 << 10, 1 << 14, 1 << 18):
+    for length in (1 << 10, 1 << 16, 1 << 18):
         spell = r[f"BM_SpellOutALine/{length}"]
         rows.append(("SimTranslationBench", f"simulated service spelling a {length}-byte line",
                      f"{spell['bytes_per_second'] / MIB:.2f} MiB/s",
@@ -75,7 +75,7 @@ def figures(r: dict) -> list[tuple[str, str, str, str, bool | None]]:
     # Like with like: both sides of each ratio meet the same pages, warm (reused heap) below
     # the allocator's mapping threshold and fresh (mapped for each copy) above it.
     for size, pages in ((16 * MIB, "warm pages"), (50 * MIB, "fresh pages")):
-        take, restore = r[f"BM_Take/{size}"], r[f"BM_Restore/{size}"]
+        take, restore = r[f"BM_Take/{size}"], r[f"BM_Restore/{size}/iterations:100"]
         memcpy = r[f"BM_MemcpyBaseline/{size}"]
         copies = take["bytesCopiedPerCall"] / size
         rows.append(("ClipboardSnapshotBench",
