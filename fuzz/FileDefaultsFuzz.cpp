@@ -133,8 +133,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
 
-    const auto parsed = nestsTooDeeply(bytes) ? nlohmann::json(nlohmann::json::value_t::discarded)
-                                              : nlohmann::json::parse(bytes, nullptr, false);
+    // The JSON reader ends at a NUL, so a file holding one is damaged whatever precedes it.
+    const bool refused = bytes.find('\0') != std::string::npos || nestsTooDeeply(bytes);
+    const auto parsed = refused ? nlohmann::json(nlohmann::json::value_t::discarded)
+                                : nlohmann::json::parse(bytes, nullptr, false);
     FileDefaults defaults(file);
     const auto values = defaults.dictionary();
     if (!parsed.is_object()) {

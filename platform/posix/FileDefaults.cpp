@@ -279,6 +279,10 @@ FileDefaults::FileRead FileDefaults::read() const {
     if (text.size() > maximumSize) {
         return {Kind::damaged, {}, "larger than " + std::to_string(maximumSize) + " bytes", {}};
     }
+    // The JSON reader ends the text at a NUL, so what follows would be dropped by the next save.
+    if (text.find('\0') != std::string::npos) {
+        return {Kind::damaged, {}, "holds a NUL byte", {}};
+    }
     if (nestsDeeperThan(text, maximumDepth)) {
         return {Kind::damaged, {}, "nested too deeply", {}};
     }

@@ -165,5 +165,15 @@ TEST_F(FileDefaultsTest, ADocumentNestedTooDeeplyIsDamaged) {
     EXPECT_EQ(store().string("text"), std::string(1000, '['));
 }
 
+TEST_F(FileDefaultsTest, AFileHoldingANulByteIsDamagedAndKeptWhole) {
+    // A reader that stopped at the NUL would see only the first object, and a save would drop
+    // the rest of the file.
+    const std::string bytes("{\"a\": 1}\0{\"b\": 2}", 18);
+    folder.write("defaults.json", bytes);
+    FileDefaults defaults = store();
+    EXPECT_TRUE(defaults.dictionary().empty());
+    EXPECT_EQ(folder.read("defaults.json.damaged"), bytes);
+}
+
 }  // namespace
 }  // namespace tervala::testing
