@@ -1,0 +1,88 @@
+#include "platform/atspi/AtspiWorker.h"
+
+#include <atspi/atspi.h>
+
+namespace tervala::atspi {
+
+AtspiWorker::AtspiWorker() {
+    thread_ = std::thread([this] { work(); });
+    std::unique_lock lock(lock_);
+    changed_.wait(lock, [this] { return started_; });
+}
+
+AtspiWorker::~AtspiWorker() {
+    {
+        std::lock_guard lock(lock_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    // A job blocked on a stopped application ends by libatspi's own timeout.
+    thread_.join();
+}
+
+bool AtspiWorker::enqueue(std::function<void()> job, bool waited) {
+    {
+        std::lock_guard lock(lock_);
+        if (waited) {
+            if (busy_ || !ready_) {
+                return false;
+            }
+            waitedPending_ = true;
+        }
+        jobs_.push_back([this, job = std::move(job), waited] {
+            job();
+            if (waited) {
+                std::lock_guard done(lock_);
+                waitedPending_ = false;
+                busy_ = false;
+            }
+        });
+    }
+    changed_.notify_all();
+    return true;
+}
+
+bool AtspiWorker::waitForDone(Clock::duration deadline) {
+    std::unique_lock lock(lock_);
+    if (changed_.wait_for(lock, deadline, [this] { return !waitedPending_; })) {
+        return true;
+    }
+    busy_ = true;
+    return false;
+}
+
+void AtspiWorker::work() {
+    GMainContext* context = g_main_context_new();
+    g_main_context_push_thread_default(context);
+    const bool ready = atspi_init() <= 1;
+    if (ready) {
+        atspi_set_main_context(context);
+    }
+    {
+        std::lock_guard lock(lock_);
+        ready_ = ready;
+        started_ = true;
+    }
+    changed_.notify_all();
+    while (true) {
+        std::function<void()> job;
+        {
+            std::unique_lock lock(lock_);
+            changed_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+            if (jobs_.empty()) {
+                break;
+            }
+            job = std::move(jobs_.front());
+            jobs_.pop_front();
+        }
+        job();
+        changed_.notify_all();
+    }
+    if (ready) {
+        atspi_exit();
+    }
+    g_main_context_pop_thread_default(context);
+    g_main_context_unref(context);
+}
+
+}  // namespace tervala::atspi
