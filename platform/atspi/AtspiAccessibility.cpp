@@ -64,8 +64,14 @@ bool writesDirectly(const AtspiElement& field) {
 }  // namespace
 
 AtspiAccessibility::AtspiAccessibility()
-    : worker_(std::make_shared<AtspiWorker>()), timeoutMilliseconds_(defaultTimeout) {
-    worker_->post([] { atspi_set_timeout(static_cast<gint>(defaultTimeout), 0); });
+    : worker_(AtspiWorker::shared()), timeoutMilliseconds_(defaultTimeout) {
+    setTimeoutOnWorker(defaultTimeout);
+}
+
+void AtspiAccessibility::setTimeoutOnWorker(std::int64_t milliseconds) {
+    if (worker_->isReady()) {
+        worker_->post([milliseconds] { atspi_set_timeout(static_cast<gint>(milliseconds), 0); });
+    }
 }
 
 template <class T>
@@ -100,7 +106,7 @@ AXError AtspiAccessibility::setMessagingTimeout(const AXElementRef& /*element*/,
     const std::int64_t milliseconds =
         std::max(shortestTimeout, static_cast<std::int64_t>(seconds * 1000));
     if (timeoutMilliseconds_.exchange(milliseconds) != milliseconds) {
-        worker_->post([milliseconds] { atspi_set_timeout(static_cast<gint>(milliseconds), 0); });
+        setTimeoutOnWorker(milliseconds);
     }
     return AXError::success;
 }

@@ -46,6 +46,8 @@ private:
     template <class T>
     AXResult<T> ask(const AXElementRef& element, std::function<AXResult<T>(const Element&)> job);
 
+    void setTimeoutOnWorker(std::int64_t milliseconds);
+
     std::shared_ptr<AtspiWorker> worker_;
     std::atomic<std::int64_t> timeoutMilliseconds_;
 };

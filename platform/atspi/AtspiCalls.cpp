@@ -137,8 +137,6 @@ AtspiAccessible* application(int pid) {
             static_cast<int>(atspi_accessible_get_process_id(each, &error)) == pid &&
             !error.failed()) {
             found = static_cast<AtspiAccessible*>(g_object_ref(each));
-            // Nothing is cached, so that a state read is never one from before the focus moved.
-            atspi_accessible_set_cache_mask(found, ATSPI_CACHE_NONE);
         }
     }
     release(applications);

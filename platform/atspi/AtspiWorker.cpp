@@ -4,6 +4,11 @@
 
 namespace tervala::atspi {
 
+std::shared_ptr<AtspiWorker> AtspiWorker::shared() {
+    static const std::shared_ptr<AtspiWorker> worker(new AtspiWorker());
+    return worker;
+}
+
 AtspiWorker::AtspiWorker() {
     thread_ = std::thread([this] { work(); });
     std::unique_lock lock(lock_);
@@ -54,7 +59,7 @@ bool AtspiWorker::waitForDone(Clock::duration deadline) {
 void AtspiWorker::work() {
     GMainContext* context = g_main_context_new();
     g_main_context_push_thread_default(context);
-    const bool ready = atspi_init() <= 1;
+    const bool ready = atspi_init() <= 1 && atspi_get_a11y_bus() != nullptr;
     if (ready) {
         atspi_set_main_context(context);
     }
@@ -75,14 +80,14 @@ void AtspiWorker::work() {
             job = std::move(jobs_.front());
             jobs_.pop_front();
         }
+        // Events that came meanwhile update libatspi's cache (states, names) before it answers.
+        while (g_main_context_iteration(context, FALSE) != FALSE) {
+        }
         job();
         changed_.notify_all();
     }
-    if (ready) {
-        atspi_exit();
-    }
+    // libatspi keeps the context for the rest of the process.
     g_main_context_pop_thread_default(context);
-    g_main_context_unref(context);
 }
 
 }  // namespace tervala::atspi

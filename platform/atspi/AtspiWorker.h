@@ -12,15 +12,16 @@
 namespace tervala::atspi {
 
 // The one thread that speaks to libatspi, which is not thread-safe, on a GLib context of its
-// own so that it never runs inside the toolkit's loop. A caller waits for its job at most a
-// deadline; a job still running past its deadline (an application that does not answer) makes
-// the worker busy, and every call until it is done gives up at once instead of queueing
-// behind it.
+// own so that it never runs inside the toolkit's loop. libatspi is set up once a process and
+// cannot be set up again, so there is one worker for the life of the program. A caller waits for
+// its job at most a deadline; a job still running past its deadline (an application that does not
+// answer) makes the worker busy, and every call until it is done gives up at once instead of
+// queueing behind it.
 class AtspiWorker {
 public:
     using Clock = std::chrono::steady_clock;
 
-    AtspiWorker();
+    static std::shared_ptr<AtspiWorker> shared();
     ~AtspiWorker();
     AtspiWorker(const AtspiWorker&) = delete;
     AtspiWorker& operator=(const AtspiWorker&) = delete;
@@ -51,6 +52,8 @@ public:
     bool isReady() const { return ready_; }
 
 private:
+    AtspiWorker();
+
     template <class T>
     struct Result {
         std::mutex lock;
