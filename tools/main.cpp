@@ -8,6 +8,9 @@
 #include "tools/RunCommand.h"
 #include "tools/SimCommand.h"
 #include "tools/TranslateCommand.h"
+#ifdef TERVALA_DESKTOP_COMMAND
+#include "tools/DesktopCommand.h"
+#endif
 
 int main(int argc, char** argv) try {
     CLI::App app{"Tervala: Korean typed anywhere, turned into English in place"};
@@ -18,6 +21,9 @@ int main(int argc, char** argv) try {
     tervala::tools::addTranslateCommand(app, exitCode);
     tervala::tools::addSimCommand(app, exitCode);
     tervala::tools::addDefaultsCommand(app, exitCode);
+#ifdef TERVALA_DESKTOP_COMMAND
+    tervala::tools::addDesktopCommand(app, exitCode);
+#endif
     CLI11_PARSE(app, argc, argv);
     return exitCode;
 } catch (const std::exception& error) {

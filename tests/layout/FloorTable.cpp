@@ -53,6 +53,10 @@ std::string libraryOf(const std::string& header) {
         {"unicode/", "ICU"},      {"nlohmann/", "JSON"},    {"CLI/", "CLI11"},
         {"gtest/", "GoogleTest"}, {"gmock/", "GoogleTest"}, {"benchmark/", "Google Benchmark"},
         {"fuzzer/", "libFuzzer"}};
+    // Qt's headers go by their class names (<QWidget>) or under their modules (<QtCore/...>).
+    if (header.starts_with('Q')) {
+        return "Qt";
+    }
     if (header.find_first_of("/.") == std::string::npos) {
         return "standard library";
     }

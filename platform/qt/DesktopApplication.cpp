@@ -1,0 +1,29 @@
+#include "platform/qt/DesktopApplication.h"
+
+#include <QApplication>
+
+namespace tervala::qt {
+
+namespace {
+
+// Qt keeps the arguments for the life of the application object.
+int argumentCount = 1;
+char programName[] = "tervala";
+char* arguments[] = {programName, nullptr};
+
+}  // namespace
+
+DesktopApplication::DesktopApplication()
+    : application_(std::make_unique<QApplication>(argumentCount, arguments)) {
+    QApplication::setApplicationName(QStringLiteral("tervala"));
+    QApplication::setDesktopFileName(QStringLiteral("com.tolka.tervala"));
+    QApplication::setQuitOnLastWindowClosed(false);
+}
+
+DesktopApplication::~DesktopApplication() = default;
+
+std::string DesktopApplication::programPath() {
+    return QCoreApplication::applicationFilePath().toStdString();
+}
+
+}  // namespace tervala::qt

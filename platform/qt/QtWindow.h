@@ -1,0 +1,41 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include <QWidget>
+
+#include "platform/Windows.h"
+#include "platform/qt/ViewRenderer.h"
+
+namespace tervala::qt {
+
+// A top-level window of the program showing a view tree. It takes the size its content asks
+// for; closing it hides it and tells the owner, and it stays to be shown again.
+class QtWindow final : public QWidget, public Window {
+public:
+    QtWindow();
+
+    void setContent(ViewNode content) override;
+    void setTitle(const std::string& title) override;
+    void setStyle(WindowStyle style) override;
+    void setWillClose(std::function<void()> willClose) override {
+        willClose_ = std::move(willClose);
+    }
+    void center() override;
+    void makeKeyAndOrderFront() override;
+    void orderFrontRegardless() override;
+    bool isVisible() const override { return QWidget::isVisible(); }
+    Responder* firstResponder() override;
+
+    ViewRenderer& renderer() { return renderer_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    ViewRenderer renderer_{*this};
+    std::function<void()> willClose_;
+};
+
+}  // namespace tervala::qt

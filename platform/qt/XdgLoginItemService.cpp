@@ -1,0 +1,120 @@
+#include "platform/qt/XdgLoginItemService.h"
+
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+namespace tervala::qt {
+
+namespace {
+
+// An argument of an Exec key, quoted as the desktop entry rules ask, so that a path with
+// spaces or quotes starts the right file and nothing else.
+std::string quotedArgument(const std::string& argument) {
+    std::string out = "\"";
+    for (const char c : argument) {
+        if (c == '"' || c == '`' || c == '$' || c == '\\') {
+            out += '\\';
+        }
+        out += c;
+        if (c == '%') {
+            out += '%';
+        }
+    }
+    out += '"';
+    // The key's value is itself escaped: a backslash in it is written twice.
+    std::string escaped;
+    for (const char c : out) {
+        escaped += c;
+        if (c == '\\') {
+            escaped += '\\';
+        }
+    }
+    return escaped;
+}
+
+// Names, paths and texts on one line each; a line break would start a new key.
+std::string oneLine(std::string text) {
+    for (char& c : text) {
+        if (c == '\n' || c == '\r') {
+            c = ' ';
+        }
+    }
+    return text;
+}
+
+}  // namespace
+
+XdgLoginItemService::XdgLoginItemService(std::filesystem::path folder, std::string name,
+                                         std::vector<std::string> command)
+    : folder_(std::move(folder)),
+      entry_(folder_ / "com.tolka.tervala.desktop"),
+      name_(std::move(name)),
+      command_(std::move(command)) {}
+
+LoginItemService::Status XdgLoginItemService::status() const {
+    std::ifstream file(entry_);
+    if (!file) {
+        return Status::notRegistered;
+    }
+    std::string line;
+    while (std::getline(file, line)) {
+        if (line == "Hidden=true" || line == "X-GNOME-Autostart-enabled=false") {
+            return Status::notRegistered;
+        }
+    }
+    return Status::enabled;
+}
+
+std::string XdgLoginItemService::entryText() const {
+    std::string exec;
+    for (const auto& argument : command_) {
+        exec += (exec.empty() ? "" : " ") + quotedArgument(oneLine(argument));
+    }
+    std::ostringstream text;
+    text << "[Desktop Entry]\n"
+         << "Type=Application\n"
+         << "Name=" << oneLine(name_) << "\n"
+         << "Exec=" << exec << "\n"
+         << "Terminal=false\n"
+         << "X-GNOME-Autostart-enabled=true\n";
+    return text.str();
+}
+
+// Written to a temporary file and renamed, so that a session starting meanwhile never reads
+// half an entry.
+std::optional<std::string> XdgLoginItemService::registerService() {
+    std::error_code error;
+    std::filesystem::create_directories(folder_, error);
+    if (error) {
+        return error.message();
+    }
+    const auto temporary = std::filesystem::path(entry_.string() + ".new");
+    {
+        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+        file << entryText();
+        file.close();
+        if (!file) {
+            std::filesystem::remove(temporary, error);
+            return "cannot write " + temporary.string();
+        }
+    }
+    std::filesystem::rename(temporary, entry_, error);
+    if (error) {
+        const std::string message = error.message();
+        std::filesystem::remove(temporary, error);
+        return message;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> XdgLoginItemService::unregisterService() {
+    std::error_code error;
+    std::filesystem::remove(entry_, error);
+    if (error) {
+        return error.message();
+    }
+    return std::nullopt;
+}
+
+}  // namespace tervala::qt

@@ -1,0 +1,56 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "platform/qt/XdgLoginItemService.h"
+#include "support/TempFolder.h"
+
+using Status = tervala::LoginItemService::Status;
+using tervala::qt::XdgLoginItemService;
+using tervala::testing::TempFolder;
+
+namespace {
+
+TEST(XdgLoginItemService, RegisteringWritesAnAutostartEntryAndUnregisteringRemovesIt) {
+    TempFolder home;
+    XdgLoginItemService service(home.path + "/autostart", "온다라",
+                                {"/opt/my apps/tervala", "desktop"});
+    EXPECT_EQ(service.status(), Status::notRegistered);
+    EXPECT_EQ(service.registerService(), std::nullopt);
+    EXPECT_EQ(service.status(), Status::enabled);
+    const std::string entry = home.read("autostart/com.tolka.tervala.desktop");
+    EXPECT_NE(entry.find("[Desktop Entry]\nType=Application\nName=온다라\n"), std::string::npos);
+    EXPECT_NE(entry.find("Exec=\"/opt/my apps/tervala\" \"desktop\"\n"), std::string::npos)
+        << entry;
+    EXPECT_EQ(service.unregisterService(), std::nullopt);
+    EXPECT_EQ(service.status(), Status::notRegistered);
+    EXPECT_EQ(service.unregisterService(), std::nullopt) << "already gone is no failure";
+}
+
+TEST(XdgLoginItemService, AnOddPathStartsThatFileAndNothingElse) {
+    TempFolder home;
+    XdgLoginItemService service(home.path, "a\nName=evil", {"/tmp/a\"b$c`d\\e%f\ng"});
+    const std::string text = service.entryText();
+    EXPECT_NE(text.find(R"(Exec="/tmp/a\\"b\\$c\\`d\\\\e%%f g")"), std::string::npos) << text;
+    EXPECT_NE(text.find("Name=a Name=evil\n"), std::string::npos) << "one line per key";
+}
+
+TEST(XdgLoginItemService, AnEntryTheUserSwitchedOffCountsAsNotRegistered) {
+    TempFolder home;
+    XdgLoginItemService service(home.path, "온다라", {"/usr/bin/tervala"});
+    ASSERT_EQ(service.registerService(), std::nullopt);
+    std::ofstream(service.entryPath(), std::ios::app) << "Hidden=true\n";
+    EXPECT_EQ(service.status(), Status::notRegistered);
+}
+
+TEST(XdgLoginItemService, AFolderThatCannotBeMadeGivesTheSystemsReason) {
+    TempFolder home;
+    std::ofstream(home.path + "/taken") << "a file where the folder should be";
+    XdgLoginItemService service(home.path + "/taken/autostart", "온다라", {"/usr/bin/tervala"});
+    const auto error = service.registerService();
+    ASSERT_TRUE(error.has_value());
+    EXPECT_FALSE(error->empty());
+    EXPECT_EQ(service.status(), Status::notRegistered);
+}
+
+}  // namespace

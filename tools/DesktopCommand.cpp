@@ -1,0 +1,52 @@
+#include "tools/DesktopCommand.h"
+
+#include "Tervala/app/AppInfo.h"
+#include "Tervala/app/Program.h"
+#include "Tervala/support/Logger.h"
+#include "platform/qt/DesktopApplication.h"
+#include "platform/qt/DesktopBundleInfo.h"
+#include "platform/qt/JournalLogSink.h"
+#include "platform/qt/SessionBusService.h"
+#include "tools/DesktopPlatform.h"
+
+namespace tervala::tools {
+
+namespace {
+
+int runDesktop() {
+    const qt::DesktopApplication application;
+
+    const auto sink = qt::JournalLogSink::systemSink();
+    appLog().addSink(sink);
+    const bool journal = qt::JournalLogSink::isAvailable();
+    appLog().log("log to %{public}s", journal ? "the journal" : "standard error (no journal here)");
+
+    qt::SessionBusService bus;
+    if (bus.claim() == qt::SessionBusService::Claim::handedOver) {
+        appLog().removeSink(sink);
+        return 0;
+    }
+    const std::string appName = AppInfo::name(qt::DesktopBundleInfo{});
+    DesktopPlatform platform(
+        {.launchCommand = {qt::DesktopApplication::programPath(), "desktop"}, .appName = appName});
+    bus.onReopen = [&platform] { platform.qtApplication().reopen(); };
+    bus.onPost = [&platform](const std::string& name) {
+        platform.busNotifications().deliver(name);
+    };
+    {
+        Program program(platform);
+        program.launch();
+    }
+    appLog().removeSink(sink);
+    return 0;
+}
+
+}  // namespace
+
+void addDesktopCommand(CLI::App& app, int& exitCode) {
+    auto* desktop =
+        app.add_subcommand("desktop", "Run the program on this desktop (X11, through Qt 6)");
+    desktop->callback([&exitCode] { exitCode = runDesktop(); });
+}
+
+}  // namespace tervala::tools

@@ -1,0 +1,115 @@
+#pragma once
+
+#include "platform/Platform.h"
+#include "platform/posix/FileDefaults.h"
+#include "platform/posix/PosixChildProcesses.h"
+#include "platform/posix/PosixFileSystem.h"
+#include "platform/posix/UserFolders.h"
+#include "platform/qt/AccessibilityStatusWatch.h"
+#include "platform/qt/BusNotifications.h"
+#include "platform/qt/DesktopBundleInfo.h"
+#include "platform/qt/QtApplication.h"
+#include "platform/qt/QtEventLoop.h"
+#include "platform/qt/QtImageFactory.h"
+#include "platform/qt/QtLocalKeyMonitors.h"
+#include "platform/qt/QtRepeatingTimers.h"
+#include "platform/qt/QtScreens.h"
+#include "platform/qt/QtStatusBar.h"
+#include "platform/qt/QtToastPanel.h"
+#include "platform/qt/QtWindows.h"
+#include "platform/qt/QtWorkspace.h"
+#include "platform/qt/XdgLoginItemService.h"
+#include "platform/standin/StandInAccessibility.h"
+#include "platform/standin/StandInAccessibilityPermission.h"
+#include "platform/standin/StandInHotKeys.h"
+#include "platform/standin/StandInInputSources.h"
+#include "platform/standin/StandInKeyboard.h"
+#include "platform/standin/StandInPasteboard.h"
+#include "platform/standin/StandInTranslationService.h"
+
+namespace tervala::tools {
+
+// The real desktop: the ports of the Qt backend, real files and processes, and a named stand-in
+// (which says so in the log) for each port no backend provides yet. Made on the main thread
+// once the application object exists.
+class DesktopPlatform final : public Platform {
+public:
+    struct Places {
+        std::filesystem::path defaultsFile = FileDefaults::standardLocation();
+        std::filesystem::path autostartFolder =
+            std::filesystem::path(
+                UserFolders::xdg("XDG_CONFIG_HOME", UserFolders::home() + "/.config")) /
+            "autostart";
+        // What the login item starts: the program's own path and its arguments.
+        std::vector<std::string> launchCommand;
+        // The name the login item shows.
+        std::string appName;
+    };
+
+    explicit DesktopPlatform(Places places);
+    DesktopPlatform(const DesktopPlatform&) = delete;
+    DesktopPlatform& operator=(const DesktopPlatform&) = delete;
+
+    EventLoop& loop() override { return loop_; }
+    Defaults& defaults() override { return defaults_; }
+    BundleInfo& bundleInfo() override { return bundleInfo_; }
+    AccessibilityPermission& accessibilityPermission() override { return permission_; }
+    InputSources& inputSources() override { return inputSources_; }
+    Application& application() override { return application_; }
+    StatusBar& statusBar() override { return statusBar_; }
+    ImageFactory& imageFactory() override { return imageFactory_; }
+    LoginItemService& loginItemService() override { return loginItems_; }
+    DistributedNotificationCenter& distributedNotificationCenter() override {
+        return accessibilityStatus_;
+    }
+    DarwinNotifications& darwinNotifications() override { return busNotifications_; }
+    RepeatingTimers& repeatingTimers() override { return timers_; }
+    HotKeys& hotKeys() override { return hotKeys_; }
+    EventTaps& eventTaps() override { return hotKeys_; }
+    Windows& windows() override { return windows_; }
+    LocalKeyMonitors& localKeyMonitors() override { return keyMonitors_; }
+    Accessibility& accessibility() override { return accessibility_; }
+    Pasteboard& pasteboard() override { return pasteboard_; }
+    KeyEventPoster& keyEventPoster() override { return keyboard_; }
+    SecureEventInput& secureEventInput() override { return inputSources_; }
+    Screens& screens() override { return screens_; }
+    ToastPanel& toastPanel() override { return toastPanel_; }
+    Workspace& workspace() override { return workspace_; }
+    TranslationService& translationService() override { return translation_; }
+    ChildProcesses& childProcesses() override { return processes_; }
+    FileSystem& fileSystem() override { return files_; }
+
+    qt::QtApplication& qtApplication() { return application_; }
+    qt::BusNotifications& busNotifications() { return busNotifications_; }
+    qt::QtWindows& qtWindows() { return windows_; }
+    qt::QtToastPanel& qtToastPanel() { return toastPanel_; }
+
+private:
+    // Declared first so that it outlives every part that may still hold tasks on it.
+    qt::QtEventLoop loop_;
+    FileDefaults defaults_;
+    qt::DesktopBundleInfo bundleInfo_;
+    standin::StandInAccessibilityPermission permission_;
+    standin::StandInInputSources inputSources_;
+    qt::QtApplication application_;
+    qt::QtStatusBar statusBar_;
+    qt::QtImageFactory imageFactory_;
+    qt::XdgLoginItemService loginItems_;
+    qt::AccessibilityStatusWatch accessibilityStatus_;
+    qt::BusNotifications busNotifications_;
+    qt::QtRepeatingTimers timers_;
+    standin::StandInHotKeys hotKeys_;
+    qt::QtWindows windows_;
+    qt::QtLocalKeyMonitors keyMonitors_;
+    standin::StandInAccessibility accessibility_;
+    standin::StandInPasteboard pasteboard_;
+    standin::StandInKeyboard keyboard_;
+    qt::QtScreens screens_;
+    qt::QtToastPanel toastPanel_;
+    qt::QtWorkspace workspace_;
+    standin::StandInTranslationService translation_;
+    PosixFileSystem files_;
+    PosixChildProcesses processes_{loop_};
+};
+
+}  // namespace tervala::tools
