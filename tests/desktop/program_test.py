@@ -61,8 +61,21 @@ def wait_for_window(title, shown, seconds=10):
     return run_until(lambda: (visible_window(title) is not None) == shown, seconds)
 
 
+def set_accessibility(bus, enabled):
+    call(bus, "org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Set",
+         GLib.Variant("(ssv)", ("org.a11y.Status", "IsEnabled", GLib.Variant("b", enabled))), "()")
+
+
+def accessibility_enabled(bus):
+    (value,) = call(bus, "org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties",
+                    "Get", GLib.Variant("(ss)", ("org.a11y.Status", "IsEnabled")), "(v)")
+    return value
+
+
 def main():
     bus = Gio.bus_get_sync(Gio.BusType.SESSION)
+    # The program starts as on a desktop where accessibility was never switched on.
+    set_accessibility(bus, False)
     watcher = Watcher(bus)
     check("the tests' own watcher owns its name", run_until(lambda: watcher.owned, 5))
 
@@ -106,6 +119,13 @@ def run_program(bus, watcher, first, log):
     disabled = [label for _, label, enabled in entries if not enabled and label]
     check("the shortcut lines are shown but cannot be chosen",
           disabled == ["빠른 번역: ⌥Tab", "고품질 번역: ⌥⇧Tab (꺼짐)"], disabled)
+
+    permission_id = next((entry_id for entry_id, label, _ in entries
+                          if label == "⚠︎ 손쉬운 사용 권한 켜기…"), None)
+    call(bus, service, menu, dbusmenu, "Event",
+         GLib.Variant("(isvu)", (permission_id, "clicked", GLib.Variant("i", 0), 0)), "()")
+    check("choosing the permission item switches accessibility on",
+          run_until(lambda: accessibility_enabled(bus), 10))
 
     check("the first launch opens the settings window", wait_for_window(SETTINGS_TITLE, True))
     window = visible_window(SETTINGS_TITLE)
