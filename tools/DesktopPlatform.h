@@ -21,7 +21,7 @@
 #include "platform/qt/QtWindows.h"
 #include "platform/qt/QtWorkspace.h"
 #include "platform/qt/XdgLoginItemService.h"
-#include "platform/standin/StandInPasteboard.h"
+#include "platform/qtclipboard/QtPasteboard.h"
 #include "platform/standin/StandInTranslationService.h"
 #include "platform/x11/X11EventTaps.h"
 #include "platform/x11/X11HotKeys.h"
@@ -108,7 +108,7 @@ private:
     qt::QtWindows windows_;
     qt::QtLocalKeyMonitors keyMonitors_;
     atspi::AtspiAccessibility accessibility_;
-    standin::StandInPasteboard pasteboard_;
+    qtclipboard::QtPasteboard pasteboard_;
     std::unique_ptr<x11::X11KeyEventPoster> keyboard_;
     qt::QtScreens screens_;
     qt::QtToastPanel toastPanel_;
