@@ -8,6 +8,8 @@
 #include "Tervala/support/TextRange.h"
 #include "platform/atspi/TextOffsets.h"
 
+// libatspi's own name for an object.
+// NOLINTNEXTLINE(bugprone-reserved-identifier,modernize-use-using)
 typedef struct _AtspiAccessible AtspiAccessible;
 
 // The calls to libatspi, made on its worker only. Each gives an absent value (or false) when

@@ -6,6 +6,8 @@
 #include "platform/Accessibility.h"
 #include "platform/atspi/AtspiWorker.h"
 
+// libatspi's own name for an object.
+// NOLINTNEXTLINE(bugprone-reserved-identifier,modernize-use-using)
 typedef struct _AtspiAccessible AtspiAccessible;
 
 namespace tervala::atspi {

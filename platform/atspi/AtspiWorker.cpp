@@ -34,7 +34,7 @@ bool AtspiWorker::enqueue(std::function<void()> job, bool waited) {
             }
             waitedPending_ = true;
         }
-        jobs_.push_back([this, job = std::move(job), waited] {
+        jobs_.emplace_back([this, job = std::move(job), waited] {
             job();
             if (waited) {
                 std::lock_guard done(lock_);

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+// Xlib's own name for a connection.
+// NOLINTNEXTLINE(bugprone-reserved-identifier,modernize-use-using)
 typedef struct _XDisplay Display;
 
 namespace tervala::x11 {

@@ -6,7 +6,6 @@
 #include <X11/keysym.h>
 
 #include <array>
-#include <ranges>
 
 #include "platform/x11/KeyPlaces.h"
 
@@ -59,19 +58,19 @@ void X11KeyEventPoster::postAtSessionTap(const KeyEvent& event) {
     std::lock_guard lock(connection_->lock());
     Display* display = connection_->display();
     const bool down = event.type == KeyEvent::keyDown;
-    auto held = modifiers | std::views::filter([&](const Modifier& modifier) {
-                    return (event.flags & modifier.flag) != 0;
-                });
-    if (down) {
-        for (const Modifier& modifier : held) {
-            fake(XKeysymToKeycode(display, modifier.key), true);
+    auto pressModifiers = [&](bool pressed) {
+        for (const Modifier& modifier : modifiers) {
+            if ((event.flags & modifier.flag) != 0) {
+                fake(XKeysymToKeycode(display, modifier.key), pressed);
+            }
         }
+    };
+    if (down) {
+        pressModifiers(true);
     }
     fake(place->x11KeyCode, down);
     if (!down) {
-        for (const Modifier& modifier : held) {
-            fake(XKeysymToKeycode(display, modifier.key), false);
-        }
+        pressModifiers(false);
     }
     XFlush(display);
 }

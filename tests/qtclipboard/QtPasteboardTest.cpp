@@ -23,7 +23,7 @@ using qtclipboard::QtPasteboard;
 // enough that X11 sends it in parts (INCR).
 std::map<std::string, QByteArray> offered() {
     QByteArray image("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
-    QByteArray large(3 * 1024 * 1024, '\0');
+    QByteArray large(qsizetype{3} * 1024 * 1024, '\0');
     for (qsizetype i = 0; i < large.size(); ++i) {
         large[i] = static_cast<char>((i * 7919) % 251);
     }
