@@ -1,6 +1,10 @@
 #include "platform/qtclipboard/QtPasteboard.h"
 
+#include <xcb/xcb.h>
+
+#include <QAbstractNativeEventFilter>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMimeData>
 
@@ -17,6 +21,27 @@ constexpr std::array<std::string_view, 5> metaTargets = {"TARGETS", "MULTIPLE", 
 constexpr std::array<std::string_view, 2> transientMarkers = {"org.nspasteboard.TransientType",
                                                               "org.nspasteboard.ConcealedType"};
 constexpr const char* managerHint = "x-kde-passwordManagerHint";
+// How long the server's time may take to come back: one round trip.
+constexpr qint64 timeDeadline = 200;
+
+// Sees the property change on one window go past Qt's event handling.
+class PropertyChangeSeen final : public QAbstractNativeEventFilter {
+public:
+    explicit PropertyChangeSeen(xcb_window_t window) : window_(window) {}
+    bool nativeEventFilter(const QByteArray& /*type*/, void* message,
+                           qintptr* /*result*/) override {
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7F) == XCB_PROPERTY_NOTIFY &&
+            reinterpret_cast<const xcb_property_notify_event_t*>(event)->window == window_) {
+            seen = true;
+        }
+        return false;
+    }
+    bool seen = false;
+
+private:
+    xcb_window_t window_;
+};
 
 bool isMeta(const std::string& type) {
     return std::find(metaTargets.begin(), metaTargets.end(), type) != metaTargets.end();
@@ -82,7 +107,29 @@ std::optional<Data> QtPasteboard::data(std::size_t item, const std::string& type
     return Data(bytes.begin(), bytes.end());
 }
 
+void QtPasteboard::refreshServerTime() {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (x11 == nullptr) {
+        return;
+    }
+    xcb_connection_t* connection = x11->connection();
+    const auto window = static_cast<xcb_window_t>(timeWindow_.winId());
+    PropertyChangeSeen filter(window);
+    QCoreApplication::instance()->installNativeEventFilter(&filter);
+    // Appending nothing to a property changes nothing but still reports the time.
+    xcb_change_property(connection, XCB_PROP_MODE_APPEND, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING,
+                        8, 0, nullptr);
+    xcb_flush(connection);
+    QElapsedTimer timer;
+    timer.start();
+    while (!filter.seen && timer.elapsed() < timeDeadline) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 5);
+    }
+    QCoreApplication::instance()->removeNativeEventFilter(&filter);
+}
+
 std::int64_t QtPasteboard::clearContents() {
+    refreshServerTime();
     QGuiApplication::clipboard()->clear(QClipboard::Clipboard);
     return ++changeCount_;
 }
@@ -105,9 +152,10 @@ bool QtPasteboard::writeObjects(std::vector<PasteboardItem> items) {
             }
         }
     }
+    refreshServerTime();
     QGuiApplication::clipboard()->setMimeData(mime, QClipboard::Clipboard);
     ++changeCount_;
-    return true;
+    return QGuiApplication::clipboard()->ownsClipboard();
 }
 
 std::optional<std::string> QtPasteboard::string(const std::string& type) const {

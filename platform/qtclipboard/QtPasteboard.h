@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QWindow>
 
 #include "platform/Pasteboard.h"
 
@@ -12,7 +13,8 @@ namespace tervala::qtclipboard {
 // program writes are served by Qt for as long as the program owns the clipboard; contents
 // marked transient also carry the hint KDE's clipboard manager honours. The change count moves
 // with every write and whenever another client takes the clipboard (XFixes selection notices,
-// as Qt reports them); Qt's late report of the program's own write is not a change.
+// as Qt reports them); Qt's late report of the program's own write is not a change. A write
+// the server refuses is reported as not written.
 class QtPasteboard final : public Pasteboard {
 public:
     QtPasteboard();
@@ -26,8 +28,15 @@ public:
     std::optional<std::string> string(const std::string& type) const override;
 
 private:
+    // Brings Qt's idea of the X server's time up to now, which it stamps its claim on the
+    // clipboard with: a claim older than the present owner's is refused by the server, and Qt
+    // hears of the time only through events, which a program in the background rarely gets.
+    void refreshServerTime();
+
     // The context of the connection to Qt's clipboard, which ends with it.
     QObject watch_;
+    // A window never shown, whose property changes bring the server's time.
+    QWindow timeWindow_;
     std::int64_t changeCount_ = 0;
 };
 
