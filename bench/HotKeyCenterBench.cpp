@@ -42,11 +42,12 @@ void handleTapNonMatchingKeyDown(benchmark::State& state) {
     SimPlatform desktop;
     desktop.simPermission.trusted = true;
     for (const auto slot : Shortcut::allSlots) {
-        const auto shortcut = Shortcut::defaultShortcut(slot);
+        const auto shortcut = Shortcut::defaultShortcut(slot, desktop.desktopConventions);
         desktop.simHotKeys.heldByOtherPrograms.insert({shortcut.keyCode, shortcut.modifiers});
     }
     HotKeyCenter center(desktop.simHotKeys, desktop.simEventTaps, desktop.memoryDefaults,
-                        desktop.simLoop, desktop.simPermission, desktop.simInputSources);
+                        desktop.simLoop, desktop.simPermission, desktop.simInputSources,
+                        desktop.desktopConventions);
     center.registerAll();
     if (center.mode(Shortcut::Slot::quick) != HotKeyCenter::Mode::eventTap ||
         center.mode(Shortcut::Slot::quality) != HotKeyCenter::Mode::eventTap) {

@@ -1,13 +1,17 @@
 // The defaults file as whatever bytes a disk, an older version or another program left there:
 // loading never fails, every value reads back as the type it was stored as, a write keeps the
-// rest of the file, and a file that is no JSON object is kept aside untouched.
+// rest of the file, and a file that is no JSON object, or nests too deeply, is kept aside
+// untouched. Inputs may be long enough to nest tens of thousands of levels.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -60,7 +64,66 @@ void checkTyped(const FileDefaults& defaults, const std::string& key,
         *value);
 }
 
+// How deeply a document nests, told by a reader that builds nothing, so that a deep input is
+// measured without the recursion it is refused for.
+class NestingDepth : public nlohmann::json::json_sax_t {
+public:
+    bool null() override { return true; }
+    bool boolean(bool /*unused*/) override { return true; }
+    bool number_integer(number_integer_t /*unused*/) override { return true; }
+    bool number_unsigned(number_unsigned_t /*unused*/) override { return true; }
+    bool number_float(number_float_t /*unused*/, const string_t& /*unused*/) override {
+        return true;
+    }
+    bool string(string_t& /*unused*/) override { return true; }
+    bool binary(binary_t& /*unused*/) override { return true; }
+    bool start_object(std::size_t /*unused*/) override { return deeper(); }
+    bool key(string_t& /*unused*/) override { return true; }
+    bool end_object() override { return shallower(); }
+    bool start_array(std::size_t /*unused*/) override { return deeper(); }
+    bool end_array() override { return shallower(); }
+    bool parse_error(std::size_t /*unused*/, const std::string& /*unused*/,
+                     const nlohmann::detail::exception& /*unused*/) override {
+        return false;
+    }
+
+    int deepest = 0;
+
+private:
+    bool deeper() {
+        deepest = std::max(deepest, ++depth_);
+        return true;
+    }
+    bool shallower() {
+        --depth_;
+        return true;
+    }
+    int depth_ = 0;
+};
+
+bool nestsTooDeeply(const std::string& bytes) {
+    NestingDepth depth;
+    nlohmann::json::sax_parse(bytes, &depth, nlohmann::json::input_format_t::json, false);
+    return depth.deepest > FileDefaults::maximumDepth;
+}
+
 }  // namespace
+
+// Inputs up to 256 KiB, unless the run asks for another length.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    static std::vector<char*> arguments(*argv, *argv + *argc);
+    static std::string maximumLength = "-max_len=262144";
+    const bool given = std::any_of(arguments.begin(), arguments.end(), [](const char* argument) {
+        return std::string_view(argument).starts_with("-max_len=");
+    });
+    if (!given) {
+        arguments.push_back(maximumLength.data());
+        *argc = static_cast<int>(arguments.size());
+    }
+    arguments.push_back(nullptr);
+    *argv = arguments.data();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const ScratchFolder folder;
@@ -70,7 +133,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
 
-    const auto parsed = nlohmann::json::parse(bytes, nullptr, false);
+    const auto parsed = nestsTooDeeply(bytes) ? nlohmann::json(nlohmann::json::value_t::discarded)
+                                              : nlohmann::json::parse(bytes, nullptr, false);
     FileDefaults defaults(file);
     const auto values = defaults.dictionary();
     if (!parsed.is_object()) {

@@ -38,30 +38,40 @@ std::optional<Shortcut> stated(const std::string& bytes) {
     return Shortcut{members[0], members[1]};
 }
 
+void checkSlot(const std::string& bytes, Shortcut::Slot slot, const DesktopConventions& desktop,
+               const sim::SimInputSources& layouts) {
+    const char* key = slot == Shortcut::Slot::quick ? "shortcut" : "shortcutQuality";
+
+    // The JSON text stored as a string is no data: the default.
+    MemoryDefaults asString;
+    asString.set(key, bytes);
+    FUZZ_CHECK(Shortcut::stored(slot, asString, desktop) ==
+               Shortcut::defaultShortcut(slot, desktop));
+
+    MemoryDefaults asData;
+    asData.set(key, dataOf(bytes));
+    const Shortcut read = Shortcut::stored(slot, asData, desktop);
+    FUZZ_CHECK(read == stated(bytes).value_or(Shortcut::defaultShortcut(slot, desktop)));
+    FUZZ_CHECK(!read.displayString(desktop, layouts).empty());
+    FUZZ_CHECK(!read.spokenString(desktop, layouts).empty());
+    (void)read.isReserved(desktop);
+    (void)read.eventFlags();
+
+    Shortcut::save(read, slot, asData);
+    FUZZ_CHECK(Shortcut::stored(slot, asData, desktop) == read);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const sim::SimInputSources layouts;
+    static const DesktopConventions desktops[] = {DesktopConventions::macOS(),
+                                                  DesktopConventions::linuxDesktop()};
     const std::string bytes(reinterpret_cast<const char*>(data), size);
-    for (const Shortcut::Slot slot : Shortcut::allSlots) {
-        const char* key = slot == Shortcut::Slot::quick ? "shortcut" : "shortcutQuality";
-
-        // The JSON text stored as a string is no data: the default.
-        MemoryDefaults asString;
-        asString.set(key, bytes);
-        FUZZ_CHECK(Shortcut::stored(slot, asString) == Shortcut::defaultShortcut(slot));
-
-        MemoryDefaults asData;
-        asData.set(key, dataOf(bytes));
-        const Shortcut read = Shortcut::stored(slot, asData);
-        FUZZ_CHECK(read == stated(bytes).value_or(Shortcut::defaultShortcut(slot)));
-        FUZZ_CHECK(!read.displayString(layouts).empty());
-        FUZZ_CHECK(!read.spokenString(layouts).empty());
-        (void)read.isReserved();
-        (void)read.eventFlags();
-
-        Shortcut::save(read, slot, asData);
-        FUZZ_CHECK(Shortcut::stored(slot, asData) == read);
+    for (const DesktopConventions& desktop : desktops) {
+        for (const Shortcut::Slot slot : Shortcut::allSlots) {
+            checkSlot(bytes, slot, desktop, layouts);
+        }
     }
     return 0;
 }

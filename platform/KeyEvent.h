@@ -17,6 +17,14 @@ inline constexpr std::uint64_t function = 0x800000;
 inline constexpr std::uint64_t modifierMask = 0x1E0000;
 }  // namespace EventFlags
 
+// Carbon modifier mask bits, as hot keys take them and shortcuts are stored.
+namespace ModifierMask {
+inline constexpr std::uint32_t command = 0x100;
+inline constexpr std::uint32_t shift = 0x200;
+inline constexpr std::uint32_t option = 0x800;
+inline constexpr std::uint32_t control = 0x1000;
+}  // namespace ModifierMask
+
 // One keyboard event as an event tap or a key monitor sees it.
 struct KeyEvent {
     static constexpr std::uint32_t keyDown = 10;

@@ -8,6 +8,7 @@
 #include "platform/BundleInfo.h"
 #include "platform/ChildProcesses.h"
 #include "platform/DarwinNotifications.h"
+#include "platform/DesktopConventions.h"
 #include "platform/DistributedNotificationCenter.h"
 #include "platform/EventTaps.h"
 #include "platform/FileSystem.h"
@@ -61,6 +62,7 @@ public:
     virtual TranslationService& translationService() = 0;
     virtual ChildProcesses& childProcesses() = 0;
     virtual FileSystem& fileSystem() = 0;
+    virtual const DesktopConventions& conventions() const = 0;
 };
 
 }  // namespace tervala

@@ -15,6 +15,8 @@ public:
     virtual ~StatusBar() = default;
 
     virtual std::shared_ptr<StatusItem> statusItemWithLength(double length) = 0;
+    // Whether the desktop shows status items at all; one without a status area shows none.
+    virtual bool showsItems() const = 0;
 };
 
 }  // namespace tervala

@@ -75,6 +75,14 @@ int read(FileDefaults& defaults, const Options& options) {
     return 0;
 }
 
+int saved(const std::optional<std::string>& failure) {
+    if (failure) {
+        std::cerr << "tervala: not saved: " << *failure << "\n";
+        return 1;
+    }
+    return 0;
+}
+
 int write(FileDefaults& defaults, const Options& options) {
     const std::optional<DefaultsValue> value =
         options.value ? typed(options.type, *options.value) : std::nullopt;
@@ -83,8 +91,7 @@ int write(FileDefaults& defaults, const Options& options) {
                   << "\"\n";
         return 1;
     }
-    defaults.set(options.key, *value);
-    return 0;
+    return saved(defaults.change(options.key, *value));
 }
 
 int remove(FileDefaults& defaults, const Options& options) {
@@ -92,8 +99,7 @@ int remove(FileDefaults& defaults, const Options& options) {
         std::cerr << "The key \"" << options.key << "\" does not exist\n";
         return 1;
     }
-    defaults.remove(options.key);
-    return 0;
+    return saved(defaults.change(options.key, std::nullopt));
 }
 
 void addTypeFlags(CLI::App& command, Options& options) {
@@ -115,8 +121,10 @@ void addDefaultsCommand(CLI::App& app, int& exitCode) {
     defaults->require_subcommand(1);
     defaults->add_option("--file", options->file, "The defaults file (default: the user's)");
     const auto run = [options, &exitCode](int (*action)(FileDefaults&, const Options&)) {
-        FileDefaults store(options->file.empty() ? FileDefaults::standardLocation()
-                                                 : std::filesystem::path(options->file));
+        FileDefaults store(
+            options->file.empty() ? FileDefaults::standardLocation()
+                                  : std::filesystem::path(options->file),
+            [](const std::string& notice) { std::cerr << "tervala: " << notice << "\n"; });
         exitCode = action(store, *options);
     };
 

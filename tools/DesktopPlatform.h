@@ -82,6 +82,7 @@ public:
     TranslationService& translationService() override { return translation_; }
     ChildProcesses& childProcesses() override { return processes_; }
     FileSystem& fileSystem() override { return files_; }
+    const DesktopConventions& conventions() const override { return conventions_; }
 
     qt::QtApplication& qtApplication() { return application_; }
     qt::BusNotifications& busNotifications() { return busNotifications_; }
@@ -91,6 +92,7 @@ public:
 private:
     // Declared first so that it outlives every part that may still hold tasks on it.
     qt::QtEventLoop loop_;
+    const DesktopConventions conventions_ = DesktopConventions::linuxDesktop();
     FileDefaults defaults_;
     qt::DesktopBundleInfo bundleInfo_;
     atspi::AtspiAccessibilityPermission permission_;

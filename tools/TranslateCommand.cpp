@@ -42,6 +42,21 @@ Task<std::string> translate(const Options& options, sim::SimEventLoop& loop, Def
     co_return co_await translator.translate(std::move(text), provider);
 }
 
+// What the tool said and how it ended, below the user's message: at a terminal the user can act
+// on it, where the message alone could only say to try again. Empty when there is none.
+std::string reason(const std::exception_ptr& error) {
+    if (!error) {
+        return "";
+    }
+    try {
+        std::rethrow_exception(error);
+    } catch (const AIError& failure) {
+        return failure.reason().empty() ? "" : failure.reason() + "\n";
+    } catch (...) {
+        return "";
+    }
+}
+
 int runTranslate(const Options& options) {
     std::string text =
         options.text ? *options.text : std::string(std::istreambuf_iterator<char>(std::cin), {});
@@ -50,7 +65,9 @@ int runTranslate(const Options& options) {
         return 1;
     }
     sim::SimEventLoop loop;
-    FileDefaults defaults(FileDefaults::standardLocation());
+    FileDefaults defaults(FileDefaults::standardLocation(), [](const std::string& notice) {
+        std::cerr << "tervala: " << notice << "\n";
+    });
     std::optional<std::string> english;
     std::exception_ptr error;
     auto body = [&]() -> Task<void> {
@@ -63,7 +80,7 @@ int runTranslate(const Options& options) {
     TaskHandle run = spawn(loop, body());
     loop.runUntil([&run] { return run.isFinished(); }, std::chrono::hours(1));
     if (!english) {
-        std::cerr << TranslateAction::describe(error) << "\n";
+        std::cerr << TranslateAction::describe(error) << "\n" << reason(error);
         return 1;
     }
     std::cout << *english << (english->ends_with('\n') ? "" : "\n");

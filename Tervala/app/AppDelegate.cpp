@@ -10,8 +10,8 @@ AppDelegate::AppDelegate(Collaborators collaborators)
     : c_(collaborators),
       statusMenu_(std::make_shared<StatusMenu>(
           StatusMenu::Ports{c_.loop, c_.statusBar, c_.imageFactory, c_.accessibility, c_.loginItems,
-                            c_.application, c_.defaults, c_.inputSources, c_.bundleInfo,
-                            c_.translator, c_.permission},
+                            c_.application, c_.defaults, c_.inputSources, c_.conventions,
+                            c_.bundleInfo, c_.translator, c_.permission},
           *this)) {}
 
 void AppDelegate::applicationDidFinishLaunching() {

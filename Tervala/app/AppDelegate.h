@@ -17,6 +17,7 @@
 #include "platform/ApplicationDelegate.h"
 #include "platform/BundleInfo.h"
 #include "platform/DarwinNotifications.h"
+#include "platform/DesktopConventions.h"
 #include "platform/ImageFactory.h"
 #include "platform/InputSources.h"
 #include "platform/LoginItemService.h"
@@ -47,6 +48,7 @@ public:
         StatusBar& statusBar;
         ImageFactory& imageFactory;
         InputSources& inputSources;
+        const DesktopConventions& conventions;
         Translator& translator;
         HotKeyCenter& hotKeyCenter;
         TranslateAction& translateAction;

@@ -48,7 +48,9 @@ void Permission::startMonitoring() {
 
 void Permission::openSettings() {
     ports_.accessibility.isProcessTrustedWithPrompt();
-    ports_.workspace.openURL(settingsAddress);
+    if (!ports_.conventions.accessibilitySettings.empty()) {
+        ports_.workspace.openURL(ports_.conventions.accessibilitySettings);
+    }
 }
 
 void Permission::check() {

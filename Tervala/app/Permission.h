@@ -6,6 +6,7 @@
 
 #include "Tervala/support/EventLoop.h"
 #include "platform/AccessibilityPermission.h"
+#include "platform/DesktopConventions.h"
 #include "platform/DistributedNotificationCenter.h"
 #include "platform/RepeatingTimers.h"
 #include "platform/Workspace.h"
@@ -17,8 +18,6 @@ namespace tervala {
 class Permission {
 public:
     static constexpr const char* notificationName = "com.apple.accessibility.api";
-    static constexpr const char* settingsAddress =
-        "x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility";
 
     struct Ports {
         EventLoop& loop;
@@ -26,6 +25,7 @@ public:
         DistributedNotificationCenter& notifications;
         RepeatingTimers& timers;
         Workspace& workspace;
+        const DesktopConventions& conventions;
     };
 
     explicit Permission(Ports ports);
@@ -38,7 +38,7 @@ public:
 
     // Starts the observer and the poll; a second call does nothing.
     void startMonitoring();
-    // Shows the system's prompt and opens the accessibility list of System Settings.
+    // Shows the system's prompt and opens the desktop's accessibility settings, if it has them.
     void openSettings();
 
 private:

@@ -12,28 +12,30 @@ Program::Program(Platform& platform)
       translator_(platform.translationService(), platform.defaults(), platform.loop()),
       aiTranslator_(platform.childProcesses(), platform.fileSystem()),
       hotKeyCenter_(platform.hotKeys(), platform.eventTaps(), platform.defaults(), platform.loop(),
-                    platform.accessibilityPermission(), platform.inputSources()),
+                    platform.accessibilityPermission(), platform.inputSources(),
+                    platform.conventions()),
       translateAction_({platform.loop(), platform.defaults(), platform.accessibilityPermission(),
                         platform.secureEventInput(), platform.workspace(), platform.windows(),
                         platform.accessibility(), focusedText_, platform.pasteboard(),
                         platform.keyEventPoster(), platform.inputSources(), keyboard_, toast_,
-                        translator_, aiTranslator_}),
+                        translator_, aiTranslator_, platform.conventions()}),
       permission_({platform.loop(), platform.accessibilityPermission(),
                    platform.distributedNotificationCenter(), platform.repeatingTimers(),
-                   platform.workspace()}),
-      settingsWindow_({platform.loop(), platform.defaults(), platform.accessibilityPermission(),
-                       platform.loginItemService(), platform.repeatingTimers(),
-                       platform.translationService(), platform.localKeyMonitors(), translator_,
-                       aiTranslator_, hotKeyCenter_, platform.inputSources()},
-                      {platform.windows(), platform.application(), platform.workspace()},
-                      {AppInfo::name(platform.bundleInfo()),
-                       [&permission = permission_] { permission.openSettings(); }}),
+                   platform.workspace(), platform.conventions()}),
+      settingsWindow_(
+          {platform.loop(), platform.defaults(), platform.accessibilityPermission(),
+           platform.loginItemService(), platform.repeatingTimers(), platform.translationService(),
+           platform.localKeyMonitors(), translator_, aiTranslator_, hotKeyCenter_,
+           platform.inputSources(), platform.conventions()},
+          {platform.windows(), platform.application(), platform.workspace(), platform.statusBar()},
+          {AppInfo::name(platform.bundleInfo()),
+           [&permission = permission_] { permission.openSettings(); }}),
       delegate_(std::make_shared<AppDelegate>(AppDelegate::Collaborators{
           platform.loop(), platform.application(), platform.bundleInfo(), platform.defaults(),
           platform.accessibilityPermission(), platform.loginItemService(),
           platform.darwinNotifications(), platform.statusBar(), platform.imageFactory(),
-          platform.inputSources(), translator_, hotKeyCenter_, translateAction_, permission_,
-          settingsWindow_})) {
+          platform.inputSources(), platform.conventions(), translator_, hotKeyCenter_,
+          translateAction_, permission_, settingsWindow_})) {
     translateAction_.showSettings = [&settings = settingsWindow_] { settings.show(); };
 }
 

@@ -131,7 +131,8 @@ bool StatusMenu::isReady() const {
 }
 
 std::string StatusMenu::shortcutText(Shortcut::Slot slot) const {
-    return Shortcut::stored(slot, ports_.defaults).displayString(ports_.inputSources);
+    return Shortcut::stored(slot, ports_.defaults, ports_.conventions)
+        .displayString(ports_.conventions, ports_.inputSources);
 }
 
 std::string StatusMenu::toolName() const {

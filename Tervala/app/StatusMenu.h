@@ -12,6 +12,7 @@
 #include "platform/AccessibilityPermission.h"
 #include "platform/Application.h"
 #include "platform/BundleInfo.h"
+#include "platform/DesktopConventions.h"
 #include "platform/ImageFactory.h"
 #include "platform/InputSources.h"
 #include "platform/LoginItemService.h"
@@ -45,6 +46,7 @@ public:
         Application& application;
         Defaults& defaults;
         InputSources& inputSources;
+        const DesktopConventions& conventions;
         const BundleInfo& bundle;
         Translator& translator;
         Permission& permission;

@@ -27,26 +27,28 @@ std::string message(AIError::Kind kind, std::optional<AIProvider> provider) {
 
 }  // namespace
 
-AIError::AIError(Kind kind, std::optional<AIProvider> provider, std::string detail)
+AIError::AIError(Kind kind, std::optional<AIProvider> provider, std::string detail,
+                 std::string reason)
     : std::runtime_error(message(kind, provider)),
       kind_(kind),
       provider_(provider),
-      detail_(std::move(detail)) {}
+      detail_(std::move(detail)),
+      reason_(std::move(reason)) {}
 
 AIError AIError::notFound(AIProvider provider) {
     return {Kind::notFound, provider, {}};
 }
-AIError AIError::needsLogin(AIProvider provider) {
-    return {Kind::needsLogin, provider, {}};
+AIError AIError::needsLogin(AIProvider provider, std::string reason) {
+    return {Kind::needsLogin, provider, {}, std::move(reason)};
 }
-AIError AIError::failed(std::string detail) {
-    return {Kind::failed, std::nullopt, std::move(detail)};
+AIError AIError::failed(std::string detail, std::string reason) {
+    return {Kind::failed, std::nullopt, std::move(detail), std::move(reason)};
 }
 AIError AIError::notConnected() {
     return {Kind::notConnected, std::nullopt, {}};
 }
-AIError AIError::timeout() {
-    return {Kind::timeout, std::nullopt, {}};
+AIError AIError::timeout(std::string reason) {
+    return {Kind::timeout, std::nullopt, {}, std::move(reason)};
 }
 
 }  // namespace tervala

@@ -1,8 +1,10 @@
 #include "Tervala/engines/AITranslator.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <random>
+#include <string_view>
 
 #include "Tervala/engines/AnswerText.h"
 #include "Tervala/engines/ChildProcessRun.h"
@@ -17,8 +19,12 @@ constexpr const char* workFolder = "/Ondara/ai";
 constexpr const char* fence = "```";
 
 const char* const filteredPrefixes[] = {"ANTHROPIC_", "CLAUDE", "OPENAI_", "CODEX_"};
-const char* const loginWords[] = {"not logged in", "login", "log in",    "authenticate",
-                                  "unauthorized",  "401",   "credential"};
+// Where the user keeps a tool's login; without them the tool would ask to log in again.
+const char* const keptLoginVariables[] = {"CLAUDE_CONFIG_DIR", "CODEX_HOME"};
+const char* const loginWords[] = {"not logged in", "login",        "log in",
+                                  "authenticate",  "unauthorized", "credential"};
+// Said as an HTTP status, not as digits inside a request id or a number.
+constexpr std::string_view unauthorizedStatus = "401";
 
 std::string upperCaseUuid() {
     static thread_local std::mt19937_64 random{std::random_device{}()};
@@ -74,22 +80,52 @@ bool containsAny(const std::string& text, const auto& words) {
     return false;
 }
 
-// The last three non-empty lines, or "exit N" when there is nothing to show.
-std::string failureDetail(const std::string& errorText, const std::string& answer, int status) {
-    const auto lines = AnswerText::nonEmptyLines(errorText.empty() ? answer : errorText);
-    std::string detail;
-    for (std::size_t i = lines.size() > 3 ? lines.size() - 3 : 0; i < lines.size(); ++i) {
-        detail += (detail.empty() ? "" : "\n") + lines[i];
+bool isWordCharacter(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '-' || c == '_';
+}
+
+bool mentionsStatus(const std::string& text, std::string_view status) {
+    for (std::size_t at = text.find(status); at != std::string::npos;
+         at = text.find(status, at + 1)) {
+        const std::size_t end = at + status.size();
+        if ((at == 0 || !isWordCharacter(text[at - 1])) &&
+            (end == text.size() || !isWordCharacter(text[end]))) {
+            return true;
+        }
     }
-    return detail.empty() ? "exit " + std::to_string(status) : detail;
+    return false;
+}
+
+// The last three non-empty lines of what the tool said.
+std::string lastLines(const std::string& errorText, const std::string& answer) {
+    const auto lines = AnswerText::nonEmptyLines(errorText.empty() ? answer : errorText);
+    std::string text;
+    for (std::size_t i = lines.size() > 3 ? lines.size() - 3 : 0; i < lines.size(); ++i) {
+        text += (text.empty() ? "" : "\n") + lines[i];
+    }
+    return text;
 }
 
 AIError classify(AIProvider provider, const std::string& errorText, const std::string& answer,
                  int status) {
-    if (containsAny(AnswerText::lowercased(errorText + " " + answer), loginWords)) {
-        return AIError::needsLogin(provider);
+    const std::string said = lastLines(errorText, answer);
+    const std::string ending = "exit status " + std::to_string(status);
+    std::string reason = said.empty() ? ending : said + "\n" + ending;
+    const std::string everything = AnswerText::lowercased(errorText + " " + answer);
+    if (containsAny(everything, loginWords) || mentionsStatus(everything, unauthorizedStatus)) {
+        return AIError::needsLogin(provider, std::move(reason));
     }
-    return AIError::failed(failureDetail(errorText, answer, status));
+    return AIError::failed(said.empty() ? "exit " + std::to_string(status) : said,
+                           std::move(reason));
+}
+
+// A translation holds text and line breaks; a NUL, an escape sequence or another control byte
+// would reach the user's text field as it stands.
+bool holdsControlBytes(const std::string& answer) {
+    return std::any_of(answer.begin(), answer.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return (byte < 0x20 && c != '\t' && c != '\n' && c != '\r') || byte == 0x7F;
+    });
 }
 
 bool asksForRetry(AIProvider provider, const AIError& error) {
@@ -273,7 +309,9 @@ Environment AITranslator::toolEnvironment(const std::string& executable) const {
         const std::string& name = variable.first;
         const bool filtered =
             std::any_of(std::begin(filteredPrefixes), std::end(filteredPrefixes),
-                        [&name](const char* prefix) { return name.starts_with(prefix); });
+                        [&name](const char* prefix) { return name.starts_with(prefix); }) &&
+            std::find(std::begin(keptLoginVariables), std::end(keptLoginVariables), name) ==
+                std::end(keptLoginVariables);
         if (!filtered && name != "PATH") {
             environment.push_back(std::move(variable));
         }
@@ -303,7 +341,10 @@ Task<AITranslator::Outcome> AITranslator::execute(AIProvider provider, std::stri
     const std::unique_ptr<ChildProcess> child = processes_.start(command);
     const std::optional<ChildProcessRun> run = co_await ChildProcessRun::finish(*child, timeout);
     if (!run) {
-        co_return AIError::timeout();
+        co_return AIError::timeout(
+            "no answer within " +
+            std::to_string(std::chrono::ceil<std::chrono::seconds>(timeout).count()) +
+            " seconds; the tool was stopped");
     }
     const std::optional<std::string> answer = readAnswer(provider, *run, answerFile);
     if (!answer) {
@@ -311,6 +352,9 @@ Task<AITranslator::Outcome> AITranslator::execute(AIProvider provider, std::stri
         co_return AIError::failed("answer over " + std::to_string(outputLimit) + " bytes");
     }
     if (run->exitStatus == 0 && !answer->empty()) {
+        if (holdsControlBytes(*answer)) {
+            co_return AIError::failed("answer holds control characters");
+        }
         co_return *answer;
     }
     const std::string errorText =

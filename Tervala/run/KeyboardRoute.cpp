@@ -5,7 +5,6 @@
 #include "Tervala/run/TextRules.h"
 #include "Tervala/support/Logger.h"
 #include "Tervala/support/Sleep.h"
-#include "platform/KeyEvent.h"
 
 namespace tervala {
 
@@ -17,9 +16,6 @@ constexpr std::chrono::duration<double> knownSelectionCopyLimit = 0.6s;
 constexpr std::chrono::duration<double> blindCopyLimit = 0.25s;
 constexpr std::chrono::duration<double> paragraphCopyLimit = 0.6s;
 constexpr auto paragraphSelectPause = 60ms;
-
-constexpr std::uint16_t upArrow = 126;
-constexpr std::uint16_t rightArrow = 124;
 
 constexpr const char* notAWritingField = "글을 쓰는 칸에 커서를 두고 누르십시오";
 constexpr const char* unreadable = "이 칸의 글을 읽지 못했습니다";
@@ -61,7 +57,8 @@ Task<RouteOutcome> KeyboardRoute::runWithKeyboard(Press& press, int pid) {
         }
     }
     if (!segment) {
-        c.keyboard.press(upArrow, EventFlags::shift | EventFlags::option);
+        const DesktopConventions::Chord extend = c.conventions.extendSelectionToLineStart;
+        c.keyboard.press(extend.keyCode, extend.flags);
         co_await sleepFor(paragraphSelectPause);
         std::optional<std::string> line = co_await copy(keys, paragraphCopyLimit, saved);
         if (!line) {
@@ -113,7 +110,7 @@ Task<std::optional<std::string>> KeyboardRoute::copy(CommandKeys keys,
     Pasteboard& pasteboard = toolbox_.c.pasteboard;
     saved.takeAgainIfCopiedElsewhere(pasteboard);
     const std::int64_t count = pasteboard.changeCount();
-    toolbox_.c.keyboard.press(keys.copy, EventFlags::command);
+    toolbox_.c.keyboard.press(keys.copy, toolbox_.c.conventions.commandFlag);
     std::optional<std::string> copied =
         co_await ClipboardSnapshot::waitForNewText(pasteboard, count, timeout);
     saved.count = pasteboard.changeCount();
@@ -121,7 +118,8 @@ Task<std::optional<std::string>> KeyboardRoute::copy(CommandKeys keys,
 }
 
 void KeyboardRoute::collapseSelection() {
-    toolbox_.c.keyboard.press(rightArrow, 0);
+    const DesktopConventions::Chord collapse = toolbox_.c.conventions.collapseSelection;
+    toolbox_.c.keyboard.press(collapse.keyCode, collapse.flags);
 }
 
 }  // namespace tervala

@@ -64,7 +64,7 @@ Task<void> RouteToolbox::pasteKeepingClipboard(std::string text) {
 
 Task<void> RouteToolbox::paste(std::uint16_t pasteKey, std::string text, ClipboardSnapshot saved) {
     const std::int64_t count = ClipboardSnapshot::putTransient(c.pasteboard, text);
-    c.keyboard.press(pasteKey, EventFlags::command);
+    c.keyboard.press(pasteKey, c.conventions.commandFlag);
     co_await sleepFor(pasteSettleTime);
     // Someone else wrote meanwhile: their contents win over the saved ones.
     if (c.pasteboard.changeCount() == count) {

@@ -9,6 +9,7 @@
 #include "Tervala/support/EventLoop.h"
 #include "platform/Accessibility.h"
 #include "platform/AccessibilityPermission.h"
+#include "platform/DesktopConventions.h"
 #include "platform/InputSources.h"
 #include "platform/KeyEventPoster.h"
 #include "platform/Pasteboard.h"
@@ -35,6 +36,7 @@ struct RunCollaborators {
     Toast& toast;
     Translator& translator;
     AITranslator& aiTranslator;
+    const DesktopConventions& conventions;
 };
 
 }  // namespace tervala

@@ -21,9 +21,10 @@ constexpr Duration pollingTolerance = std::chrono::milliseconds(150);
 SettingsModel::SettingsModel(Ports ports)
     : ports_(ports),
       trusted_(ports.permission.isProcessTrusted()),
-      shortcuts_{
-          {Shortcut::Slot::quick, Shortcut::stored(Shortcut::Slot::quick, ports.defaults)},
-          {Shortcut::Slot::quality, Shortcut::stored(Shortcut::Slot::quality, ports.defaults)}},
+      shortcuts_{{Shortcut::Slot::quick,
+                  Shortcut::stored(Shortcut::Slot::quick, ports.defaults, ports.conventions)},
+                 {Shortcut::Slot::quality,
+                  Shortcut::stored(Shortcut::Slot::quality, ports.defaults, ports.conventions)}},
       aiProvider_(AIProvider::selected(ports.defaults)),
       launchAtLogin_(loginItemIsOn()) {}
 
@@ -115,8 +116,11 @@ Task<void> SettingsModel::download(TranslationConfiguration session) {
     co_await refresh();
 }
 
-void SettingsModel::openLanguageSettings(Workspace& workspace) {
-    workspace.openURL(languageSettingsAddress);
+void SettingsModel::openLanguageSettings(Workspace& workspace,
+                                         const DesktopConventions& conventions) {
+    if (!conventions.languageSettings.empty()) {
+        workspace.openURL(conventions.languageSettings);
+    }
 }
 
 void SettingsModel::detectAI() {

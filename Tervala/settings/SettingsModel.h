@@ -18,6 +18,7 @@
 #include "Tervala/support/EventLoop.h"
 #include "Tervala/support/Task.h"
 #include "platform/AccessibilityPermission.h"
+#include "platform/DesktopConventions.h"
 #include "platform/InputSources.h"
 #include "platform/KeyEvent.h"
 #include "platform/LocalKeyMonitors.h"
@@ -45,6 +46,7 @@ public:
         AITranslator& aiTranslator;
         HotKeyCenter& hotKeys;
         InputSources& inputSources;
+        const DesktopConventions& conventions;
     };
 
     struct ShortcutMessage {
@@ -60,8 +62,6 @@ public:
 
     static constexpr Duration pollingInterval = std::chrono::milliseconds(1500);
     static constexpr const char* aiCheckText = "연결되었습니다";
-    static constexpr const char* languageSettingsAddress =
-        "x-apple.systempreferences:com.apple.Localization-Settings.extension";
     static constexpr std::uint16_t escapeKeyCode = 53;
 
     explicit SettingsModel(Ports ports);
@@ -106,7 +106,8 @@ public:
     void checkAI();
 
     void setLaunchAtLogin(bool on);
-    static void openLanguageSettings(Workspace& workspace);
+    // Nothing is opened where the desktop has no language settings.
+    static void openLanguageSettings(Workspace& workspace, const DesktopConventions& conventions);
 
     // Shortcut recording.
     void toggleRecording(Shortcut::Slot slot);

@@ -3,13 +3,25 @@
 
 namespace tervala {
 
+namespace {
+
+// Command, Option and Control, as the desktop writes them: one of them makes a shortcut.
+std::string shortcutModifiers(const DesktopConventions::Notation& notation) {
+    return notation.name(Shortcut::command).shortName + " · " +
+           notation.name(Shortcut::option).shortName + " · " +
+           notation.name(Shortcut::control).shortName;
+}
+
+}  // namespace
+
 std::string SettingsModel::slotTitle(Shortcut::Slot slot) {
     return slot == Shortcut::Slot::quick ? "빠른 번역" : "고품질 번역 (AI)";
 }
 
 Shortcut SettingsModel::shortcut(Shortcut::Slot slot) const {
     const auto found = shortcuts_.find(slot);
-    return found == shortcuts_.end() ? Shortcut::defaultShortcut(slot) : found->second;
+    return found == shortcuts_.end() ? Shortcut::defaultShortcut(slot, ports_.conventions)
+                                     : found->second;
 }
 
 void SettingsModel::toggleRecording(Shortcut::Slot slot) {
@@ -54,11 +66,12 @@ void SettingsModel::recordKey(const KeyEvent& event, Shortcut::Slot slot) {
     }
     const std::optional<Shortcut> candidate = Shortcut::fromEvent(event);
     if (!candidate) {
-        refuse(slot, "⌘ · ⌥ · ⌃ 중 하나를 누른 채로 누르십시오");
+        refuse(slot,
+               shortcutModifiers(ports_.conventions.notation) + " 중 하나를 누른 채로 누르십시오");
         return;
     }
-    const std::string spoken = candidate->spokenString(ports_.inputSources);
-    if (candidate->isReserved()) {
+    const std::string spoken = candidate->spokenString(ports_.conventions, ports_.inputSources);
+    if (candidate->isReserved(ports_.conventions)) {
         refuse(slot, spoken + " 키는 늘 쓰는 단축키라 쓸 수 없습니다");
         return;
     }
@@ -82,7 +95,7 @@ void SettingsModel::finishRecording(Shortcut newShortcut, Shortcut::Slot slot) {
     // Without the permission no slot can fall back to the tap, so `none` proves nothing.
     if (ports_.hotKeys.mode(slot) == HotKeyCenter::Mode::none &&
         ports_.permission.isProcessTrusted()) {
-        refuse(slot, newShortcut.spokenString(ports_.inputSources) +
+        refuse(slot, newShortcut.spokenString(ports_.conventions, ports_.inputSources) +
                          " 키는 쓸 수 없는 조합입니다. 다른 키를 고르십시오");
         Shortcut::save(shortcut(slot), slot, ports_.defaults);
         ports_.hotKeys.registerAll();
@@ -105,10 +118,10 @@ void SettingsModel::endMonitor() {
 
 void SettingsModel::resetShortcut(Shortcut::Slot slot) {
     cancelRecording();
-    const Shortcut defaultShortcut = Shortcut::defaultShortcut(slot);
+    const Shortcut defaultShortcut = Shortcut::defaultShortcut(slot, ports_.conventions);
     for (const Shortcut::Slot other : Shortcut::allSlots) {
         if (other != slot && shortcut(other) == defaultShortcut) {
-            refuse(slot, defaultShortcut.spokenString(ports_.inputSources) +
+            refuse(slot, defaultShortcut.spokenString(ports_.conventions, ports_.inputSources) +
                              " 키는 다른 번역에 쓰고 있습니다");
             return;
         }

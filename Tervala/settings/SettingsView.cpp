@@ -49,11 +49,15 @@ std::string SettingsView::packDetail() const {
 }
 
 ViewNode SettingsView::body() {
-    return vstack(Alignment::leading, 18,
-                  {header(), ready() ? readyLine() : section("시작하기", steps()),
-                   section("단축키", shortcutRow()), section("써 보기", tryOut()), loginToggle()})
-        .padding(EdgeInsets::all(20))
-        .frame(500);
+    std::vector<ViewNode> parts{header()};
+    if (!ports_.statusBar.showsItems()) {
+        parts.push_back(noStatusAreaLine());
+    }
+    parts.push_back(ready() ? readyLine() : section("시작하기", steps()));
+    parts.push_back(section("단축키", shortcutRow()));
+    parts.push_back(section("써 보기", tryOut()));
+    parts.push_back(loginToggle());
+    return vstack(Alignment::leading, 18, std::move(parts)).padding(EdgeInsets::all(20)).frame(500);
 }
 
 ViewNode SettingsView::header() const {
@@ -72,6 +76,18 @@ ViewNode SettingsView::readyLine() const {
                   {Symbol{"checkmark.circle.fill",
                           {.font = TextFont::callout, .color = ViewColor::green}},
                    text("권한과 언어팩이 준비되었습니다.", callout), Spacer{}})
+        .padding(EdgeInsets::symmetric(4, 0));
+}
+
+// Without a status area the menu cannot be reached, so the way back to this window is said here.
+ViewNode SettingsView::noStatusAreaLine() const {
+    return hstack(Alignment::center, 6,
+                  {Symbol{"exclamationmark.triangle.fill",
+                          {.font = TextFont::callout, .color = ViewColor::orange}},
+                   text("이 데스크톱에는 상태 항목을 보여 줄 곳이 없습니다.\n프로그램을 다시 "
+                        "실행하면 이 창이 열립니다.",
+                        callout),
+                   Spacer{}})
         .padding(EdgeInsets::symmetric(4, 0));
 }
 
@@ -124,10 +140,11 @@ ViewNode SettingsView::downloadLinkRow() {
     if (const auto& message = model_.downloadMessage()) {
         children.push_back(text(*message, calloutOrange));
     }
-    children.emplace_back(
-        Button{.title = "시스템 설정에서 받기",
-               .action = [this] { SettingsModel::openLanguageSettings(ports_.workspace); },
-               .kind = Button::Kind::link});
+    children.emplace_back(Button{
+        .title = "시스템 설정에서 받기",
+        .action =
+            [this] { SettingsModel::openLanguageSettings(ports_.workspace, ports_.conventions); },
+        .kind = Button::Kind::link});
     return hstack(Alignment::center, 4, std::move(children)).padding({.leading = 34});
 }
 
@@ -149,13 +166,14 @@ ViewNode SettingsView::shortcutLine(Shortcut::Slot slot, const std::string& deta
 
     std::vector<ViewNode> line{
         text(SettingsModel::slotTitle(slot), {.weight = FontWeight::semibold}), Spacer{},
-        text(recording ? "새 단축키를 누르십시오…" : current.displayString(ports_.inputSources),
+        text(recording ? "새 단축키를 누르십시오…"
+                       : current.displayString(ports_.conventions, ports_.inputSources),
              {.weight = FontWeight::semibold, .design = FontDesign::rounded})
             .padding(EdgeInsets::symmetric(10, 3))
             .background({.cornerRadius = 6, .fillOpacity = 0.15}),
         Button{.title = recording ? "취소" : "바꾸기",
                .action = [this, slot] { model_.toggleRecording(slot); }}};
-    if (!recording && current != Shortcut::defaultShortcut(slot)) {
+    if (!recording && current != Shortcut::defaultShortcut(slot, ports_.conventions)) {
         line.emplace_back(
             Button{.title = "기본값", .action = [this, slot] { model_.resetShortcut(slot); }});
     }
@@ -212,7 +230,8 @@ ViewNode SettingsView::tryOut() {
         Alignment::leading, 6,
         {ViewNode(TextEditor{.text = tryText_,
                              .placeholder = "'안녕하세요'를 쓰고 " +
-                                            model_.shortcut().spokenString(ports_.inputSources) +
+                                            model_.shortcut().spokenString(ports_.conventions,
+                                                                           ports_.inputSources) +
                                             " 키를 눌러 보십시오",
                              .onChange = [this](const std::u16string& text) { setTryText(text); }})
              .frame({}, 44)
@@ -221,9 +240,16 @@ ViewNode SettingsView::tryOut() {
                           .fill = ViewColor::textBackground,
                           .stroke = ViewColor::secondary,
                           .strokeOpacity = 0.3}),
-         text("선택한 글이 있으면 그 부분만, 없으면 그 줄의 처음부터 커서까지 바꿉니다.\n"
-              "Command(⌘) + Z를 누르면 한글로 돌아옵니다.",
+         text("선택한 글이 있으면 그 부분만, 없으면 그 줄의 처음부터 커서까지 바꿉니다.\n" +
+                  undoKeys() + "를 누르면 한글로 돌아옵니다.",
               calloutSecondary)});
+}
+
+// The application's own undo, which brings the Korean back, as the desktop writes it.
+std::string SettingsView::undoKeys() const {
+    const DesktopConventions::Notation& notation = ports_.conventions.notation;
+    return notation.name(Shortcut::commandModifier(ports_.conventions)).longName +
+           notation.longSeparator + "Z";
 }
 
 ViewNode SettingsView::loginToggle() {

@@ -4,7 +4,9 @@
 #include <string>
 
 #include "Tervala/settings/SettingsModel.h"
+#include "platform/DesktopConventions.h"
 #include "platform/InputSources.h"
+#include "platform/StatusBar.h"
 #include "platform/ViewNode.h"
 #include "platform/Workspace.h"
 
@@ -17,6 +19,8 @@ public:
     struct Ports {
         InputSources& inputSources;
         Workspace& workspace;
+        const DesktopConventions& conventions;
+        StatusBar& statusBar;
     };
     // What the screen takes from the application around it, handed in by the composition root.
     struct Host {
@@ -39,12 +43,14 @@ private:
 
     ViewNode header() const;
     ViewNode readyLine() const;
+    ViewNode noStatusAreaLine() const;
     ViewNode steps();
     ViewNode downloadLinkRow();
     ViewNode shortcutRow();
     ViewNode shortcutLine(Shortcut::Slot slot, const std::string& detail);
     ViewNode aiPicker();
     ViewNode tryOut();
+    std::string undoKeys() const;
     ViewNode loginToggle();
     static ViewNode section(const std::string& title, ViewNode content);
 

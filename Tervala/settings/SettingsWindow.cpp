@@ -10,7 +10,8 @@ SettingsWindow::SettingsWindow(SettingsModel::Ports modelPorts, Ports ports,
       title_(host.appName + titleSuffix),
       loop_(modelPorts.loop),
       model_(modelPorts),
-      view_(model_, std::move(host), {modelPorts.inputSources, ports.workspace}) {
+      view_(model_, std::move(host),
+            {modelPorts.inputSources, ports.workspace, modelPorts.conventions, ports.statusBar}) {
     model_.addObserver([this] { setNeedsRender(); });
     view_.willChange = [this] { setNeedsRender(); };
 }

@@ -20,6 +20,7 @@ public:
         Windows& windows;
         Application& application;
         Workspace& workspace;
+        StatusBar& statusBar;
     };
 
     static constexpr const char* titleSuffix = " 설정";

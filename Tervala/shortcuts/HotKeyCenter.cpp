@@ -20,13 +20,14 @@ std::string_view HotKeyCenter::rawValue(Mode mode) {
 
 HotKeyCenter::HotKeyCenter(HotKeys& hotKeys, EventTaps& eventTaps, Defaults& defaults,
                            EventLoop& loop, AccessibilityPermission& permission,
-                           InputSources& inputSources)
+                           InputSources& inputSources, const DesktopConventions& conventions)
     : hotKeys_(hotKeys),
       eventTaps_(eventTaps),
       defaults_(defaults),
       loop_(loop),
       permission_(permission),
-      inputSources_(inputSources) {}
+      inputSources_(inputSources),
+      conventions_(conventions) {}
 
 HotKeyCenter::~HotKeyCenter() {
     unregisterAll();
@@ -57,7 +58,7 @@ HotKeyCenter::Mode HotKeyCenter::registerShortcut(Shortcut shortcut, Shortcut::S
                      rawValue(mode(slot)));
     }
     appLog().log("shortcut %u %{public}s via %{public}s", Shortcut::rawValue(slot),
-                 shortcut.displayString(inputSources_), rawValue(mode(slot)));
+                 shortcut.displayString(conventions_, inputSources_), rawValue(mode(slot)));
     return mode(slot);
 }
 
@@ -82,7 +83,7 @@ void HotKeyCenter::unregisterAll() {
 
 void HotKeyCenter::registerAll() {
     for (const auto slot : Shortcut::allSlots) {
-        registerShortcut(Shortcut::stored(slot, defaults_), slot);
+        registerShortcut(Shortcut::stored(slot, defaults_, conventions_), slot);
     }
 }
 

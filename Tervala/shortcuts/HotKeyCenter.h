@@ -11,6 +11,7 @@
 #include "Tervala/support/Defaults.h"
 #include "Tervala/support/EventLoop.h"
 #include "platform/AccessibilityPermission.h"
+#include "platform/DesktopConventions.h"
 #include "platform/EventTaps.h"
 #include "platform/HotKeys.h"
 #include "platform/InputSources.h"
@@ -30,7 +31,8 @@ public:
     static constexpr std::uint32_t signature = 0x54564C31;
 
     HotKeyCenter(HotKeys& hotKeys, EventTaps& eventTaps, Defaults& defaults, EventLoop& loop,
-                 AccessibilityPermission& permission, InputSources& inputSources);
+                 AccessibilityPermission& permission, InputSources& inputSources,
+                 const DesktopConventions& conventions);
     ~HotKeyCenter();
     HotKeyCenter(const HotKeyCenter&) = delete;
     HotKeyCenter& operator=(const HotKeyCenter&) = delete;
@@ -70,6 +72,7 @@ private:
     EventLoop& loop_;
     AccessibilityPermission& permission_;
     InputSources& inputSources_;
+    const DesktopConventions& conventions_;
 
     std::map<Shortcut::Slot, Shortcut> shortcuts_;
     std::map<Shortcut::Slot, Mode> modes_;

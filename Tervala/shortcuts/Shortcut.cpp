@@ -19,36 +19,29 @@ namespace {
 struct Modifier {
     std::uint32_t mask;
     std::uint64_t eventFlag;
-    std::string_view symbol;
-    std::string_view longName;
 };
 
-// In the order the texts name them.
-constexpr Modifier textModifiers[] = {
-    {Shortcut::control, EventFlags::control, "⌃", "Control(⌃)"},
-    {Shortcut::option, EventFlags::option, "⌥", "Option(⌥)"},
-    {Shortcut::shift, EventFlags::shift, "⇧", "Shift(⇧)"},
-    {Shortcut::command, EventFlags::command, "⌘", "Command(⌘)"},
+// How each mask bit shows in key events.
+constexpr Modifier modifierFlags[] = {
+    {Shortcut::control, EventFlags::control},
+    {Shortcut::option, EventFlags::option},
+    {Shortcut::shift, EventFlags::shift},
+    {Shortcut::command, EventFlags::command},
 };
 
-// The held modifiers' names in text order, each followed by separator.
-std::string modifierNames(std::uint32_t modifiers, std::string_view Modifier::*name,
-                          std::string_view separator) {
+using Name = DesktopConventions::ModifierName;
+
+// The held modifiers' names in the desktop's text order, each followed by separator.
+std::string modifierNames(std::uint32_t mask, const DesktopConventions::Notation& notation,
+                          std::string Name::*name, std::string_view separator) {
     std::string text;
-    for (const Modifier& modifier : textModifiers) {
-        if (modifiers & modifier.mask) {
+    for (const Name& modifier : notation.modifiers) {
+        if (mask & modifier.mask) {
             text.append(modifier.*name).append(separator);
         }
     }
     return text;
 }
-
-constexpr std::pair<std::uint32_t, std::string_view> keyNames[] = {
-    {36, "Return"}, {48, "Tab"},  {49, "Space"}, {51, "⌫"},   {53, "Esc"}, {96, "F5"},
-    {97, "F6"},     {98, "F7"},   {99, "F3"},    {100, "F8"}, {101, "F9"}, {103, "F11"},
-    {109, "F10"},   {111, "F12"}, {117, "⌦"},    {118, "F4"}, {120, "F2"}, {122, "F1"},
-    {123, "←"},     {124, "→"},   {125, "↓"},    {126, "↑"},
-};
 
 // A, S, Z, X, C, V, Q, W, T, N, Tab and Space.
 constexpr std::uint32_t reservedCommandKeys[] = {0, 1, 6, 7, 8, 9, 12, 13, 17, 45, 48, 49};
@@ -110,17 +103,19 @@ std::optional<Shortcut::Slot> Shortcut::slot(std::uint32_t rawValue) {
     return std::nullopt;
 }
 
-Shortcut Shortcut::defaultShortcut(Slot slot) {
-    constexpr std::uint32_t tab = 48;
-    return slot == Slot::quick ? Shortcut{tab, option} : Shortcut{tab, option | shift};
+Shortcut Shortcut::defaultShortcut(Slot slot, const DesktopConventions& conventions) {
+    const DesktopConventions::Combination combination =
+        slot == Slot::quick ? conventions.quickShortcut : conventions.qualityShortcut;
+    return Shortcut{combination.keyCode, combination.modifiers};
 }
 
-Shortcut Shortcut::stored(Slot slot, const Defaults& defaults) {
+Shortcut Shortcut::stored(Slot slot, const Defaults& defaults,
+                          const DesktopConventions& conventions) {
     const auto data = defaults.data(defaultsKey(slot));
     if (!data) {
-        return defaultShortcut(slot);
+        return defaultShortcut(slot, conventions);
     }
-    return decode(*data).value_or(defaultShortcut(slot));
+    return decode(*data).value_or(defaultShortcut(slot, conventions));
 }
 
 void Shortcut::save(Shortcut shortcut, Slot slot, Defaults& defaults) {
@@ -130,7 +125,7 @@ void Shortcut::save(Shortcut shortcut, Slot slot, Defaults& defaults) {
 
 std::optional<Shortcut> Shortcut::fromEvent(const KeyEvent& event) {
     std::uint32_t mask = 0;
-    for (const Modifier& modifier : textModifiers) {
+    for (const Modifier& modifier : modifierFlags) {
         if (event.flags & modifier.eventFlag) {
             mask |= modifier.mask;
         }
@@ -143,7 +138,7 @@ std::optional<Shortcut> Shortcut::fromEvent(const KeyEvent& event) {
 
 std::uint64_t Shortcut::eventFlags() const {
     std::uint64_t flags = 0;
-    for (const Modifier& modifier : textModifiers) {
+    for (const Modifier& modifier : modifierFlags) {
         if (modifiers & modifier.mask) {
             flags |= modifier.eventFlag;
         }
@@ -151,18 +146,25 @@ std::uint64_t Shortcut::eventFlags() const {
     return flags;
 }
 
-std::string Shortcut::displayString(const InputSources& inputSources) const {
-    return modifierNames(modifiers, &Modifier::symbol, "") + keyName(inputSources);
+std::string Shortcut::displayString(const DesktopConventions& conventions,
+                                    const InputSources& inputSources) const {
+    const DesktopConventions::Notation& notation = conventions.notation;
+    return modifierNames(modifiers, notation, &Name::shortName, notation.shortSeparator) +
+           keyName(conventions, inputSources);
 }
 
-std::string Shortcut::spokenString(const InputSources& inputSources) const {
-    return modifierNames(modifiers, &Modifier::longName, " + ") + keyName(inputSources);
+std::string Shortcut::spokenString(const DesktopConventions& conventions,
+                                   const InputSources& inputSources) const {
+    const DesktopConventions::Notation& notation = conventions.notation;
+    return modifierNames(modifiers, notation, &Name::longName, notation.longSeparator) +
+           keyName(conventions, inputSources);
 }
 
-std::string Shortcut::keyName(const InputSources& inputSources) const {
-    for (const auto& [code, name] : keyNames) {
+std::string Shortcut::keyName(const DesktopConventions& conventions,
+                              const InputSources& inputSources) const {
+    for (const auto& [code, name] : conventions.notation.keyNames) {
         if (code == keyCode) {
-            return std::string(name);
+            return name;
         }
     }
     // A hand-edited stored code beyond 16 bits is no key of any layout.
@@ -174,9 +176,15 @@ std::string Shortcut::keyName(const InputSources& inputSources) const {
     return "키 " + std::to_string(keyCode);
 }
 
-bool Shortcut::isReserved() const {
-    return modifiers == command &&
+bool Shortcut::isReserved(const DesktopConventions& conventions) const {
+    return modifiers == commandModifier(conventions) &&
            std::ranges::find(reservedCommandKeys, keyCode) != std::end(reservedCommandKeys);
+}
+
+std::uint32_t Shortcut::commandModifier(const DesktopConventions& conventions) {
+    const auto found =
+        std::ranges::find(modifierFlags, conventions.commandFlag, &Modifier::eventFlag);
+    return found == std::end(modifierFlags) ? 0 : found->mask;
 }
 
 std::optional<std::string> Shortcut::character(std::uint16_t keyCode,

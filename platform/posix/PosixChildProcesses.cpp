@@ -1,5 +1,6 @@
 #include "platform/posix/PosixChildProcesses.h"
 
+#include "platform/posix/ChildGroups.h"
 #include "platform/posix/UserAccount.h"
 
 #include <fcntl.h>
@@ -83,9 +84,14 @@ struct ChildState {
     ChildProcess::Output output;
     ChildProcess::Output error;
     int openStreams;
+    // Known once the leader has exited. It is reaped only after its group has been ended, so
+    // that the group's id cannot have been given to another process when it is signalled.
     std::optional<int> exitStatus;
+    bool groupEnded = false;  // killed; nothing of it is signalled again
+    bool reaped = false;
     std::vector<Waiter> waiters;
-    std::optional<Clock::time_point> killAt;
+    std::optional<Clock::time_point> endGroupAt;  // the group's grace after the leader's exit
+    std::optional<Clock::time_point> killAt;      // the grace after the terminate request
 };
 
 class Pipe {
@@ -139,11 +145,24 @@ struct ChildEnds {
     int exit = -1;  // a pidfd, readable once the child has exited
 };
 
+// The exit code, or the number of the signal that ended the leader, which stays a zombie.
+void noteExit(ChildState& state) {
+    siginfo_t info{};
+    while (::waitid(P_PID, static_cast<id_t>(state.pid), &info, WEXITED | WNOWAIT) < 0 &&
+           errno == EINTR) {
+    }
+    state.exitStatus = info.si_status;
+}
+
 void reap(ChildState& state) {
+    ChildGroups::remove(state.pid);
     int status = 0;
     while (::waitpid(state.pid, &status, 0) < 0 && errno == EINTR) {
     }
-    state.exitStatus = WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status);
+    if (!state.exitStatus) {
+        state.exitStatus = WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status);
+    }
+    state.reaped = true;
 }
 
 // What one supervisor turn owes the main loop. It is posted as one call once the lock is let
@@ -174,8 +193,11 @@ public:
     enum Slot { outputSlot, errorSlot, inputSlot, exitSlot, slotCount };
 
     WatchedChild(std::shared_ptr<ChildState> state, ChildEnds ends, std::string input,
-                 std::size_t outputLimit)
-        : state_(std::move(state)), input_(std::move(input)), outputLimit_(outputLimit) {
+                 std::size_t outputLimit, Duration exitGrace)
+        : state_(std::move(state)),
+          input_(std::move(input)),
+          outputLimit_(outputLimit),
+          exitGrace_(exitGrace) {
         ends_[outputSlot] = {ends.output, POLLIN, 0};
         ends_[errorSlot] = {ends.error, POLLIN, 0};
         ends_[inputSlot] = {ends.input, POLLOUT, 0};
@@ -197,10 +219,10 @@ public:
         if (isReady(inputSlot)) {
             feed();
         }
-        // Reaping under the lock keeps terminate() from signalling a pid that was given away.
         if (isReady(exitSlot)) {
-            reap(*state_);
+            noteExit(*state_);
             close(exitSlot);
+            state_->endGroupAt = deadlineAfter(exitGrace_);
         }
     }
 
@@ -220,23 +242,33 @@ public:
         }
     }
 
-    void killWhenGraceHasPassed(Clock::time_point now) {
-        if (state_->killAt && !state_->exitStatus && now >= *state_->killAt) {
+    // What the group started goes with it, once the leader has exited and the group's grace
+    // has passed, or once the terminate request's grace has. What still held an output has
+    // been killed, so what the outputs gave is taken as it stands. The leader is reaped last.
+    void endGroupWhenDue(Clock::time_point now) {
+        const bool due = (state_->endGroupAt && now >= *state_->endGroupAt) ||
+                         (state_->killAt && now >= *state_->killAt);
+        if (due && !state_->groupEnded) {
             ::kill(-state_->pid, SIGKILL);
-            state_->killAt.reset();
+            state_->groupEnded = true;
+        }
+        if (state_->groupEnded && state_->exitStatus && !state_->reaped) {
+            takeRest(outputSlot, state_->output);
+            takeRest(errorSlot, state_->error);
+            closeAll();
+            reap(*state_);
         }
     }
 
-    // With every end closed the child is reaped, so no waiter can still be pending.
-    bool isDone() const {
-        return std::all_of(ends_.begin(), ends_.end(),
-                           [](const pollfd& end) { return end.fd < 0; });
-    }
+    // Once reaped every end is closed, so no waiter can still be pending.
+    bool isDone() const { return state_->reaped; }
 
     std::optional<Clock::time_point> nextDeadline() const {
         std::optional<Clock::time_point> next;
-        if (state_->killAt && !state_->exitStatus) {
-            next = state_->killAt;
+        for (const auto& deadline : {state_->killAt, state_->endGroupAt}) {
+            if (deadline && !state_->groupEnded) {
+                next = std::min(next.value_or(*deadline), *deadline);
+            }
         }
         for (const Waiter& waiter : state_->waiters) {
             next = std::min(next.value_or(waiter.deadline), waiter.deadline);
@@ -244,27 +276,48 @@ public:
         return next;
     }
 
-    // The group is signalled only while its leader is unreaped; nothing it started is left.
+    // Nothing the child started is left.
     void abandon(Completions& due) {
-        if (!state_->exitStatus) {
+        if (!state_->groupEnded) {
             ::kill(-state_->pid, SIGKILL);
-            reap(*state_);
+            state_->groupEnded = true;
         }
         closeAll();
+        if (!state_->reaped) {
+            reap(*state_);
+        }
         settleWaiters(Clock::now(), due);
     }
 
 private:
     bool isReady(Slot slot) const { return ends_[slot].fd >= 0 && ends_[slot].revents != 0; }
 
-    void drain(Slot slot, ChildProcess::Output& output, std::vector<char>& buffer) {
+    // The outputs do not block, so a read that finds nothing gives nothing.
+    bool drain(Slot slot, ChildProcess::Output& output, std::vector<char>& buffer) {
         const ssize_t count = ::read(ends_[slot].fd, buffer.data(), buffer.size());
         if (count > 0) {
             const std::size_t room = outputLimit_ - std::min(outputLimit_, output.bytes.size());
             const auto given = static_cast<std::size_t>(count);
             output.bytes.append(buffer.data(), std::min(room, given));
             output.truncated = output.truncated || given > room;
-        } else if (count == 0 || errno != EINTR) {
+            return true;
+        }
+        if (count == 0 || (errno != EINTR && errno != EAGAIN)) {
+            closeOutput(slot);
+        }
+        return false;
+    }
+
+    // What is still in the pipe, then the end.
+    void takeRest(Slot slot, ChildProcess::Output& output) {
+        std::vector<char> buffer(std::size_t{64} * 1024);
+        while (ends_[slot].fd >= 0 && drain(slot, output, buffer)) {
+        }
+        closeOutput(slot);
+    }
+
+    void closeOutput(Slot slot) {
+        if (ends_[slot].fd >= 0) {
             close(slot);
             --state_->openStreams;
         }
@@ -298,6 +351,27 @@ private:
     std::string input_;
     std::size_t written_ = 0;
     std::size_t outputLimit_;
+    Duration exitGrace_;
+};
+
+// Holds back SIGINT, SIGTERM and SIGHUP on this thread while it lives: from a start until the
+// new group is known to ChildGroups, so that a signal in between cannot leave the child behind.
+class StoppingSignalsHeld {
+public:
+    StoppingSignalsHeld() {
+        sigset_t stopping;
+        sigemptyset(&stopping);
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+            sigaddset(&stopping, signal);
+        }
+        pthread_sigmask(SIG_BLOCK, &stopping, &previous_);
+    }
+    StoppingSignalsHeld(const StoppingSignalsHeld&) = delete;
+    StoppingSignalsHeld& operator=(const StoppingSignalsHeld&) = delete;
+    ~StoppingSignalsHeld() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+
+private:
+    sigset_t previous_{};
 };
 
 int millisecondsUntil(std::optional<Clock::time_point> next) {
@@ -313,8 +387,11 @@ int millisecondsUntil(std::optional<Clock::time_point> next) {
 // One thread for every child: one poll over all their ends and the hub's eventfd.
 class PosixChildProcesses::Supervisor {
 public:
+    // The thread starts with the stopping signals held back and keeps them so, so that they
+    // reach a thread that can hold them back while it starts a child.
     explicit Supervisor(EventLoop& loop) : hub_(std::make_shared<Hub>(loop)) {
         try {
+            const StoppingSignalsHeld held;
             thread_ = std::thread([this] { run(); });
         } catch (const std::system_error& error) {
             throw ChildProcessStartError(error.what());
@@ -348,8 +425,8 @@ private:
             std::optional<Clock::time_point> next;
             for (const auto& child : children_) {
                 child->serveReadyEnds(buffer_);
+                child->endGroupWhenDue(now);
                 child->settleWaiters(now, completions_);
-                child->killWhenGraceHasPassed(now);
                 if (auto deadline = child->nextDeadline()) {
                     next = std::min(next.value_or(*deadline), *deadline);
                 }
@@ -437,11 +514,11 @@ public:
             });
     }
 
-    // The group is signalled only while its leader is unreaped, so its id cannot have been
-    // given to another process.
+    // The leader is not reaped before its group has been ended, so the group's id cannot have
+    // been given to another process.
     void terminate() override {
         std::lock_guard lock(state_->hub->mutex);
-        if (state_->exitStatus) {
+        if (state_->groupEnded) {
             return;
         }
         ::kill(-state_->pid, SIGTERM);
@@ -485,6 +562,7 @@ private:
 // A child started but not handed over is killed and reaped rather than left behind.
 [[noreturn]] void abandon(pid_t pid, const std::string& reason) {
     ::kill(-pid, SIGKILL);
+    ChildGroups::remove(pid);
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
@@ -547,6 +625,8 @@ std::unique_ptr<ChildProcess> PosixChildProcesses::start(const ChildProcessComma
     if (!command.workingDirectory.empty()) {
         posix_spawn_file_actions_addchdir_np(&setup.actions, command.workingDirectory.c_str());
     }
+    // Nothing this program holds open reaches the tool, whoever opened it and how.
+    posix_spawn_file_actions_addclosefrom_np(&setup.actions, STDERR_FILENO + 1);
     // The child starts with default signal handling, whatever this program blocks or ignores.
     sigset_t signals;
     sigemptyset(&signals);
@@ -554,19 +634,24 @@ std::unique_ptr<ChildProcess> PosixChildProcesses::start(const ChildProcessComma
     sigaddset(&signals, SIGPIPE);
     sigaddset(&signals, SIGTERM);
     posix_spawnattr_setsigdefault(&setup.attributes, &signals);
-    posix_spawnattr_setpgroup(&setup.attributes, 0);
-    posix_spawnattr_setflags(
-        &setup.attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+    // A session of its own: the child leads a new group and has no controlling terminal, so it
+    // can neither stop on the user's terminal nor read from it or write to it.
+    posix_spawnattr_setflags(&setup.attributes,
+                             POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
 
     std::vector<char*> argv = pointers(command.executable, command.arguments);
     std::string environment = environmentBlock(command.environment);
     std::vector<char*> envp = entryPointers(environment);
 
     pid_t pid = 0;
+    const StoppingSignalsHeld held;
     const int failure = posix_spawn(&pid, command.executable.c_str(), &setup.actions,
                                     &setup.attributes, argv.data(), envp.data());
     if (failure != 0) {
         throw ChildProcessStartError(std::generic_category().message(failure));
+    }
+    if (!ChildGroups::add(pid)) {
+        abandon(pid, "too many tools are running");
     }
     // Only the child holds the other ends now, so the readers see the end when it closes them.
     input.closeRead();
@@ -581,20 +666,22 @@ std::unique_ptr<ChildProcess> PosixChildProcesses::start(const ChildProcessComma
         abandon(pid, std::generic_category().message(errno));
     }
     ends.output = output.takeRead();
+    ::fcntl(ends.output, F_SETFL, O_NONBLOCK);
     if (command.captureStandardError) {
         ends.error = error.takeRead();
+        ::fcntl(ends.error, F_SETFL, O_NONBLOCK);
     }
     if (command.standardInput) {
         ends.input = input.takeWrite();
         ::fcntl(ends.input, F_SETFL, O_NONBLOCK);
     }
     watcher.watch(std::make_unique<WatchedChild>(state, ends, command.standardInput.value_or(""),
-                                                 command.outputLimit));
+                                                 command.outputLimit, exitGrace_));
     return std::make_unique<PosixChildProcess>(state, killGrace_);
 }
 
-PosixChildProcesses::PosixChildProcesses(EventLoop& loop, Duration killGrace)
-    : loop_(loop), killGrace_(killGrace) {}
+PosixChildProcesses::PosixChildProcesses(EventLoop& loop, Duration killGrace, Duration exitGrace)
+    : loop_(loop), killGrace_(killGrace), exitGrace_(exitGrace) {}
 
 PosixChildProcesses::~PosixChildProcesses() = default;
 

@@ -46,8 +46,18 @@ bool PosixFileSystem::removeFile(const std::string& path) {
 std::optional<std::string> PosixFileSystem::readFile(const std::string& path,
                                                      std::size_t limit) const {
     // A stream takes a folder (or a failing disk) for an empty file; read(2) reports the error.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Only a regular file is read: a link is not followed, and a FIFO or a device, which could
+    // block or never end, is looked at but not opened.
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return std::nullopt;
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
+        return std::nullopt;
+    }
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
         return std::nullopt;
     }
     std::string bytes;

@@ -56,7 +56,7 @@ QIcon QtStatusBarButton::icon() const {
     if (!image || position_ == ImagePosition::noImage) {
         return {};
     }
-    const QIcon mark = image->icon(ink);
+    QIcon mark = image->icon(ink);
     if (title_.text.empty()) {
         return mark;
     }

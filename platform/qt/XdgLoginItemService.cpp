@@ -69,7 +69,10 @@ LoginItemService::Status XdgLoginItemService::status() const {
 std::string XdgLoginItemService::entryText() const {
     std::string exec;
     for (const auto& argument : command_) {
-        exec += (exec.empty() ? "" : " ") + quotedArgument(oneLine(argument));
+        if (!exec.empty()) {
+            exec += ' ';
+        }
+        exec += quotedArgument(oneLine(argument));
     }
     std::ostringstream text;
     text << "[Desktop Entry]\n"

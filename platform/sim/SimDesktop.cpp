@@ -4,15 +4,9 @@
 
 namespace tervala::sim {
 
-namespace {
-
-constexpr std::uint16_t rightArrow = 124;
-constexpr std::uint16_t upArrow = 126;
-
-}  // namespace
-
-SimDesktop::SimDesktop(SimEventLoop& loop, SimInputSources& inputSources, SimPasteboard& pasteboard)
-    : loop_(loop), inputSources_(inputSources), pasteboard_(pasteboard) {
+SimDesktop::SimDesktop(SimEventLoop& loop, SimInputSources& inputSources, SimPasteboard& pasteboard,
+                       const DesktopConventions& conventions)
+    : loop_(loop), inputSources_(inputSources), pasteboard_(pasteboard), conventions_(conventions) {
     // Leaving the input method makes it commit what it is composing into the focused field.
     inputSources_.onSelect = [this](const std::string& from, const std::string& to) {
         if (from == SimInputSources::korean && to != from) {
@@ -97,16 +91,16 @@ void SimDesktop::deliverKey(const KeyEvent& event) {
     if (event.type != KeyEvent::keyDown || !app || !element) {
         return;
     }
-    const std::uint64_t modifiers = event.flags & EventFlags::modifierMask;
-    if (event.keyCode == upArrow && modifiers == (EventFlags::shift | EventFlags::option)) {
+    const DesktopConventions::Chord chord{event.keyCode, event.flags & EventFlags::modifierMask};
+    if (chord == conventions_.extendSelectionToLineStart) {
         element->extendSelectionToParagraphStart();
         return;
     }
-    if (event.keyCode == rightArrow && modifiers == 0) {
+    if (chord == conventions_.collapseSelection) {
         element->moveRight();
         return;
     }
-    if (modifiers != EventFlags::command) {
+    if (chord.flags != conventions_.commandFlag) {
         return;
     }
     switch (commandCharacter(event.keyCode).value_or(0)) {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/DesktopConventions.h"
 #include "platform/KeyEvent.h"
 #include "platform/sim/SimDesktopApp.h"
 #include "platform/sim/SimEventLoop.h"
@@ -14,10 +15,12 @@
 namespace tervala::sim {
 
 // The running applications and what they do with the keyboard: the one in front receives every
-// key, synthetic or typed by the user, and acts on it as a text editor does.
+// key, synthetic or typed by the user, and acts on it as a text editor of the desktop whose
+// conventions it follows does.
 class SimDesktop {
 public:
-    SimDesktop(SimEventLoop& loop, SimInputSources& inputSources, SimPasteboard& pasteboard);
+    SimDesktop(SimEventLoop& loop, SimInputSources& inputSources, SimPasteboard& pasteboard,
+               const DesktopConventions& conventions);
 
     // Starts an application; the first one started comes to the front.
     SimDesktopApp& launch(int pid, std::optional<std::string> bundleIdentifier);
@@ -49,6 +52,7 @@ private:
     SimEventLoop& loop_;
     SimInputSources& inputSources_;
     SimPasteboard& pasteboard_;
+    const DesktopConventions& conventions_;
 };
 
 }  // namespace tervala::sim

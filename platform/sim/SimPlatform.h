@@ -74,9 +74,13 @@ public:
     TranslationService& translationService() override { return simTranslation; }
     ChildProcesses& childProcesses() override { return simProcesses; }
     FileSystem& fileSystem() override { return simFiles; }
+    const DesktopConventions& conventions() const override { return desktopConventions; }
 
     // Declared first so that it outlives every part that may still hold tasks on it.
     SimEventLoop simLoop;
+    // macOS's, as every scenario is written for; a scene may take another desktop's before the
+    // program starts.
+    DesktopConventions desktopConventions = DesktopConventions::macOS();
     MemoryDefaults memoryDefaults;
     SimBundleInfo simBundleInfo;
     SimAccessibilityPermission simPermission;
@@ -94,7 +98,7 @@ public:
     SimLocalKeyMonitors simKeyMonitors;
     SimWindowSystem simWindows{simKeyMonitors};
     SimPasteboard simPasteboard{simLoop};
-    SimDesktop desktop{simLoop, simInputSources, simPasteboard};
+    SimDesktop desktop{simLoop, simInputSources, simPasteboard, desktopConventions};
     SimAccessibility simAccessibility{desktop, simLoop};
     SimKeyboard simKeyboard{simLoop};
     SimSecureEventInput simSecureEventInput;

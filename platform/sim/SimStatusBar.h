@@ -95,8 +95,12 @@ public:
         return items.back();
     }
 
+    bool showsItems() const override { return hasStatusArea; }
+
     // Whether the system gives new items a button.
     bool itemsHaveButtons = true;
+    // Whether the desktop has a place that shows status items.
+    bool hasStatusArea = true;
     // Given to the button of every item made from now on.
     std::function<void()> buttonChanged;
     std::vector<std::shared_ptr<SimStatusItem>> items;

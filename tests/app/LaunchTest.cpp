@@ -205,7 +205,8 @@ TEST_F(DebugTriggerTest, QualityTriggerWithoutAToolBehavesLikeTheQualityShortcut
     sim.simToastPanel.events.clear();
     const auto pressed = outcome([this] {
         tervala::sim::SimUserKeyboard(sim.keyPath)
-            .press(tab, Shortcut::defaultShortcut(Shortcut::Slot::quality).eventFlags());
+            .press(tab, Shortcut::defaultShortcut(Shortcut::Slot::quality, sim.desktopConventions)
+                            .eventFlags());
     });
     EXPECT_EQ(pressed, triggered);
 }
@@ -242,7 +243,9 @@ TEST_F(LaunchTest, TheMarkDimsWhileATranslationRuns) {
     EXPECT_EQ(markAlpha(), 1.0);
 
     tervala::sim::SimUserKeyboard(sim.keyPath)
-        .press(tab, Shortcut::defaultShortcut(Shortcut::Slot::quick).eventFlags());
+        .press(
+            tab,
+            Shortcut::defaultShortcut(Shortcut::Slot::quick, sim.desktopConventions).eventFlags());
     settle();
     ASSERT_TRUE(program->translateAction().isBusy());
     EXPECT_EQ(markAlpha(), 0.4);

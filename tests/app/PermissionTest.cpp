@@ -59,7 +59,7 @@ protected:
         std::make_shared<tervala::CapturingLogSink>([this] { return sim.simLoop.now(); });
     std::unique_ptr<Permission> permission = std::make_unique<Permission>(
         Permission::Ports{sim.simLoop, sim.simPermission, sim.simDistributedNotifications,
-                          sim.simTimers, sim.simWorkspace});
+                          sim.simTimers, sim.simWorkspace, sim.desktopConventions});
     std::vector<std::pair<bool, Duration>> changes;
 };
 
@@ -100,7 +100,7 @@ TEST_F(PermissionTest, WithoutAChangeNothingIsReportedHoweverOftenThePollRuns) {
         scene.simPermission.trusted = trusted;
         Permission quiet(Permission::Ports{scene.simLoop, scene.simPermission,
                                            scene.simDistributedNotifications, scene.simTimers,
-                                           scene.simWorkspace});
+                                           scene.simWorkspace, scene.desktopConventions});
         int calls = 0;
         quiet.onChange = [&](bool) { ++calls; };
         quiet.startMonitoring();

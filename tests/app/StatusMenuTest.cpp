@@ -83,12 +83,13 @@ protected:
     tervala::sim::SimPlatform sim;
     tervala::Translator translator{sim.simTranslation, sim.memoryDefaults, sim.simLoop};
     tervala::Permission permission{{sim.simLoop, sim.simPermission, sim.simDistributedNotifications,
-                                    sim.simTimers, sim.simWorkspace}};
+                                    sim.simTimers, sim.simWorkspace, sim.desktopConventions}};
     FakeOwner owner;
     std::shared_ptr<StatusMenu> statusMenu = std::make_shared<StatusMenu>(
         StatusMenu::Ports{sim.simLoop, sim.simStatusBar, sim.simImageFactory, sim.simPermission,
                           sim.simLoginItems, sim.simApplication, sim.memoryDefaults,
-                          sim.simInputSources, sim.simBundleInfo, translator, permission},
+                          sim.simInputSources, sim.desktopConventions, sim.simBundleInfo,
+                          translator, permission},
         owner);
 };
 
@@ -250,7 +251,8 @@ TEST_F(StatusMenuTest, ActionsLeadToTheMissingSetupTheLoginItemAndQuitting) {
     ASSERT_TRUE(item().choose("⚠︎ 손쉬운 사용 권한 켜기…"));
     EXPECT_EQ(sim.simPermission.prompts, 1);
     EXPECT_EQ(sim.simWorkspace.openedURLs,
-              std::vector<std::string>{tervala::Permission::settingsAddress});
+              std::vector<std::string>{
+                  "x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility"});
     EXPECT_EQ(owner.settingsShown, 1);
 
     ASSERT_TRUE(item().choose("⚠︎ 영어 번역 언어팩 받기…"));

@@ -40,10 +40,6 @@ export HOME=$root/home XDG_RUNTIME_DIR=$root/run XDG_CONFIG_HOME=$root/config
 export XDG_CACHE_HOME=$root/cache XDG_DATA_HOME=$root/data
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_DATA_HOME"
 chmod 700 "$XDG_RUNTIME_DIR"
-# Under the sanitizers: the leaks the desktop's libraries keep on purpose are not the program's
-# (their suppressions name the libraries' own frames, which need the full stacks).
-export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$(cd "$(dirname "$0")" && pwd)/lsan-suppressions.txt}
-export ASAN_OPTIONS=${ASAN_OPTIONS:-fast_unwind_on_malloc=0}
 export LANG=C.UTF-8 QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 ACCESSIBILITY_ENABLED=1
 unset NO_AT_BRIDGE GTK_MODULES WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS SESSION_MANAGER
 
@@ -68,9 +64,15 @@ dbus-run-session -- bash -c '
     trap "kill $wm 2>/dev/null; wait $wm 2>/dev/null || true" EXIT
     '"$(declare -f wait_for)"'
     wait_for 100 sh -c "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q \"window id\""
-    gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus \
+    # Switching accessibility on starts its bus; it is there once it gives its address.
+    if gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus \
         --method org.freedesktop.DBus.Properties.Set org.a11y.Status IsEnabled "<true>" \
-        >/dev/null 2>&1 || echo "harness: no accessibility bus" >&2
+        >/dev/null 2>&1; then
+        wait_for 50 gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus \
+            --method org.a11y.Bus.GetAddress
+    else
+        echo "harness: no accessibility bus" >&2
+    fi
     status=0
     "$@" 2>&4 || status=$?
     exit $status

@@ -4,7 +4,8 @@
 
 It checks what a person and a panel see: the status item registers with its tool tip and its
 menu, a menu item chosen through the bus runs its action, the settings window comes up, a
-second start hands over to the first, and the log lines have their rendered form."""
+second start hands over to the first, and the log lines have their rendered form; and that
+without a session bus or a tray host the program says so and still runs."""
 
 import os
 import re
@@ -72,7 +73,28 @@ def accessibility_enabled(bus):
     return value
 
 
+def without_bus_and_tray():
+    """No session bus, hence no tray host either: clear log lines and a working program."""
+    environment = dict(os.environ, DBUS_SESSION_BUS_ADDRESS="unix:path=/nonexistent/bus")
+    log = tempfile.NamedTemporaryFile(mode="w+", suffix=".log")
+    alone = subprocess.Popen([PROGRAM, "desktop"], stderr=log, env=environment)
+    try:
+        check("without a session bus the program still opens its settings",
+              wait_for_window(SETTINGS_TITLE, True))
+        check("and keeps running", alone.poll() is None, alone.poll())
+    finally:
+        alone.kill()
+        alone.wait()
+    log.seek(0)
+    text = log.read()
+    for expected in ["com.tolka.tervala app error: no session bus",
+                     "com.tolka.tervala app error: no tray host on this desktop"]:
+        check(f"the log says \"{expected}…\"", expected in text, text)
+    check("the window is gone with the program", wait_for_window(SETTINGS_TITLE, False))
+
+
 def main():
+    without_bus_and_tray()
     bus = Gio.bus_get_sync(Gio.BusType.SESSION)
     # The program starts as on a desktop where accessibility was never switched on.
     set_accessibility(bus, False)
@@ -112,13 +134,13 @@ def run_program(bus, watcher, first, log):
                      GLib.Variant("(iias)", (0, -1, [])), "(u(ia{sv}av))")
     entries = menu_entries(layout)
     labels = [label for _, label, _ in entries]
-    for expected in ["⚠︎ 손쉬운 사용 권한 켜기…", "⚠︎ 영어 번역 언어팩 받기…", "빠른 번역: ⌥Tab",
-                     "고품질 번역: ⌥⇧Tab (꺼짐)", "설정 열기…", "로그인할 때 자동 실행",
-                     NAME + " 종료"]:
+    shortcut_lines = ["빠른 번역: Super+Alt+Space", "고품질 번역: Super+Alt+Shift+Space (꺼짐)"]
+    for expected in ["⚠︎ 손쉬운 사용 권한 켜기…", "⚠︎ 영어 번역 언어팩 받기…", *shortcut_lines,
+                     "설정 열기…", "로그인할 때 자동 실행", NAME + " 종료"]:
         check(f"the opened menu holds \"{expected}\"", expected in labels, labels)
     disabled = [label for _, label, enabled in entries if not enabled and label]
     check("the shortcut lines are shown but cannot be chosen",
-          disabled == ["빠른 번역: ⌥Tab", "고품질 번역: ⌥⇧Tab (꺼짐)"], disabled)
+          disabled == shortcut_lines, disabled)
 
     permission_id = next((entry_id for entry_id, label, _ in entries
                           if label == "⚠︎ 손쉬운 사용 권한 켜기…"), None)
@@ -154,7 +176,7 @@ def run_program(bus, watcher, first, log):
     check("every line of the program's log has the rendered form",
           ours and all(LOG_LINE.match(line) for line in ours), ours)
     for expected in ["com.tolka.tervala app: log to standard error (no journal here)",
-                     "com.tolka.tervala app: shortcut 1 ⌥Tab via none"]:
+                     "com.tolka.tervala app: shortcut 1 Super+Alt+Space via carbon"]:
         check(f"the log holds \"{expected}\"", expected in lines, lines)
 
 

@@ -96,14 +96,17 @@ TEST_F(AITranslatorTest, ClaudeGetsItsArgumentsInputFolderAndAFilteredEnvironmen
     ::setenv("ANTHROPIC_API_KEY", "secret", 1);
     ::setenv("CLAUDECODE", "1", 1);
     ::setenv("OPENAI_KEY", "secret", 1);
-    ::setenv("CODEX_HOME", "/x", 1);
+    ::setenv("CODEX_API_KEY", "secret", 1);
+    ::setenv("CODEX_HOME", "/codex-login", 1);  // where the tools keep their logins stays
+    ::setenv("CLAUDE_CONFIG_DIR", "/claude-login", 1);
     ::setenv("MY_OPENAI_KEY", "kept", 1);
     ::setenv("anthropic_lower", "kept", 1);
     tool("claude", "echo '<text>Hello</text>'");
     EXPECT_EQ(runTask(loop, translator.translate(" \n 안녕\n하세요\t\n", AIProvider::claude)),
               " \n Hello\t\n");
-    for (const char* name : {"ANTHROPIC_API_KEY", "CLAUDECODE", "OPENAI_KEY", "CODEX_HOME",
-                             "MY_OPENAI_KEY", "anthropic_lower"}) {
+    for (const char* name :
+         {"ANTHROPIC_API_KEY", "CLAUDECODE", "OPENAI_KEY", "CODEX_API_KEY", "CODEX_HOME",
+          "CLAUDE_CONFIG_DIR", "MY_OPENAI_KEY", "anthropic_lower"}) {
         ::unsetenv(name);
     }
 
@@ -115,9 +118,12 @@ TEST_F(AITranslatorTest, ClaudeGetsItsArgumentsInputFolderAndAFilteredEnvironmen
     EXPECT_EQ(home.read("claude.stdin"), "<text>안녕\n하세요</text>");
     EXPECT_EQ(home.read("claude.cwd"), workDir() + "\n");
     const std::string environment = home.read("claude.env");
-    for (const char* gone : {"ANTHROPIC_API_KEY=", "CLAUDECODE=", "OPENAI_KEY=", "CODEX_HOME="}) {
+    for (const char* gone :
+         {"ANTHROPIC_API_KEY=", "CLAUDECODE=", "OPENAI_KEY=", "CODEX_API_KEY="}) {
         EXPECT_EQ(environment.find(std::string("\n") + gone), std::string::npos) << gone;
     }
+    EXPECT_THAT(environment, ::testing::HasSubstr("\nCODEX_HOME=/codex-login\n"));
+    EXPECT_THAT(environment, ::testing::HasSubstr("\nCLAUDE_CONFIG_DIR=/claude-login\n"));
     EXPECT_THAT(environment, ::testing::HasSubstr("MY_OPENAI_KEY=kept"));
     EXPECT_THAT(environment, ::testing::HasSubstr("anthropic_lower=kept"));
     EXPECT_THAT(environment,

@@ -34,7 +34,9 @@ TEST_P(DefaultsFileFaults, ReadersFallBackAndTheFileIsKept) {
     folder.write("defaults.json", GetParam().contents);
     FileDefaults defaults(file);
     for (const Slot slot : Shortcut::allSlots) {
-        EXPECT_EQ(Shortcut::stored(slot, defaults), Shortcut::defaultShortcut(slot));
+        const DesktopConventions conventions = DesktopConventions::macOS();
+        EXPECT_EQ(Shortcut::stored(slot, defaults, conventions),
+                  Shortcut::defaultShortcut(slot, conventions));
     }
     EXPECT_EQ(AIProvider::selected(defaults), std::nullopt);
     // An unrelated write keeps every value, and a file that is no JSON object stays beside.
@@ -58,12 +60,12 @@ INSTANTIATE_TEST_SUITE_P(
                  R"({"shortcut": {"data": "bm90IGpzb24="}, "shortcutQuality": {"data": 5}})"}),
     CaseName());
 
-// A folder where the temporary file goes makes every save fail, even for root.
+// A folder where the lock goes makes every save fail, even for root.
 TEST(DefaultsFileUnwritable, KeepsTheFileOnDiskAndTheValueInMemory) {
     TempFolder folder;
     const std::string file = folder.path + "/defaults.json";
     folder.write("defaults.json", R"({"qualityProvider": "codex"})");
-    std::filesystem::create_directory(file + ".tmp");
+    std::filesystem::create_directory(file + ".lock");
     FileDefaults defaults(file);
     AIProvider::setSelected(defaults, AIProvider::claude);
     EXPECT_EQ(AIProvider::selected(defaults), AIProvider::claude);
@@ -78,15 +80,16 @@ struct PermissionCase {
 class RefusedHotKeys : public ::testing::TestWithParam<PermissionCase> {
 protected:
     sim::SimPlatform desktop;
-    HotKeyCenter center{desktop.simHotKeys, desktop.simEventTaps,  desktop.memoryDefaults,
-                        desktop.simLoop,    desktop.simPermission, desktop.simInputSources};
+    HotKeyCenter center{desktop.simHotKeys,        desktop.simEventTaps,  desktop.memoryDefaults,
+                        desktop.simLoop,           desktop.simPermission, desktop.simInputSources,
+                        desktop.desktopConventions};
 };
 
 TEST_P(RefusedHotKeys, BothSlotsRefusedShareOneTapOrNone) {
     const bool trusted = GetParam().trusted;
     desktop.simPermission.trusted = trusted;
     for (const Slot slot : Shortcut::allSlots) {
-        const Shortcut shortcut = Shortcut::defaultShortcut(slot);
+        const Shortcut shortcut = Shortcut::defaultShortcut(slot, desktop.desktopConventions);
         desktop.simHotKeys.heldByOtherPrograms.insert({shortcut.keyCode, shortcut.modifiers});
     }
     center.registerAll();

@@ -22,7 +22,7 @@ namespace {
 // What the controls of a screen were asked to do.
 struct Calls {
     std::vector<std::string> log;
-    std::function<void()> note(std::string what) {
+    std::function<void()> note(const std::string& what) {
         return [this, what] { log.push_back(what); };
     }
 };
@@ -49,9 +49,10 @@ ViewNode everyKind(Calls& calls, const std::string& greeting = "안녕하세요"
                     .selection = "claude",
                     .onChange =
                         [&calls](const std::string& tag) { calls.log.push_back("pick " + tag); }},
-                Toggle{.title = "로그인할 때 자동 실행",
-                       .isOn = true,
-                       .onChange = [&calls](bool on) { calls.log.push_back(on ? "on" : "off"); }},
+                Toggle{
+                    .title = "로그인할 때 자동 실행",
+                    .isOn = true,
+                    .onChange = [&calls](bool on) { calls.log.emplace_back(on ? "on" : "off"); }},
                 overlay(Alignment::topLeading,
                         {ViewNode(TextEditor{.placeholder = "여기에 쓰십시오"}).frame({}, 44),
                          text("덧씌운 글", {.color = ViewColor::tertiary})}),
@@ -130,6 +131,7 @@ TEST(ViewRenderer, ANewTreeKeepsTheFocusedEditorWithItsTextAndUndo) {
     std::u16string bound;
     const auto screen = [&](const std::string& title, int buttons) {
         std::vector<ViewNode> row;
+        row.reserve(buttons);
         for (int i = 0; i < buttons; ++i) {
             row.emplace_back(Button{.title = "단추 " + std::to_string(i)});
         }

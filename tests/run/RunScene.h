@@ -133,10 +133,11 @@ protected:
     Toast toast{sim.toastPanel(), sim.screens(), sim.loop()};
     Translator translator{sim.translationService(), sim.defaults(), sim.loop()};
     AITranslator aiTranslator{sim.childProcesses(), sim.fileSystem()};
-    TranslateAction action{
-        {sim.loop(), sim.defaults(), sim.accessibilityPermission(), sim.secureEventInput(),
-         sim.workspace(), sim.windows(), sim.accessibility(), focusedText, sim.pasteboard(),
-         sim.keyEventPoster(), sim.inputSources(), keyboard, toast, translator, aiTranslator}};
+    TranslateAction action{{sim.loop(), sim.defaults(), sim.accessibilityPermission(),
+                            sim.secureEventInput(), sim.workspace(), sim.windows(),
+                            sim.accessibility(), focusedText, sim.pasteboard(),
+                            sim.keyEventPoster(), sim.inputSources(), keyboard, toast, translator,
+                            aiTranslator, sim.conventions()}};
 
     Duration pressedAt{0};
     std::vector<bool> busyChanges;

@@ -172,7 +172,7 @@ TEST_F(SettingsModelTest, DetectionFindsEachToolInOrder) {
 }
 
 TEST_F(SettingsModelTest, TheLanguagePaneOpensAtItsAddress) {
-    SettingsModel::openLanguageSettings(desktop.simWorkspace);
+    SettingsModel::openLanguageSettings(desktop.simWorkspace, desktop.desktopConventions);
     EXPECT_EQ(desktop.simWorkspace.openedURLs,
               (std::vector<std::string>{
                   "x-apple.systempreferences:com.apple.Localization-Settings.extension"}));

@@ -53,28 +53,38 @@ protected:
     void installTool(const std::string& name, sim::SimTool tool) {
         desktop.simProcesses.install("/opt/homebrew/bin/" + name, std::move(tool));
     }
-    std::string spoken(Shortcut shortcut) { return shortcut.spokenString(desktop.simInputSources); }
+    std::string spoken(Shortcut shortcut) {
+        return shortcut.spokenString(desktop.desktopConventions, desktop.simInputSources);
+    }
 
     sim::SimPlatform desktop;
     std::shared_ptr<CapturingLogSink> log = std::make_shared<CapturingLogSink>();
     Translator translator{desktop.simTranslation, desktop.memoryDefaults, desktop.simLoop};
     AITranslator aiTranslator{desktop.simProcesses, desktop.simFiles};
-    HotKeyCenter hotKeys{desktop.simHotKeys, desktop.simEventTaps,  desktop.memoryDefaults,
-                         desktop.simLoop,    desktop.simPermission, desktop.simInputSources};
+    HotKeyCenter hotKeys{desktop.simHotKeys,        desktop.simEventTaps,  desktop.memoryDefaults,
+                         desktop.simLoop,           desktop.simPermission, desktop.simInputSources,
+                         desktop.desktopConventions};
     Permission permission{{desktop.simLoop, desktop.simPermission,
                            desktop.simDistributedNotifications, desktop.simTimers,
-                           desktop.simWorkspace}};
+                           desktop.simWorkspace, desktop.desktopConventions}};
     // What the composition root gives a settings window, for a test that makes another one.
     SettingsModel::Ports modelPorts() {
-        return {desktop.simLoop,        desktop.memoryDefaults,
-                desktop.simPermission,  desktop.simLoginItems,
-                desktop.simTimers,      desktop.simTranslation,
-                desktop.simKeyMonitors, translator,
-                aiTranslator,           hotKeys,
-                desktop.simInputSources};
+        return {desktop.simLoop,
+                desktop.memoryDefaults,
+                desktop.simPermission,
+                desktop.simLoginItems,
+                desktop.simTimers,
+                desktop.simTranslation,
+                desktop.simKeyMonitors,
+                translator,
+                aiTranslator,
+                hotKeys,
+                desktop.simInputSources,
+                desktop.desktopConventions};
     }
     SettingsWindow::Ports windowPorts() {
-        return {desktop.simWindows, desktop.simApplication, desktop.simWorkspace};
+        return {desktop.simWindows, desktop.simApplication, desktop.simWorkspace,
+                desktop.simStatusBar};
     }
     SettingsView::Host host() {
         return {AppInfo::name(desktop.simBundleInfo), [this] { permission.openSettings(); }};

@@ -36,7 +36,7 @@ TEST_F(SettingsViewTest, EachReadinessStateShowsItsStepsAndControls) {
          LanguageStatus::installed,
          false,
          {"symbol \"checkmark.circle.fill\" callout green", "\"권한과 언어팩이 준비되었습니다.\""},
-         {"시작하기", "설정 열기"}},
+         {"시작하기", "설정 열기", "상태 항목을 보여 줄 곳이 없습니다"}},
         {false,
          LanguageStatus::installed,
          false,
@@ -80,6 +80,18 @@ TEST_F(SettingsViewTest, EachReadinessStateShowsItsStepsAndControls) {
     }
 }
 
+TEST_F(SettingsViewTest, ADesktopWithoutAStatusAreaIsToldHowToComeBack) {
+    const std::string note = "이 데스크톱에는 상태 항목을 보여 줄 곳이 없습니다.";
+    desktop.simStatusBar.hasStatusArea = false;
+    open();
+    EXPECT_NE(outline().find("symbol \"exclamationmark.triangle.fill\" callout orange"),
+              std::string::npos)
+        << outline();
+    EXPECT_NE(outline().find(note + "\\n프로그램을 다시 실행하면 이 창이 열립니다."),
+              std::string::npos)
+        << outline();
+}
+
 TEST_F(SettingsViewTest, BeforeTheFirstRefreshThePackIsBeingChecked) {
     settings.show();
     const std::string first = desktop.simWindows.outline();
@@ -99,7 +111,8 @@ TEST_F(SettingsViewTest, AFailedDownloadShowsItsMessageBeforeTheLink) {
         std::string::npos)
         << outline();
     ASSERT_TRUE(window().click("시스템 설정에서 받기"));
-    EXPECT_EQ(desktop.simWorkspace.openedURLs.back(), SettingsModel::languageSettingsAddress);
+    EXPECT_EQ(desktop.simWorkspace.openedURLs.back(),
+              "x-apple.systempreferences:com.apple.Localization-Settings.extension");
 }
 
 TEST_F(SettingsViewTest, AMessageShowsOnlyUnderItsOwnRow) {

@@ -21,7 +21,9 @@ protected:
         model().onChange = [this] { ++changes; };
     }
     void pressShortcut(Shortcut shortcut) { press(shortcut.keyCode, shortcut.eventFlags()); }
-    Shortcut stored(Slot slot) const { return Shortcut::stored(slot, desktop.memoryDefaults); }
+    Shortcut stored(Slot slot) const {
+        return Shortcut::stored(slot, desktop.memoryDefaults, desktop.desktopConventions);
+    }
     bool bothRegistered() const {
         return hotKeys.mode(Slot::quick) == Mode::carbon &&
                hotKeys.mode(Slot::quality) == Mode::carbon;

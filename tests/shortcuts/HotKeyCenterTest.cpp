@@ -70,7 +70,7 @@ protected:
     SimPlatform desktop;
     std::unique_ptr<HotKeyCenter> center = std::make_unique<HotKeyCenter>(
         desktop.simHotKeys, desktop.simEventTaps, desktop.memoryDefaults, desktop.simLoop,
-        desktop.simPermission, desktop.simInputSources);
+        desktop.simPermission, desktop.simInputSources, desktop.desktopConventions);
     SimUserKeyboard keyboard{desktop.keyPath};
     std::shared_ptr<CapturingLogSink> log = std::make_shared<CapturingLogSink>();
     std::vector<Slot> presses;

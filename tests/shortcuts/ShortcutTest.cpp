@@ -9,6 +9,7 @@
 #include "support/CaseName.h"
 
 using tervala::dataOf;
+using tervala::DesktopConventions;
 namespace EventFlags = tervala::EventFlags;
 using tervala::KeyEvent;
 using tervala::MemoryDefaults;
@@ -21,13 +22,35 @@ namespace {
 constexpr std::uint32_t tab = 48;
 constexpr std::uint32_t space = 49;
 
+const DesktopConventions& mac() {
+    static const DesktopConventions conventions = DesktopConventions::macOS();
+    return conventions;
+}
+
+const DesktopConventions& linuxDesktop() {
+    static const DesktopConventions conventions = DesktopConventions::linuxDesktop();
+    return conventions;
+}
+
 TEST(Shortcut, EmptyDefaultsGiveTheBuiltInShortcuts) {
     MemoryDefaults defaults;
     SimInputSources layouts;
-    EXPECT_EQ(Shortcut::stored(Slot::quick, defaults), (Shortcut{tab, 0x800}));
-    EXPECT_EQ(Shortcut::stored(Slot::quality, defaults), (Shortcut{tab, 0xA00}));
-    EXPECT_EQ(Shortcut::stored(Slot::quick, defaults).displayString(layouts), "⌥Tab");
-    EXPECT_EQ(Shortcut::stored(Slot::quality, defaults).displayString(layouts), "⌥⇧Tab");
+    EXPECT_EQ(Shortcut::stored(Slot::quick, defaults, mac()), (Shortcut{tab, 0x800}));
+    EXPECT_EQ(Shortcut::stored(Slot::quality, defaults, mac()), (Shortcut{tab, 0xA00}));
+    EXPECT_EQ(Shortcut::stored(Slot::quick, defaults, mac()).displayString(mac(), layouts), "⌥Tab");
+    EXPECT_EQ(Shortcut::stored(Slot::quality, defaults, mac()).displayString(mac(), layouts),
+              "⌥⇧Tab");
+}
+
+TEST(Shortcut, LinuxDefaultsAvoidTheWindowSwitcher) {
+    MemoryDefaults defaults;
+    SimInputSources layouts;
+    const Shortcut quick = Shortcut::stored(Slot::quick, defaults, linuxDesktop());
+    const Shortcut quality = Shortcut::stored(Slot::quality, defaults, linuxDesktop());
+    EXPECT_EQ(quick, (Shortcut{space, 0x900}));
+    EXPECT_EQ(quality, (Shortcut{space, 0xB00}));
+    EXPECT_EQ(quick.displayString(linuxDesktop(), layouts), "Super+Alt+Space");
+    EXPECT_EQ(quality.displayString(linuxDesktop(), layouts), "Super+Alt+Shift+Space");
 }
 
 TEST(Shortcut, SlotsFromRawValues) {
@@ -41,9 +64,10 @@ TEST(Shortcut, SaveWritesJsonDataAndLeavesTheOtherSlot) {
     MemoryDefaults defaults;
     Shortcut::save({8, 0x1100}, Slot::quality, defaults);
     EXPECT_EQ(defaults.data("shortcutQuality"), dataOf(R"({"keyCode":8,"modifiers":4352})"));
-    EXPECT_EQ(Shortcut::stored(Slot::quality, defaults), (Shortcut{8, 0x1100}));
+    EXPECT_EQ(Shortcut::stored(Slot::quality, defaults, mac()), (Shortcut{8, 0x1100}));
     EXPECT_FALSE(defaults.object("shortcut"));
-    EXPECT_EQ(Shortcut::stored(Slot::quick, defaults), Shortcut::defaultShortcut(Slot::quick));
+    EXPECT_EQ(Shortcut::stored(Slot::quick, defaults, mac()),
+              Shortcut::defaultShortcut(Slot::quick, mac()));
 }
 
 struct StoredCase {
@@ -62,8 +86,8 @@ TEST_P(StoredValue, ReadsOrFallsBackToTheDefault) {
     } else {
         defaults.set("shortcut", std::string(R"({"keyCode":8,"modifiers":256})"));
     }
-    EXPECT_EQ(Shortcut::stored(Slot::quick, defaults),
-              c.expected.value_or(Shortcut::defaultShortcut(Slot::quick)));
+    EXPECT_EQ(Shortcut::stored(Slot::quick, defaults, mac()),
+              c.expected.value_or(Shortcut::defaultShortcut(Slot::quick, mac())));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -94,28 +118,38 @@ struct TextCase {
     Shortcut shortcut;
     const char* display;
     const char* spoken;
+    const char* linuxDisplay;
+    const char* linuxSpoken;
 };
 
-TEST(Shortcut, TextsNameModifiersInAFixedOrder) {
+TEST(Shortcut, TextsNameModifiersInTheDesktopsFixedOrder) {
     SimInputSources layouts;
     const TextCase cases[] = {
-        {{tab, 0x800}, "⌥Tab", "Option(⌥) + Tab"},
-        {{tab, 0xA00}, "⌥⇧Tab", "Option(⌥) + Shift(⇧) + Tab"},
-        {{space, 0x1B00}, "⌃⌥⇧⌘Space", "Control(⌃) + Option(⌥) + Shift(⇧) + Command(⌘) + Space"},
-        {{8, 0x100}, "⌘C", "Command(⌘) + C"},
-        {{96, 0}, "F5", "F5"},
-        {{8, 0x10100}, "⌘C", "Command(⌘) + C"},  // a foreign bit takes no part
+        {{tab, 0x800}, "⌥Tab", "Option(⌥) + Tab", "Alt+Tab", "Alt + Tab"},
+        {{tab, 0xA00}, "⌥⇧Tab", "Option(⌥) + Shift(⇧) + Tab", "Alt+Shift+Tab", "Alt + Shift + Tab"},
+        {{space, 0x1B00},
+         "⌃⌥⇧⌘Space",
+         "Control(⌃) + Option(⌥) + Shift(⇧) + Command(⌘) + Space",
+         "Super+Ctrl+Alt+Shift+Space",
+         "Super + Ctrl + Alt + Shift + Space"},
+        {{8, 0x100}, "⌘C", "Command(⌘) + C", "Super+C", "Super + C"},
+        {{96, 0}, "F5", "F5", "F5", "F5"},
+        {{51, 0x1000}, "⌃⌫", "Control(⌃) + ⌫", "Ctrl+Backspace", "Ctrl + Backspace"},
+        {{115, 0x200}, "⇧키 115", "Shift(⇧) + 키 115", "Shift+Home", "Shift + Home"},
+        {{8, 0x10100}, "⌘C", "Command(⌘) + C", "Super+C", "Super + C"},  // a foreign bit
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(c.shortcut.displayString(layouts), c.display);
-        EXPECT_EQ(c.shortcut.spokenString(layouts), c.spoken);
+        EXPECT_EQ(c.shortcut.displayString(mac(), layouts), c.display);
+        EXPECT_EQ(c.shortcut.spokenString(mac(), layouts), c.spoken);
+        EXPECT_EQ(c.shortcut.displayString(linuxDesktop(), layouts), c.linuxDisplay);
+        EXPECT_EQ(c.shortcut.spokenString(linuxDesktop(), layouts), c.linuxSpoken);
     }
 }
 
 TEST(Shortcut, KeyNamesFromTheTableThenTheAsciiCapableLayout) {
     SimInputSources layouts;
     const auto name = [&](std::uint32_t keyCode) {
-        return Shortcut{keyCode, 0x800}.keyName(layouts);
+        return Shortcut{keyCode, 0x800}.keyName(mac(), layouts);
     };
     EXPECT_EQ(name(51), "⌫");
     EXPECT_EQ(name(126), "↑");
@@ -138,14 +172,16 @@ TEST(Shortcut, KeyNamesFromTheTableThenTheAsciiCapableLayout) {
     EXPECT_EQ(name(8), "키 8");
 }
 
-TEST(Shortcut, ReservedIsCommandAloneOnTheSystemKeys) {
+TEST(Shortcut, ReservedIsTheCommandModifierAloneOnTheSystemKeys) {
     for (const std::uint32_t key : {0u, 1u, 6u, 7u, 8u, 9u, 12u, 13u, 17u, 45u, 48u, 49u}) {
-        EXPECT_TRUE((Shortcut{key, 0x100}.isReserved())) << key;
+        EXPECT_TRUE((Shortcut{key, 0x100}.isReserved(mac()))) << key;
+        EXPECT_TRUE((Shortcut{key, 0x1000}.isReserved(linuxDesktop()))) << key;
     }
-    EXPECT_FALSE((Shortcut{8, 0x300}.isReserved()));
-    EXPECT_FALSE((Shortcut{8, 0x1000}.isReserved()));
-    EXPECT_FALSE((Shortcut{8, 0x10100}.isReserved()));
-    EXPECT_FALSE((Shortcut{2, 0x100}.isReserved()));
+    EXPECT_FALSE((Shortcut{8, 0x300}.isReserved(mac())));
+    EXPECT_FALSE((Shortcut{8, 0x1000}.isReserved(mac())));
+    EXPECT_FALSE((Shortcut{8, 0x10100}.isReserved(mac())));
+    EXPECT_FALSE((Shortcut{2, 0x100}.isReserved(mac())));
+    EXPECT_FALSE((Shortcut{8, 0x100}.isReserved(linuxDesktop())));
 }
 
 TEST(Shortcut, FromEventNeedsCommandOptionOrControl) {

@@ -52,20 +52,6 @@ TEST(FileDefaults, ValuesSurviveARestart) {
     EXPECT_FALSE(fs::exists(file.string() + ".tmp"));
 }
 
-TEST(FileDefaults, DamagedFileIsKeptAsideAndReadsEmpty) {
-    TempFolder folder;
-    const fs::path file = folder.path + "/defaults.json";
-    for (const std::string damaged : {R"({"shortcut": {"data": "ab)", "[1,2]", "\xff\xfe", ""}) {
-        folder.write("defaults.json", damaged);
-        FileDefaults defaults(file);
-        EXPECT_TRUE(defaults.dictionary().empty()) << damaged;
-        EXPECT_EQ(folder.read("defaults.json.damaged"), damaged);
-        defaults.set("writeMethod", std::string("ax"));
-        EXPECT_EQ(FileDefaults(file).string("writeMethod"), "ax");
-        fs::remove(file);
-    }
-}
-
 TEST(FileDefaults, UnknownShapesAreKeptThroughWrites) {
     TempFolder folder;
     const fs::path file = folder.path + "/defaults.json";

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -15,7 +16,8 @@ class DefaultsCommandTest : public ::testing::Test {
 protected:
     void TearDown() override { std::filesystem::remove_all(folder_); }
 
-    // Runs `tervala defaults ARGS --file FILE`; gives the exit status and what was printed.
+    // Runs `tervala defaults ARGS --file FILE`; gives the exit status and what was printed, and
+    // keeps what went to standard error.
     std::pair<int, std::string> run(std::initializer_list<std::string> arguments) {
         CLI::App app;
         int exitCode = 0;
@@ -24,7 +26,9 @@ protected:
         args.insert(args.begin() + 1, {"--file", file_.string()});
         std::vector<std::string> reversed(args.rbegin(), args.rend());
         ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
         app.parse(reversed);
+        errors_ = ::testing::internal::GetCapturedStderr();
         return {exitCode, ::testing::internal::GetCapturedStdout()};
     }
 
@@ -33,6 +37,7 @@ protected:
         ("tervala-defaults-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
          "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::path file_ = folder_ / "defaults.json";
+    std::string errors_;
 };
 
 TEST_F(DefaultsCommandTest, WritesEachTypeAndReadsItBack) {
@@ -70,6 +75,37 @@ TEST_F(DefaultsCommandTest, DeletesAKeyAndListsTheRest) {
     run({"defaults", "write", "debugTrigger", "true", "--bool"});
     EXPECT_EQ(run({"defaults", "delete", "writeMethod"}).first, 0);
     EXPECT_EQ(run({"defaults", "read"}), std::make_pair(0, std::string("debugTrigger = true\n")));
+}
+
+TEST_F(DefaultsCommandTest, AFailedSaveSaysWhyAndExitsNonZero) {
+    EXPECT_EQ(run({"defaults", "write", "writeMethod", "ax"}).first, 0);
+    // A folder where the lock goes stops every writer, even root.
+    std::filesystem::remove(file_.string() + ".lock");
+    std::filesystem::create_directory(file_.string() + ".lock");
+    for (const auto& arguments : {std::vector<std::string>{"write", "strategy", "lowLatency"},
+                                  std::vector<std::string>{"delete", "writeMethod"}}) {
+        SCOPED_TRACE(arguments[0]);
+        const int status = arguments.size() == 3
+                               ? run({"defaults", arguments[0], arguments[1], arguments[2]}).first
+                               : run({"defaults", arguments[0], arguments[1]}).first;
+        EXPECT_EQ(status, 1);
+        EXPECT_NE(errors_.find("not saved: "), std::string::npos) << errors_;
+        EXPECT_NE(errors_.find("defaults.json.lock"), std::string::npos) << errors_;
+    }
+    std::filesystem::remove_all(folder_);
+    std::ofstream(folder_.string()) << "a file where the folder should be";
+    EXPECT_EQ(run({"defaults", "write", "writeMethod", "ax"}).first, 1);
+    EXPECT_NE(errors_.find("Not a directory"), std::string::npos) << errors_;
+    std::filesystem::remove(folder_);
+}
+
+TEST_F(DefaultsCommandTest, ADamagedFileIsReportedOnce) {
+    std::filesystem::create_directories(folder_);
+    std::ofstream(file_) << "[1, 2]";
+    EXPECT_EQ(run({"defaults", "write", "writeMethod", "ax"}).first, 0);
+    EXPECT_NE(errors_.find("kept as " + file_.string() + ".damaged"), std::string::npos) << errors_;
+    EXPECT_EQ(run({"defaults", "read", "writeMethod"}), std::make_pair(0, std::string("ax\n")));
+    EXPECT_EQ(errors_, "");
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <string>
 
+#include "support/TempFolder.h"
+#include "tools/scenario/ScenarioBudget.h"
 #include "tools/scenario/ScenarioError.h"
 #include "tools/scenario/ScenarioReader.h"
 
@@ -88,6 +92,18 @@ const Refusal refusals[] = {
     {"a key with a slash in the pointer", R"({"defaults": {"a/b": null}})",
      "bad.json: at /defaults/a~1b: expected a string, true or false, a whole number, or data as "
      "{\"text\": ...} or {\"base64\": ...}, found null"},
+    {"a key given twice", R"({"permission": true, "permission": false})",
+     "bad.json: at /permission: a key given twice in one object"},
+    {"a key given twice in a step", R"({"steps": [{"wait": 1}, {"wait": 1, "wait": 2}]})",
+     "bad.json: at /steps/1/wait: a key given twice in one object"},
+    {"a NUL in a text", R"({"steps": [{"wait": 1}, {"type": "a\u0000b"}]})",
+     "bad.json: at /steps/1/type: a text holding a NUL character"},
+    {"a NUL in a key", R"({"defaults": {"k\u0000": 1}})",
+     "bad.json: at /defaults: a text holding a NUL character"},
+    {"a comment that is no text", R"({"comment": 5})",
+     "bad.json: at /comment: expected a string, found the number 5"},
+    {"a step's comment that is no text", R"({"steps": [{"wait": 1, "comment": ["x"]}]})",
+     "bad.json: at /steps/0/comment: expected a string, found an array"},
 };
 
 TEST(ScenarioReaderTest, RefusesEachMistakeNamingThePlaceAndWhatWasExpected) {
@@ -104,6 +120,81 @@ TEST(ScenarioReaderTest, RefusesEachMistakeNamingThePlaceAndWhatWasExpected) {
 
 TEST(ScenarioReaderTest, RefusesAFileThatCannotBeRead) {
     EXPECT_THROW(ScenarioReader::readFile("/nonexistent/scenario.json"), ScenarioError);
+}
+
+// A scenario of count copies of step, and then last if there is one.
+std::string stepsOf(std::size_t count, const std::string& step, const std::string& last = "") {
+    std::string steps;
+    for (std::size_t i = 0; i < count; ++i) {
+        steps += (i == 0 ? "" : ", ") + step;
+    }
+    return R"({"steps": [)" + steps + (last.empty() ? "" : ", " + last) + "]}";
+}
+
+// However a file is written, it plays in seconds: the budget is counted over the whole file,
+// tools' steps too, and the step that goes over it is named.
+TEST(ScenarioReaderTest, RefusesAScenarioOverItsBudget) {
+    const std::string hour = R"({"wait": 3600000})";
+    const std::string typed = R"({"type": ")" + std::string(60'000, 'a') + R"("})";
+    struct Case {
+        const char* name;
+        std::string scenario;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"steps", stepsOf(ScenarioBudget::mostSteps, R"({"wait": 0})", R"({"reopen": true})"),
+         "bad.json: at /steps/10000: over a scenario's budget of 10000 steps in all"},
+        {"repeated presses", stepsOf(100, R"({"press": "option+tab", "repeats": 99})", hour),
+         "bad.json: at /steps/100: over a scenario's budget of 10000 steps in all"},
+        {"virtual time", stepsOf(24, hour, R"({"press": "option+tab", "holdMs": 1})"),
+         "bad.json: at /steps/24: over a scenario's budget of 24 hours of waits and holds in all"},
+        {"typed text",
+         stepsOf(1, typed, R"({"typeInSettings": ")" + std::string(40'001, 'a') + "\"}"),
+         "bad.json: at /steps/1: over a scenario's budget of 100000 typed characters in all"},
+        {"typed while a tool runs",
+         R"({"tools": [{"name": "claude", "whileRunning": [)" + typed + "]}], " +
+             stepsOf(1, typed).substr(1),
+         "bad.json: at /steps/0: over a scenario's budget of 100000 typed characters in all"},
+        {"bytes", R"({"comment": ")" + std::string(ScenarioBudget::mostBytes, ' ') + R"("})",
+         "bad.json: over a scenario's budget of 1048576 bytes of text"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            ScenarioReader::read(c.scenario, "bad.json");
+            ADD_FAILURE() << "read without a refusal";
+        } catch (const ScenarioError& error) {
+            EXPECT_EQ(error.what(), std::string(c.message));
+        }
+    }
+    // Up to the budget, all is read.
+    EXPECT_EQ(ScenarioReader::read(stepsOf(24, hour), "full.json").steps.size(), 24U);
+    EXPECT_EQ(
+        ScenarioReader::read(stepsOf(100, R"({"press": "option+tab", "repeats": 99})"), "full.json")
+            .steps.size(),
+        100U);
+}
+
+std::string refusalOfFile(const std::string& path) {
+    try {
+        ScenarioReader::readFile(path);
+    } catch (const ScenarioError& error) {
+        return error.what();
+    }
+    return "read without a refusal";
+}
+
+// Neither an endless device, a FIFO that nobody writes nor a huge file holds the reader.
+TEST(ScenarioReaderTest, RefusesWhatIsNoRegularFileAndAHugeFileUnread) {
+    const testing::TempFolder folder;
+    const std::string fifo = folder.path + "/fifo.json";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {std::string("/dev/zero"), fifo}) {
+        EXPECT_EQ(refusalOfFile(path), path + ": not a regular file");
+    }
+    folder.write("huge.json", std::string(ScenarioBudget::mostBytes * 4, ' '));
+    EXPECT_EQ(refusalOfFile(folder.path + "/huge.json"),
+              folder.path + "/huge.json: over a scenario's budget of 1048576 bytes of text");
 }
 
 TEST(ScenarioReaderTest, ResolvesNamesAndDefaultsTheCaretToTheTextsEnd) {

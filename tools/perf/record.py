@@ -15,6 +15,8 @@ from pathlib import Path
 
 MIB = 1024 * 1024
 UNIT_NS = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}
+# Benchmarks of the real program, which need a display: run on a headless X desktop of their own.
+ON_DESKTOP = {"DesktopLaunchBench"}
 
 
 def run_benchmarks(build: Path, sources: list[Path]) -> tuple[dict, dict]:
@@ -23,8 +25,10 @@ def run_benchmarks(build: Path, sources: list[Path]) -> tuple[dict, dict]:
     results, context = {}, {}
     for source in sources:
         print(f"perf: {source.stem}", file=sys.stderr, flush=True)
-        run = subprocess.run([str(build / source.stem), "--benchmark_format=json"],
-                             capture_output=True, text=True)
+        command = [str(build / source.stem), "--benchmark_format=json"]
+        if source.stem in ON_DESKTOP:
+            command.insert(0, "tests/desktop/harness.sh")
+        run = subprocess.run(command, capture_output=True, text=True)
         if run.returncode != 0:
             sys.exit(f"perf: {source.stem} failed\n{run.stderr}")
         report = json.loads(run.stdout)
@@ -49,6 +53,7 @@ def figures(r: dict) -> list[tuple[str, str, str, str, bool | None]]:
     tap = r["handleTapNonMatchingKeyDown"]
     launch = r["BM_ResidentAfterLaunch/iterations:1"]
     presses = r["BM_ResidentAcrossPresses/iterations:1"]
+    desktop = r["BM_LaunchToVisibleStatusItem/iterations:5/manual_time"]
     runner = next(entry for name, entry in r.items()
                   if name.startswith("RunnerOverheadRatio/") and name.endswith("_median"))["ratio"]
 
@@ -92,6 +97,12 @@ def figures(r: dict) -> list[tuple[str, str, str, str, bool | None]]:
         ("ProgramMemoryBench", "process RSS at press 100 and at press 1,000",
          f"{presses['rssAtPress100'] / MIB:.2f} / {presses['rssAtPress1000'] / MIB:.2f} MiB",
          "not judged", None),
+        ("DesktopLaunchBench", "`tervala desktop` start to its status item registered (wall)",
+         f"{desktop['real_time']:.0f} ms", "≤ 300 ms", desktop["real_time"] <= 300),
+        ("DesktopLaunchBench", "idle program's resident memory (VmRSS), shared pages included",
+         f"{desktop['idleRssMiB']:.1f} MiB", "≤ 40 MiB", desktop["idleRssMiB"] <= 40),
+        ("DesktopLaunchBench", "idle program's own memory (RssAnon)",
+         f"{desktop['idleAnonMiB']:.1f} MiB", "not judged", None),
     ]
     return rows
 

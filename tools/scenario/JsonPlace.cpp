@@ -8,14 +8,6 @@ namespace tervala::tools {
 
 namespace {
 
-std::string escapedToken(std::string_view key) {
-    std::string token;
-    for (const char c : key) {
-        token += c == '~' ? "~0" : c == '/' ? "~1" : std::string(1, c);
-    }
-    return token;
-}
-
 std::string describe(const nlohmann::json& value) {
     switch (value.type()) {
         case nlohmann::json::value_t::null:
@@ -53,11 +45,14 @@ const JsonPlace& JsonPlace::object(std::initializer_list<std::string_view> allow
                                 joined(allowed));
         }
     }
+    if (has("comment")) {
+        member("comment").string();
+    }
     return *this;
 }
 
 JsonPlace JsonPlace::member(std::string_view key) const {
-    const std::string pointer = pointer_ + "/" + escapedToken(key);
+    const std::string pointer = pointer_ + "/" + pointerToken(key);
     if (!value_.contains(key)) {
         throw ScenarioError("at " + pointer + ": missing; a value is required here");
     }
@@ -108,6 +103,14 @@ double JsonPlace::number() const {
         fail("a number");
     }
     return value_.get<double>();
+}
+
+std::string JsonPlace::pointerToken(std::string_view key) {
+    std::string token;
+    for (const char c : key) {
+        token += c == '~' ? "~0" : c == '/' ? "~1" : std::string(1, c);
+    }
+    return token;
 }
 
 void JsonPlace::fail(const std::string& expected) const {

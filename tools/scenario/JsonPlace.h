@@ -19,7 +19,8 @@ public:
     const nlohmann::json& value() const { return value_; }
     const std::string& pointer() const { return pointer_; }
 
-    // An object whose keys are all among allowed; this place, for reading its members.
+    // An object whose keys are all among allowed, and whose comment, if any, is a string; this
+    // place, for reading its members.
     const JsonPlace& object(std::initializer_list<std::string_view> allowed) const;
     bool has(std::string_view key) const { return value_.contains(key); }
     JsonPlace member(std::string_view key) const;
@@ -32,6 +33,9 @@ public:
     double number() const;
 
     [[noreturn]] void fail(const std::string& expected) const;
+
+    // A key as a token of a JSON pointer: "~" and "/" escaped.
+    static std::string pointerToken(std::string_view key);
 
 private:
     const nlohmann::json& value_;

@@ -4,7 +4,6 @@
 #include <chrono>
 #include <fstream>
 #include <span>
-#include <sstream>
 
 #include "Tervala/support/Base64.h"
 #include "Tervala/support/Utf16.h"
@@ -170,18 +169,29 @@ void requireTrue(const JsonPlace& place) {
 
 }  // namespace
 
+// Only a regular file is opened, so that a FIFO cannot hold the reader forever, and it is read
+// one byte past the budget at most, so that a huge file is refused rather than read whole.
 Scenario ScenarioReader::readFile(const std::filesystem::path& file) {
+    std::error_code error;
+    if (std::filesystem::exists(file, error) && !std::filesystem::is_regular_file(file, error)) {
+        throw ScenarioError(file.string() + ": not a regular file");
+    }
     std::ifstream stream(file, std::ios::binary);
     if (!stream) {
         throw ScenarioError(file.string() + ": cannot be read");
     }
-    std::stringstream text;
-    text << stream.rdbuf();
-    return read(text.str(), file.string());
+    std::string text(ScenarioBudget::mostBytes + 1, '\0');
+    stream.read(text.data(), static_cast<std::streamsize>(text.size()));
+    if (stream.bad()) {
+        throw ScenarioError(file.string() + ": cannot be read");
+    }
+    text.resize(static_cast<std::size_t>(stream.gcount()));
+    return read(text, file.string());
 }
 
 Scenario ScenarioReader::read(std::string_view text, const std::string& fileName) {
     try {
+        ScenarioBudget::checkSize(text.size());
         const nlohmann::json document = parseJsonText(text);
         Scenario scenario = ScenarioReader().scenario(JsonPlace(document, ""));
         scenario.name = std::filesystem::path(fileName).filename().string();
@@ -385,7 +395,7 @@ Scenario::Translation ScenarioReader::translation(const JsonPlace& place) const 
     return translation;
 }
 
-Scenario::Tool ScenarioReader::tool(const JsonPlace& place, const std::string& home) const {
+Scenario::Tool ScenarioReader::tool(const JsonPlace& place, const std::string& home) {
     place.object({"name", "path", "answer", "errorText", "exitStatus", "delayMs",
                   "neverClosesOutput", "neverExits", "ignoresTerminate", "whileRunning"});
     const std::string name = place.member("name").string();
@@ -450,10 +460,12 @@ sim::SimScreens ScenarioReader::screens(const JsonPlace& top) const {
     return screens;
 }
 
-std::vector<Scenario::Step> ScenarioReader::steps(const JsonPlace& place, bool desktopOnly) const {
+std::vector<Scenario::Step> ScenarioReader::steps(const JsonPlace& place, bool desktopOnly) {
     std::vector<Scenario::Step> steps;
     for (std::size_t i = 0; i < place.arraySize(); ++i) {
-        steps.push_back(step(place.element(i), desktopOnly));
+        const JsonPlace element = place.element(i);
+        steps.push_back(step(element, desktopOnly));
+        budget_.count(element, steps.back());
     }
     return steps;
 }

@@ -7,6 +7,7 @@
 
 #include "tools/scenario/JsonPlace.h"
 #include "tools/scenario/Scenario.h"
+#include "tools/scenario/ScenarioBudget.h"
 
 namespace tervala::tools {
 
@@ -25,13 +26,14 @@ private:
     sim::SimElement element(const JsonPlace& place) const;
     void behaviours(const JsonPlace& place, sim::SimDesktopApp& app) const;
     Scenario::Translation translation(const JsonPlace& place) const;
-    Scenario::Tool tool(const JsonPlace& place, const std::string& home) const;
+    Scenario::Tool tool(const JsonPlace& place, const std::string& home);
     sim::SimScreens screens(const JsonPlace& top) const;
-    std::vector<Scenario::Step> steps(const JsonPlace& place, bool desktopOnly) const;
+    std::vector<Scenario::Step> steps(const JsonPlace& place, bool desktopOnly);
     Scenario::Step step(const JsonPlace& place, bool desktopOnly) const;
     int pidOf(const JsonPlace& place) const;
 
     std::map<std::string, int, std::less<>> pids_;
+    ScenarioBudget budget_;
 };
 
 }  // namespace tervala::tools

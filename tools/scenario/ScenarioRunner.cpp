@@ -297,54 +297,55 @@ void ScenarioRunner::setScene() {
 
 void ScenarioRunner::perform(const Scenario::Step& step) {
     sim::SimPlatform& p = platform_;
-    std::visit(Overloaded{
-                   [&](const Scenario::Type& type) {
-                       p.desktop.typeAt(p.simLoop.now(), type.text, type.leaveComposing);
-                   },
-                   [&](const Scenario::Press& press) {
-                       p.simKeyboard.heldModifiers = press.keys.flags;
-                       user_.press(press.keys.keyCode, press.keys.flags, press.repeats);
-                       settle();
-                       p.simLoop.advance(press.hold);
-                       p.simKeyboard.heldModifiers = 0;
-                   },
-                   [&](const Scenario::Post& post) { p.simDarwinNotifications.post(post.name); },
-                   [&](const Scenario::Wait& wait) { p.simLoop.advance(wait.time); },
-                   [&](const Scenario::Front& front) { p.desktop.bringToFront(front.pid); },
-                   [&](const Scenario::SetPermission& permission) {
-                       p.simPermission.trusted = permission.trusted;
-                   },
-                   [&](const Scenario::SetSecureInput& secure) {
-                       p.simSecureEventInput.enabled = secure.enabled;
-                   },
-                   [&](const Scenario::ClipboardManagerWrites& write) {
-                       p.simPasteboard.clipboardManagerWritesAt(p.simLoop.now(), write.items);
-                   },
-                   [&](const Scenario::OpenStatusMenu&) {
-                       if (sim::SimStatusItem* item = statusItem()) {
-                           item->open();
-                       }
-                   },
-                   [&](const Scenario::ChooseMenuItem& choice) {
-                       sim::SimStatusItem* item = statusItem();
-                       if (item && (item->open(), !item->choose(choice.title))) {
-                           problem("the status menu has no enabled item \"" + choice.title + "\"");
-                       }
-                   },
-                   [&](const Scenario::Reopen&) {
-                       p.simApplication.reopen(!p.simWindows.visibleWindows().empty());
-                   },
-                   [&](const Scenario::Snapshot& moment) {
-                       snapshots_.push_back(snapshot(moment.label, p.simLoop.now(), scenario_,
-                                                     p.desktop, p.simPasteboard));
-                   },
-                   [&](const Scenario::Undo& undo) {
-                       p.desktop.bringToFront(undo.pid);
-                       user_.press(KeyCombination::parse("z")->keyCode, EventFlags::command);
-                   },
-                   [&](const auto&) { performInSettings(step); },
-               },
-               step);
+    std::visit(
+        Overloaded{
+            [&](const Scenario::Type& type) {
+                p.desktop.typeAt(p.simLoop.now(), type.text, type.leaveComposing);
+            },
+            [&](const Scenario::Press& press) {
+                p.simKeyboard.heldModifiers = press.keys.flags;
+                user_.press(press.keys.keyCode, press.keys.flags, press.repeats);
+                settle();
+                p.simLoop.advance(press.hold);
+                p.simKeyboard.heldModifiers = 0;
+            },
+            [&](const Scenario::Post& post) { p.simDarwinNotifications.post(post.name); },
+            [&](const Scenario::Wait& wait) { p.simLoop.advance(wait.time); },
+            [&](const Scenario::Front& front) { p.desktop.bringToFront(front.pid); },
+            [&](const Scenario::SetPermission& permission) {
+                p.simPermission.trusted = permission.trusted;
+            },
+            [&](const Scenario::SetSecureInput& secure) {
+                p.simSecureEventInput.enabled = secure.enabled;
+            },
+            [&](const Scenario::ClipboardManagerWrites& write) {
+                p.simPasteboard.clipboardManagerWritesAt(p.simLoop.now(), write.items);
+            },
+            [&](const Scenario::OpenStatusMenu&) {
+                if (sim::SimStatusItem* item = statusItem()) {
+                    item->open();
+                }
+            },
+            [&](const Scenario::ChooseMenuItem& choice) {
+                sim::SimStatusItem* item = statusItem();
+                if (item && (item->open(), !item->choose(choice.title))) {
+                    problem("the status menu has no enabled item \"" + choice.title + "\"");
+                }
+            },
+            [&](const Scenario::Reopen&) {
+                p.simApplication.reopen(!p.simWindows.visibleWindows().empty());
+            },
+            [&](const Scenario::Snapshot& moment) {
+                snapshots_.push_back(
+                    snapshot(moment.label, p.simLoop.now(), scenario_, p.desktop, p.simPasteboard));
+            },
+            [&](const Scenario::Undo& undo) {
+                p.desktop.bringToFront(undo.pid);
+                user_.press(KeyCombination::parse("z")->keyCode, p.desktopConventions.commandFlag);
+            },
+            [&](const auto&) { performInSettings(step); },
+        },
+        step);
 }
 
 void ScenarioRunner::performInSettings(const Scenario::Step& step) {

@@ -1,0 +1,122 @@
+// The real program on an X11 desktop, as a panel sees it: the time from starting
+// `tervala desktop` to its status item registering with the panel's watcher (target 300 ms),
+// and the idle program's resident memory (target 40 MiB). Needs a display and a session bus:
+// ./run bench runs it inside tests/desktop/harness.sh; elsewhere it skips.
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QObject>
+#include <QProcess>
+#include <QStringList>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+
+namespace {
+
+// The panel's side: a StatusNotifierWatcher of the benchmark's own that counts registrations.
+class Watcher final : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
+    Q_PROPERTY(bool IsStatusNotifierHostRegistered READ hostRegistered)
+    Q_PROPERTY(int ProtocolVersion READ protocolVersion)
+    Q_PROPERTY(QStringList RegisteredStatusNotifierItems READ items)
+
+public:
+    int registrations = 0;
+
+    static bool hostRegistered() { return true; }
+    static int protocolVersion() { return 0; }
+    static QStringList items() { return {}; }
+
+public Q_SLOTS:
+    Q_SCRIPTABLE void RegisterStatusNotifierItem(const QString& /*item*/) { ++registrations; }
+    Q_SCRIPTABLE void RegisterStatusNotifierHost(const QString& /*host*/) {}
+};
+
+// Turns Qt's loop until predicate holds or limit has passed; tells whether it held.
+bool runUntil(const std::function<bool()>& predicate, std::chrono::milliseconds limit) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!predicate()) {
+        if (clock.elapsed() >= limit.count()) {
+            return predicate();
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+// A figure of /proc/PID/status in MiB: VmRSS (all resident pages, the shared libraries' and
+// fonts' included) or RssAnon (the program's own memory).
+double statusMiB(qint64 pid, const QByteArray& key) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(key + ':')) {
+            return line.mid(key.size() + 1).trimmed().split(' ').first().toDouble() / 1024;
+        }
+    }
+    return 0;
+}
+
+void BM_LaunchToVisibleStatusItem(benchmark::State& state) {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (std::getenv("DISPLAY") == nullptr || !bus.isConnected()) {  // NOLINT(concurrency-mt-unsafe)
+        state.SkipWithError("needs a display and a session bus (tests/desktop/harness.sh)");
+        return;
+    }
+    Watcher watcher;
+    bus.registerObject(
+        QStringLiteral("/StatusNotifierWatcher"), &watcher,
+        QDBusConnection::ExportScriptableSlots | QDBusConnection::ExportAllProperties);
+    if (!bus.registerService(QStringLiteral("org.kde.StatusNotifierWatcher"))) {
+        state.SkipWithError("another StatusNotifierWatcher runs on this bus");
+        return;
+    }
+    double resident = 0;
+    double own = 0;
+    for (auto _ : state) {
+        const int before = watcher.registrations;
+        QProcess program;
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QElapsedTimer clock;
+        clock.start();
+        program.start(QStringLiteral(TERVALA_PROGRAM), {QStringLiteral("desktop")});
+        if (!runUntil([&] { return watcher.registrations > before; }, std::chrono::seconds(10))) {
+            state.SkipWithError("the status item never registered");
+            return;
+        }
+        state.SetIterationTime(static_cast<double>(clock.nsecsElapsed()) / 1e9);
+        // Idle: launched, its first window drawn, nothing asked of it since.
+        runUntil([] { return false; }, std::chrono::seconds(1));
+        resident = statusMiB(program.processId(), "VmRSS");
+        own = statusMiB(program.processId(), "RssAnon");
+        program.kill();
+        program.waitForFinished();
+    }
+    state.counters["idleRssMiB"] = resident;
+    state.counters["idleAnonMiB"] = own;
+}
+BENCHMARK(BM_LaunchToVisibleStatusItem)
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
+
+#include "DesktopLaunchBench.moc"

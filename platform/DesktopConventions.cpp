@@ -1,0 +1,94 @@
+#include "platform/DesktopConventions.h"
+
+#include <algorithm>
+
+#include "platform/KeyEvent.h"
+
+namespace tervala {
+
+namespace {
+
+// Virtual key codes of the keys the conventions name.
+constexpr std::uint16_t tab = 48;
+constexpr std::uint16_t space = 49;
+constexpr std::uint16_t home = 115;
+constexpr std::uint16_t rightArrow = 124;
+constexpr std::uint16_t upArrow = 126;
+
+using KeyNames = std::vector<std::pair<std::uint32_t, std::string>>;
+
+// The keys both desktops name alike.
+KeyNames withCommonKeyNames(KeyNames names) {
+    KeyNames all = {{36, "Return"}, {48, "Tab"}, {49, "Space"}, {53, "Esc"},
+                    {96, "F5"},     {97, "F6"},  {98, "F7"},    {99, "F3"},
+                    {100, "F8"},    {101, "F9"}, {103, "F11"},  {109, "F10"},
+                    {111, "F12"},   {118, "F4"}, {120, "F2"},   {122, "F1"}};
+    all.insert(all.end(), std::make_move_iterator(names.begin()),
+               std::make_move_iterator(names.end()));
+    return all;
+}
+
+}  // namespace
+
+DesktopConventions::ModifierName DesktopConventions::Notation::name(std::uint32_t mask) const {
+    const auto found = std::ranges::find(modifiers, mask, &ModifierName::mask);
+    return found == modifiers.end() ? ModifierName{mask, "", ""} : *found;
+}
+
+DesktopConventions DesktopConventions::macOS() {
+    return {
+        .commandFlag = EventFlags::command,
+        // The start of the paragraph, which is the line in a text field.
+        .extendSelectionToLineStart = {upArrow, EventFlags::shift | EventFlags::option},
+        .collapseSelection = {rightArrow, 0},
+        .notation = {.modifiers = {{ModifierMask::control, "⌃", "Control(⌃)"},
+                                   {ModifierMask::option, "⌥", "Option(⌥)"},
+                                   {ModifierMask::shift, "⇧", "Shift(⇧)"},
+                                   {ModifierMask::command, "⌘", "Command(⌘)"}},
+                     .shortSeparator = "",
+                     .longSeparator = " + ",
+                     .keyNames = withCommonKeyNames(
+                         {{51, "⌫"}, {117, "⌦"}, {123, "←"}, {124, "→"}, {125, "↓"}, {126, "↑"}})},
+        .quickShortcut = {tab, ModifierMask::option},
+        .qualityShortcut = {tab, ModifierMask::option | ModifierMask::shift},
+        .accessibilitySettings =
+            "x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility",
+        .languageSettings = "x-apple.systempreferences:com.apple.Localization-Settings.extension",
+    };
+}
+
+DesktopConventions DesktopConventions::linuxDesktop() {
+    return {
+        .commandFlag = EventFlags::control,
+        .extendSelectionToLineStart = {home, EventFlags::shift},
+        .collapseSelection = {rightArrow, 0},
+        // Qt's names and order, which KDE shows too; GNOME's Settings say Super as well.
+        .notation = {.modifiers = {{ModifierMask::command, "Super", "Super"},
+                                   {ModifierMask::control, "Ctrl", "Ctrl"},
+                                   {ModifierMask::option, "Alt", "Alt"},
+                                   {ModifierMask::shift, "Shift", "Shift"}},
+                     .shortSeparator = "+",
+                     .longSeparator = " + ",
+                     .keyNames = withCommonKeyNames({{51, "Backspace"},
+                                                     {115, "Home"},
+                                                     {116, "PgUp"},
+                                                     {117, "Del"},
+                                                     {119, "End"},
+                                                     {121, "PgDown"},
+                                                     {123, "Left"},
+                                                     {124, "Right"},
+                                                     {125, "Down"},
+                                                     {126, "Up"}})},
+        // Alt+Tab switches windows on every common desktop; no desktop, input method or major
+        // application binds Super+Alt+Space (docs/ports.md lists what was checked).
+        .quickShortcut = {space, ModifierMask::command | ModifierMask::option},
+        .qualityShortcut = {space,
+                            ModifierMask::command | ModifierMask::option | ModifierMask::shift},
+        // Accessibility is switched on by the program itself (no permission list to join), and
+        // the language pack is the program's own download.
+        .accessibilitySettings = "",
+        .languageSettings = "",
+    };
+}
+
+}  // namespace tervala
