@@ -8,6 +8,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string>
 
 #include "Tervala/engines/AITranslator.h"
 #include "Tervala/support/Spawn.h"
@@ -36,38 +38,53 @@ struct BenchHome {
     std::string tool;
 };
 
-Clock::duration spawnDirectly(const std::string& tool) {
+// One spawn of the script with its output read to the end; absent when it did not answer.
+std::optional<Clock::duration> spawnDirectly(const std::string& tool) {
     const auto begin = Clock::now();
     int pipeEnds[2];
-    (void)::pipe(pipeEnds);
+    if (::pipe(pipeEnds) != 0) {
+        return std::nullopt;
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
     char* argv[] = {const_cast<char*>(tool.c_str()), nullptr};
     pid_t pid = 0;
-    posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv, environ);
+    const int spawned = posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(pipeEnds[1]);
+    std::string output;
     char buffer[4096];
-    while (::read(pipeEnds[0], buffer, sizeof buffer) > 0) {
+    for (ssize_t got; (got = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;) {
+        output.append(buffer, static_cast<std::size_t>(got));
     }
     ::close(pipeEnds[0]);
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    if (spawned != 0 || ::waitpid(pid, &status, 0) != pid || status != 0 || output != "Hello\n") {
+        return std::nullopt;
+    }
     return Clock::now() - begin;
 }
 
-Clock::duration runOnce(tervala::sim::SimEventLoop& loop, tervala::AITranslator& translator) {
+// One run through the runner; absent when its answer was not the script's.
+std::optional<Clock::duration> runOnce(tervala::sim::SimEventLoop& loop,
+                                       tervala::AITranslator& translator) {
     const auto begin = Clock::now();
-    bool finished = false;
+    std::optional<std::string> answer;
     auto body = [&]() -> tervala::Task<void> {
-        benchmark::DoNotOptimize(
-            co_await translator.run(tervala::AIProvider::claude, "안녕", std::chrono::seconds(10)));
-        finished = true;
+        try {
+            answer = co_await translator.run(tervala::AIProvider::claude, "안녕",
+                                             std::chrono::seconds(10));
+        } catch (const std::exception&) {
+            answer = "";
+        }
     };
     tervala::spawn(loop, body());
-    loop.runUntil([&] { return finished; }, std::chrono::hours(1));
+    loop.runUntil([&] { return answer.has_value(); }, std::chrono::hours(1));
+    if (answer != "Hello") {
+        return std::nullopt;
+    }
     return Clock::now() - begin;
 }
 
@@ -80,20 +97,24 @@ void RunnerOverheadRatio(benchmark::State& state) {
     runOnce(loop, translator);  // fills the path cache and makes the work folder
     Clock::duration runner{0};
     Clock::duration direct{0};
-    // Runner, direct, direct, runner: back-to-back spawns were seen to alternate in cost, and
-    // this order gives each side one of each as well as cancelling any drift.
+    // Strictly alternating, so that each side always follows a spawn of the other: a spawn right
+    // after one of its own kind was seen to cost more. A run that fails is never timed as fast.
     for (auto _ : state) {
-        runner += runOnce(loop, translator);
-        direct += spawnDirectly(home.tool);
-        direct += spawnDirectly(home.tool);
-        runner += runOnce(loop, translator);
+        const std::optional<Clock::duration> viaRunner = runOnce(loop, translator);
+        const std::optional<Clock::duration> bare = spawnDirectly(home.tool);
+        if (!viaRunner || !bare) {
+            state.SkipWithError("a run did not give the script's answer");
+            return;
+        }
+        runner += *viaRunner;
+        direct += *bare;
     }
     state.counters["ratio"] = std::chrono::duration<double>(runner).count() /
                               std::chrono::duration<double>(direct).count();
 }
 // The median of five runs, since the two threads' placement makes single runs vary.
 BENCHMARK(RunnerOverheadRatio)
-    ->Iterations(400)
+    ->Iterations(800)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);

@@ -53,6 +53,9 @@ public:
         sim.simLoop.advance(std::chrono::seconds(3));
     }
 
+    // True when the last press really replaced the line before the caret by its English.
+    bool translated() const { return notes->focused->value == u"첫 줄\nHello"; }
+
     sim::SimPlatform sim;
     sim::SimDesktopApp* notes = nullptr;
     std::optional<Program> program;

@@ -1,5 +1,6 @@
 // The program's resident memory on the simulated desktop: after launch, and across presses.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -37,10 +38,17 @@ void BM_ResidentAfterLaunch(benchmark::State& state) {
 }
 BENCHMARK(BM_ResidentAfterLaunch)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// The first hundred presses fill the allocator's caches; what grows after them stays grown.
-void BM_ResidentAcrossPresses(benchmark::State& state) {
+// The heap's bytes in use: unlike the resident size, it sees a small leak at once.
+double heapInUse() {
+    const struct mallinfo2 info = ::mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd);
+}
+
+// The first hundred presses fill the program's caches and the sim's; after them the target is no
+// growth at all, as heap bytes in use, so that even a small leak per press shows.
+void BM_HeapAcrossPresses(benchmark::State& state) {
     constexpr int warmUp = 100;
-    constexpr int presses = 1000;
+    constexpr int presses = 10'000;
     for (auto _ : state) {
         PressScene scene;
         scene.launch();
@@ -48,16 +56,22 @@ void BM_ResidentAcrossPresses(benchmark::State& state) {
         for (int press = 1; press <= presses; ++press) {
             scene.reset(press % 2 ? PressScene::Route::accessibility : PressScene::Route::keyboard);
             scene.press();
+            if (!scene.translated()) {
+                state.SkipWithError("a press did not translate the field");
+                return;
+            }
             if (press == warmUp) {
-                afterWarmUp = residentBytes();
+                afterWarmUp = heapInUse();
             }
         }
-        const double after = residentBytes();
-        state.counters["rssAtPress100"] = bytes(afterWarmUp);
-        state.counters["rssAtPress1000"] = bytes(after);
+        const double after = heapInUse();
+        state.counters["heapAtPress100"] = bytes(afterWarmUp);
+        state.counters["heapAtPress10000"] = bytes(after);
         state.counters["growth"] = bytes(after - afterWarmUp);
+        state.counters["processRss"] = bytes(residentBytes());
     }
+    state.SetLabel("target: growth 0");
 }
-BENCHMARK(BM_ResidentAcrossPresses)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HeapAcrossPresses)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -67,4 +67,41 @@ void BM_ContainsHangulWithoutHangul(benchmark::State& state) {
 }
 BENCHMARK(BM_ContainsHangulWithoutHangul)->Arg(1 << 20)->Unit(benchmark::kMicrosecond);
 
+// UTF-8 as the keyboard route and the engines hold it, Cyrillic so that every character is a
+// multi-byte one: the figure per byte must stay flat as the text grows.
+void BM_ContainsHangulUtf8WithoutHangul(benchmark::State& state) {
+    std::string text;
+    while (text.size() < static_cast<std::size_t>(state.range(0))) {
+        text += "привет мир ";
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(tervala::TextRules::containsHangul(std::string_view(text)));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK(BM_ContainsHangulUtf8WithoutHangul)
+    ->RangeMultiplier(32)
+    ->Range(1 << 10, 1 << 20)
+    ->Unit(benchmark::kMicrosecond);
+
+// One long line with a little whitespace at each end: only the ends are walked, so the time
+// grows with the copy of the core and not with a walk over every character.
+void BM_SplitWhitespace(benchmark::State& state) {
+    std::string text = "  ";
+    while (text.size() < static_cast<std::size_t>(state.range(0))) {
+        text += "안녕하세요 ";
+    }
+    text += "\t\n";
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(tervala::TextRules::splitWhitespace(text));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK(BM_SplitWhitespace)
+    ->RangeMultiplier(32)
+    ->Range(1 << 10, 1 << 20)
+    ->Unit(benchmark::kMicrosecond);
+
 }  // namespace

@@ -14,6 +14,13 @@ void runPresses(benchmark::State& state, PressScene::Route route) {
         scene.reset(route);
         state.ResumeTiming();
         scene.press();
+        state.PauseTiming();
+        const bool translated = scene.translated();
+        state.ResumeTiming();
+        if (!translated) {
+            state.SkipWithError("the press did not translate the field");
+            return;
+        }
     }
     state.SetLabel("target: under 200 us per press");
 }

@@ -16,6 +16,9 @@ namespace tervala {
 class AXElement {
 public:
     virtual ~AXElement() = default;
+    // Whether both stand for one element of the tree; a backend whose handles are proxies that
+    // may be made afresh for the same element compares what they point at.
+    virtual bool isSameElement(const AXElement& other) const { return this == &other; }
 };
 using AXElementRef = std::shared_ptr<AXElement>;
 

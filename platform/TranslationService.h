@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +14,14 @@ enum class TranslationStrategy { lowLatency, highFidelity };
 
 // What the system knows about a language pair.
 enum class LanguageStatus { installed, supported, unsupported };
+
+// How far a language pack's download is, in bytes of the whole pack.
+struct LanguagePackProgress {
+    std::uint64_t done = 0;
+    std::uint64_t total = 0;
+
+    bool operator==(const LanguagePackProgress&) const = default;
+};
 
 // One session of the on-device translation service for a source and a target language. It
 // translates with installed language packs only and never asks the user anything.
@@ -41,6 +50,9 @@ public:
     // Downloads the language pack for the pair (the system may ask the user first); throws
     // TranslationError when it cannot.
     virtual Task<void> prepareTranslation(std::string source, std::string target) = 0;
+    // How far the download that prepareTranslation runs is, where the service can tell (the
+    // system's own download shows its progress elsewhere).
+    virtual std::optional<LanguagePackProgress> downloadProgress() const { return std::nullopt; }
 };
 
 }  // namespace tervala

@@ -10,11 +10,14 @@
 #include "Tervala/run/TextRules.h"
 #include "Tervala/run/TranslateAction.h"
 #include "Tervala/support/Spawn.h"
+#include "platform/TranslationError.h"
+#include "platform/packs/EngineTranslationService.h"
+#include "platform/packs/PackState.h"
 #include "platform/posix/FileDefaults.h"
 #include "platform/posix/PosixChildProcesses.h"
 #include "platform/posix/PosixFileSystem.h"
 #include "platform/sim/SimEventLoop.h"
-#include "platform/sim/SimTranslationService.h"
+#include "tools/ModelFolder.h"
 
 namespace tervala::tools {
 
@@ -24,12 +27,20 @@ struct Options {
     std::optional<std::string> text;
     bool quality = false;
     std::optional<std::string> provider;
+    std::string modelDir;
 };
 
-Task<std::string> translate(const Options& options, sim::SimEventLoop& loop, Defaults& defaults,
-                            std::string text) {
+struct Context {
+    const PackCatalogue& catalogue;
+    CommandOutput output;
+    Options options;
+};
+
+Task<std::string> translate(const Context& context, const PackLocations& locations,
+                            sim::SimEventLoop& loop, Defaults& defaults, std::string text) {
+    const Options& options = context.options;
     if (!options.quality) {
-        sim::SimTranslationService service;
+        EngineTranslationService service(context.catalogue, locations, {});
         Translator translator(service, defaults, loop);
         co_return co_await translator.translate(std::move(text));
     }
@@ -42,37 +53,54 @@ Task<std::string> translate(const Options& options, sim::SimEventLoop& loop, Def
     co_return co_await translator.translate(std::move(text), provider);
 }
 
-// What the tool said and how it ended, below the user's message: at a terminal the user can act
-// on it, where the message alone could only say to try again. Empty when there is none.
-std::string reason(const std::exception_ptr& error) {
-    if (!error) {
-        return "";
-    }
+// The user's message and, below it, what went wrong where the user can act on it: what the AI
+// tool said and how it ended, or what failed in the engine or its pack.
+std::string explained(const std::exception_ptr& error) {
+    std::string text = TranslateAction::describe(error);
     try {
         std::rethrow_exception(error);
     } catch (const AIError& failure) {
-        return failure.reason().empty() ? "" : failure.reason() + "\n";
+        if (!failure.reason().empty()) {
+            text.append("\n").append(failure.reason());
+        }
+    } catch (const TranslationError& translation) {
+        if (translation.kind() == TranslationError::Kind::other) {
+            text.append("\n").append(translation.what());
+        }
     } catch (...) {
-        return "";
     }
+    return text;
 }
 
-int runTranslate(const Options& options) {
+int runTranslate(const Context& context) {
+    const Options& options = context.options;
+    std::ostream& out = context.output.out;
+    std::ostream& err = context.output.err;
     std::string text =
         options.text ? *options.text : std::string(std::istreambuf_iterator<char>(std::cin), {});
     if (!TextRules::containsHangul(std::string_view(text))) {
-        std::cerr << RouteOutcome::noHangul << "\n";
+        err << RouteOutcome::noHangul << "\n";
+        return 1;
+    }
+    const PackLocations locations =
+        PackLocations::fromEnvironment(chosenModelFolder(options.modelDir));
+    if (!options.quality &&
+        PackState::of(context.catalogue, locations, Translator::source, Translator::target)
+                .status != LanguageStatus::installed) {
+        err << "The Korean → English language pack is not installed.\n"
+               "Download it with \"tervala pack download\", or name a model folder with "
+               "--model-dir.\n";
         return 1;
     }
     sim::SimEventLoop loop;
-    FileDefaults defaults(FileDefaults::standardLocation(), [](const std::string& notice) {
-        std::cerr << "tervala: " << notice << "\n";
+    FileDefaults defaults(FileDefaults::standardLocation(), [&err](const std::string& notice) {
+        err << "tervala: " << notice << "\n";
     });
     std::optional<std::string> english;
     std::exception_ptr error;
     auto body = [&]() -> Task<void> {
         try {
-            english = co_await translate(options, loop, defaults, std::move(text));
+            english = co_await translate(context, locations, loop, defaults, std::move(text));
         } catch (...) {
             error = std::current_exception();
         }
@@ -80,21 +108,27 @@ int runTranslate(const Options& options) {
     TaskHandle run = spawn(loop, body());
     loop.runUntil([&run] { return run.isFinished(); }, std::chrono::hours(1));
     if (!english) {
-        std::cerr << TranslateAction::describe(error) << "\n" << reason(error);
+        err << explained(error) << "\n";
         return 1;
     }
-    std::cout << *english << (english->ends_with('\n') ? "" : "\n");
+    out << *english << (english->ends_with('\n') ? "" : "\n");
     return 0;
 }
 
 }  // namespace
 
 void addTranslateCommand(CLI::App& app, int& exitCode) {
-    auto options = std::make_shared<Options>();
+    addTranslateCommand(app, exitCode, PackCatalogue::standard(), {std::cout, std::cerr});
+}
+
+void addTranslateCommand(CLI::App& app, int& exitCode, const PackCatalogue& catalogue,
+                         const CommandOutput& output) {
+    auto context = std::make_shared<Context>(Context{catalogue, output, {}});
+    Options* options = &context->options;
     auto* command = app.add_subcommand(
         "translate",
-        "Translate Korean to English and print it. Quick translation uses the simulated "
-        "on-device service until a real backend exists; --quality runs your AI tool.");
+        "Translate Korean to English and print it. Quick translation runs the on-device engine "
+        "over the installed language pack; --quality runs your AI tool.");
     command->add_option("text", options->text,
                         "The Korean text; read from standard input if absent");
     command->add_flag("--quality", options->quality,
@@ -103,7 +137,9 @@ void addTranslateCommand(CLI::App& app, int& exitCode) {
         ->add_option("--provider", options->provider,
                      "claude or codex (default: the stored choice)")
         ->check(CLI::IsMember({"claude", "codex"}));
-    command->callback([options, &exitCode] { exitCode = runTranslate(*options); });
+    command->add_option("--model-dir", options->modelDir,
+                        "A folder of your own that holds the model (default: the setting's)");
+    command->callback([context, &exitCode] { exitCode = runTranslate(*context); });
 }
 
 }  // namespace tervala::tools

@@ -5,6 +5,7 @@
 
 #include "tools/DefaultsCommand.h"
 #include "tools/DemoCommand.h"
+#include "tools/PackCommand.h"
 #include "tools/RunCommand.h"
 #include "tools/SimCommand.h"
 #include "tools/TranslateCommand.h"
@@ -21,6 +22,7 @@ int main(int argc, char** argv) try {
     tervala::tools::addTranslateCommand(app, exitCode);
     tervala::tools::addSimCommand(app, exitCode);
     tervala::tools::addDefaultsCommand(app, exitCode);
+    tervala::tools::addPackCommand(app, exitCode);
 #ifdef TERVALA_DESKTOP_COMMAND
     tervala::tools::addDesktopCommand(app, exitCode);
 #endif

@@ -64,7 +64,11 @@ void AppDelegate::installBusyHandler() {
 void AppDelegate::installPermissionHandler() {
     c_.permission.onChange = [weak = weak_from_this(), &hotKeys = c_.hotKeyCenter, &loop = c_.loop,
                               &model = c_.settingsWindow.model()](bool trusted) {
-        hotKeys.permissionChanged(trusted);
+        // While a shortcut is recorded the hot keys stay off, or pressing the shortcut being
+        // changed would translate; the recording's end registers them as usual.
+        if (!model.recordingSlot()) {
+            hotKeys.permissionChanged(trusted);
+        }
         if (auto self = weak.lock()) {
             self->updateIcon();
         }

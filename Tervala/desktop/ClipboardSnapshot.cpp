@@ -34,12 +34,12 @@ ClipboardSnapshot ClipboardSnapshot::take(Pasteboard& pasteboard) {
     return ClipboardSnapshot(pasteboard, std::move(items));
 }
 
-void ClipboardSnapshot::restore() const {
+void ClipboardSnapshot::restore() && {
     pasteboard_->clearContents();
     if (items_.empty()) {
         return;
     }
-    std::vector<PasteboardItem> restored = items_;
+    std::vector<PasteboardItem> restored = std::move(items_);
     for (PasteboardItem& item : restored) {
         addMissingMarkers(item);
     }

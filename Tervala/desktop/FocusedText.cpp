@@ -86,6 +86,10 @@ std::optional<TextRange> FocusedText::selectedRange() const {
     return attribute<TextRange>("AXSelectedTextRange");
 }
 
+bool FocusedText::isSameElement(const FocusedText& other) const {
+    return element_ && other.element_ && element_->isSameElement(*other.element_);
+}
+
 bool FocusedText::looksEditable() const {
     for (std::string_view editable : editableRoles) {
         if (role_ == editable) {

@@ -40,6 +40,7 @@ public:
     std::optional<Rect> screenRect(TextRange range) const;
 
     const AXElementRef& element() const { return element_; }
+    bool isSameElement(const FocusedText& other) const;
     const std::optional<std::string>& role() const { return role_; }
     const std::optional<std::string>& subrole() const { return subrole_; }
 

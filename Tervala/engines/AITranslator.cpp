@@ -230,7 +230,14 @@ Task<std::string> AITranslator::translate(std::string text, std::optional<AIProv
     }
     UnicodeText::Split split = UnicodeText::splitWhitespace(text);
     const std::string answer = co_await run(*provider, split.core, pressTimeout);
-    co_return split.leading + clean(answer, split.core) + split.trailing;
+    const std::string translation = clean(answer, split.core);
+    // Pasting nothing over the user's Korean would lose it and read as a success.
+    if (translation.empty() && !split.core.empty()) {
+        const AIError error = AIError::failed("answer empty after cleaning");
+        appLog().error("AI %{public}s failed: %{public}s", provider->rawValue(), error.detail());
+        throw error;
+    }
+    co_return split.leading + translation + split.trailing;
 }
 
 Task<std::optional<std::string>> AITranslator::path(AIProvider provider) {

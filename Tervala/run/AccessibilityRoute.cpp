@@ -16,6 +16,8 @@ using namespace std::chrono_literals;
 constexpr auto treeRetryDelay = 350ms;
 constexpr int selectionChecks = 20;
 constexpr auto selectionCheckInterval = 20ms;
+// Some applications take a direct write at once and apply it a moment later.
+constexpr auto directWriteSettle = 150ms;
 
 constexpr const char* selectedTextRange = "AXSelectedTextRange";
 constexpr const char* selectedText = "AXSelectedText";
@@ -54,7 +56,7 @@ Task<RouteOutcome> AccessibilityRoute::runWithAccessibility(Press& press, int pi
     co_await toolbox_.waitForModifierRelease();
 
     const std::optional<std::u16string> now = field->value();
-    if (!now || !TextRules::holds(*now, range, segment)) {
+    if (!now || !TextRules::holds(*now, range, segment) || !isStillTheField(press, *field, pid)) {
         co_return RouteOutcome::message(RouteOutcome::fieldChanged);
     }
     const bool selected = co_await select(*field, range);
@@ -62,7 +64,12 @@ Task<RouteOutcome> AccessibilityRoute::runWithAccessibility(Press& press, int pi
         appLog().log("AX selection did not stick → keyboard route");
         co_return RouteOutcome::useKeyboard();
     }
-    if (toolbox_.writesDirectly() && writeDirectly(press, *field, oldText, range, translation)) {
+    // The selection may have taken a while; the user may have moved on meanwhile.
+    if (!isStillTheField(press, *field, pid)) {
+        co_return RouteOutcome::message(RouteOutcome::fieldChanged);
+    }
+    if (toolbox_.writesDirectly() &&
+        co_await writeDirectly(press, *field, oldText, range, translation)) {
         co_return RouteOutcome::done();
     }
     press.route = "ax-select+paste";
@@ -100,6 +107,12 @@ bool AccessibilityRoute::isSettable(const FocusedText& field, std::string_view a
     return settable.status == AXError::success && settable.value.value_or(false);
 }
 
+bool AccessibilityRoute::isStillTheField(const Press& press, const FocusedText& field,
+                                         int pid) const {
+    const std::optional<FocusedText> focused = toolbox_.c.focusedText.current(pid);
+    return toolbox_.isStillInFront(press) && focused && focused->isSameElement(field);
+}
+
 Task<bool> AccessibilityRoute::select(const FocusedText& field, TextRange range) {
     if (field.selectedRange() != range) {
         // Its status says little: whether the selection stuck is checked below.
@@ -117,28 +130,33 @@ Task<bool> AccessibilityRoute::select(const FocusedText& field, TextRange range)
     co_return false;
 }
 
-bool AccessibilityRoute::writeDirectly(Press& press, const FocusedText& field,
-                                       const std::u16string& oldText, TextRange range,
-                                       const std::string& translation) {
+Task<bool> AccessibilityRoute::writeDirectly(Press& press, const FocusedText& field,
+                                             const std::u16string& oldText, TextRange range,
+                                             const std::string& translation) {
     const std::u16string english = utf16(translation);
     if (!isSettable(field, selectedText) ||
         toolbox_.c.accessibility.setAttributeValue(field.element(), selectedText, english) !=
             AXError::success) {
-        return false;
+        co_return false;
     }
     std::u16string expected = oldText;
     expected.replace(static_cast<std::size_t>(range.location),
                      static_cast<std::size_t>(range.length), english);
-    // An application may accept the write and change nothing; a paste still works there.
-    const std::optional<std::u16string> written = field.value();
+    // An application may accept the write and change nothing; a paste still works there. One
+    // that applies it late must not get the paste as well, so it is given a moment first.
+    std::optional<std::u16string> written = field.value();
     if (written == oldText) {
-        return false;
+        co_await sleepFor(directWriteSettle);
+        written = field.value();
+    }
+    if (written == oldText) {
+        co_return false;
     }
     press.route = "ax-write";
     if (written != expected) {
         appLog().log("AX write result differs from expected");
     }
-    return true;
+    co_return true;
 }
 
 }  // namespace tervala

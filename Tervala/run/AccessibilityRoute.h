@@ -28,11 +28,13 @@ private:
     // The field's text and selection, when the route can work on them.
     std::optional<Reading> read(const FocusedText& field) const;
     bool isSettable(const FocusedText& field, std::string_view attribute) const;
+    // True while the press's application is in front with the field that was read still focused.
+    bool isStillTheField(const Press& press, const FocusedText& field, int pid) const;
     // Sets the selection to range and tells whether the application took it.
     Task<bool> select(const FocusedText& field, TextRange range);
     // True when the direct write landed, so no paste is needed.
-    bool writeDirectly(Press& press, const FocusedText& field, const std::u16string& oldText,
-                       TextRange range, const std::string& translation);
+    Task<bool> writeDirectly(Press& press, const FocusedText& field, const std::u16string& oldText,
+                             TextRange range, const std::string& translation);
 
     RouteToolbox& toolbox_;
 };

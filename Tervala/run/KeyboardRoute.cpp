@@ -26,6 +26,9 @@ Task<RouteOutcome> KeyboardRoute::runWithKeyboard(Press& press, int pid) {
     RunCollaborators& c = toolbox_.c;
     press.route = "keyboard";
     co_await toolbox_.waitForModifierRelease();
+    if (!toolbox_.isStillInFront(press)) {
+        co_return RouteOutcome::message(RouteOutcome::fieldChanged);
+    }
 
     // Nothing is sent or saved before the focus is known to take text.
     const std::optional<FocusedText> field = c.focusedText.current(pid);
@@ -50,7 +53,7 @@ Task<RouteOutcome> KeyboardRoute::runWithKeyboard(Press& press, int pid) {
             co_await copy(keys, selection ? knownSelectionCopyLimit : blindCopyLimit, saved);
         if (copied && !copied->empty()) {
             if (!TextRules::containsHangul(std::string_view(*copied))) {
-                saved.snapshot.restore();
+                std::move(saved.snapshot).restore();
                 co_return RouteOutcome::message(RouteOutcome::noHangul);
             }
             segment = std::move(copied);
@@ -62,12 +65,15 @@ Task<RouteOutcome> KeyboardRoute::runWithKeyboard(Press& press, int pid) {
         co_await sleepFor(paragraphSelectPause);
         std::optional<std::string> line = co_await copy(keys, paragraphCopyLimit, saved);
         if (!line) {
-            saved.snapshot.restore();
+            std::move(saved.snapshot).restore();
             co_return RouteOutcome::message(unreadable);
         }
         extended = true;
-        if (!TextRules::containsHangul(std::string_view(*line))) {
-            saved.snapshot.restore();
+        // At the start of a line the selection reaches back over the previous paragraph, which
+        // is not the caret's line: the same empty segment that the accessibility route reads.
+        if (!TextRules::containsHangul(std::string_view(*line)) ||
+            TextRules::endsWithLineBreak(*line)) {
+            std::move(saved.snapshot).restore();
             if (!line->empty()) {
                 collapseSelection();
             }
@@ -80,13 +86,16 @@ Task<RouteOutcome> KeyboardRoute::runWithKeyboard(Press& press, int pid) {
     try {
         translation = co_await toolbox_.translate(press, std::move(*segment));
     } catch (...) {
-        if (!saved.copiedElsewhere(c.pasteboard)) {
-            saved.snapshot.restore();
-        }
+        saved.restoreUnlessCopiedElsewhere(c.pasteboard);
         if (extended) {
             collapseSelection();
         }
         throw;
+    }
+    // Keys sent now would select and paste in whatever the user switched to.
+    if (!toolbox_.isStillInFront(press)) {
+        saved.restoreUnlessCopiedElsewhere(c.pasteboard);
+        co_return RouteOutcome::message(RouteOutcome::fieldChanged);
     }
     saved.takeAgainIfCopiedElsewhere(c.pasteboard);
 
@@ -96,6 +105,12 @@ Task<RouteOutcome> KeyboardRoute::runWithKeyboard(Press& press, int pid) {
 
 bool KeyboardRoute::Saved::copiedElsewhere(const Pasteboard& pasteboard) const {
     return pasteboard.changeCount() != count;
+}
+
+void KeyboardRoute::Saved::restoreUnlessCopiedElsewhere(const Pasteboard& pasteboard) {
+    if (!copiedElsewhere(pasteboard)) {
+        std::move(snapshot).restore();
+    }
 }
 
 void KeyboardRoute::Saved::takeAgainIfCopiedElsewhere(Pasteboard& pasteboard) {

@@ -29,6 +29,8 @@ private:
         bool copiedElsewhere(const Pasteboard& pasteboard) const;
         // What another program copied is what the user now has, so it is what goes back.
         void takeAgainIfCopiedElsewhere(Pasteboard& pasteboard);
+        // What the user has is left alone when another program copied it.
+        void restoreUnlessCopiedElsewhere(const Pasteboard& pasteboard);
     };
     // What the front application put on the pasteboard after Command+C, within timeout. Another
     // program's copy is saved first, so that the application's copy does not replace it.

@@ -31,8 +31,9 @@ Task<RouteOutcome> OwnWindowRoute::runInOwnWindow(Press& press) {
         co_return RouteOutcome::message(RouteOutcome::noHangul);
     }
     const std::string translation = co_await toolbox_.translate(press, utf8(segment));
-    // The window may have rebuilt its views meanwhile: write only into the one still focused.
-    if (focusedTextView() != view) {
+    // The window may have rebuilt its views, or the user gone to another application, meanwhile:
+    // write only into the one still focused in front.
+    if (!toolbox_.isStillInFront(press) || focusedTextView() != view) {
         co_return RouteOutcome::message(RouteOutcome::fieldChanged);
     }
     if (!TextRules::holds(view->string(), range, segment)) {

@@ -68,7 +68,7 @@ Task<void> RouteToolbox::paste(std::uint16_t pasteKey, std::string text, Clipboa
     co_await sleepFor(pasteSettleTime);
     // Someone else wrote meanwhile: their contents win over the saved ones.
     if (c.pasteboard.changeCount() == count) {
-        saved.restore();
+        std::move(saved).restore();
     }
 }
 
@@ -78,6 +78,11 @@ Task<void> RouteToolbox::waitForModifierRelease() {
            (c.keyEventPoster.hardwareModifierFlags() & EventFlags::modifierMask) != 0) {
         co_await sleepFor(modifierPollInterval);
     }
+}
+
+bool RouteToolbox::isStillInFront(const Press& press) const {
+    const std::optional<RunningApplication> front = c.workspace.frontmostApplication();
+    return front && front->processIdentifier == press.application.processIdentifier;
 }
 
 bool RouteToolbox::writesDirectly() const {

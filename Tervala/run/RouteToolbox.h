@@ -29,6 +29,10 @@ public:
     // sent afterwards are not read together with the user's shortcut.
     Task<void> waitForModifierRelease();
 
+    // True while the press's application is still the one in front, so that keys sent now reach it
+    // and not whatever the user switched to meanwhile.
+    bool isStillInFront(const Press& press) const;
+
     // True when the hidden "writeMethod" setting asks for a direct accessibility write.
     bool writesDirectly() const;
 

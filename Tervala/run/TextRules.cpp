@@ -8,6 +8,11 @@ bool TextRules::isLineBreak(char16_t unit) {
     return unit == u'\n' || unit == u'\r' || unit == u'\u2028' || unit == u'\u2029';
 }
 
+bool TextRules::endsWithLineBreak(std::string_view text) {
+    return text.ends_with('\n') || text.ends_with('\r') || text.ends_with("\u2028") ||
+           text.ends_with("\u2029");
+}
+
 std::u16string TextRules::segment(std::u16string_view text, TextRange range) {
     return std::u16string(text.substr(static_cast<std::size_t>(range.location),
                                       static_cast<std::size_t>(range.length)));

@@ -19,6 +19,8 @@ struct TextRules : UnicodeText {
     static bool holds(std::u16string_view text, TextRange range, std::u16string_view segment);
 
     static bool isLineBreak(char16_t unit);
+    // True when UTF-8 text ends with a line break: a caret right after it has an empty line.
+    static bool endsWithLineBreak(std::string_view text);
 };
 
 }  // namespace tervala

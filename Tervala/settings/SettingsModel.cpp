@@ -67,6 +67,8 @@ Task<void> SettingsModel::refresh() {
     if (newPack == Translator::PackState::installed) {
         set(downloading_, false);
     }
+    set(downloadProgress_, downloading_ ? ports_.translationService.downloadProgress()
+                                        : std::optional<LanguagePackProgress>());
     set(launchAtLogin_, loginItemOn);
 }
 
@@ -92,6 +94,7 @@ void SettingsModel::stopPolling() {
 
 void SettingsModel::startDownload() {
     set(downloadMessage_, std::optional<std::string>());
+    set(downloadReason_, std::optional<std::string>());
     set(downloading_, true);
     if (!downloadConfig_) {
         set(downloadConfig_,
@@ -110,6 +113,7 @@ Task<void> SettingsModel::download(TranslationConfiguration session) {
     } catch (const std::exception& error) {
         appLog().error("prepareTranslation failed: %{public}s", error.what());
         set(downloadMessage_, std::optional<std::string>(downloadFailedText));
+        set(downloadReason_, std::optional<std::string>(error.what()));
         set(downloading_, false);
     }
     // The pack may still be on its way; the polling ticks clear `downloading` when it lands.

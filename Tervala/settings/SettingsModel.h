@@ -89,6 +89,12 @@ public:
         return downloadConfig_;
     }
     const std::optional<std::string>& downloadMessage() const { return downloadMessage_; }
+    // Why the last download failed, in the service's words.
+    const std::optional<std::string>& downloadReason() const { return downloadReason_; }
+    // How far the running download is, as the service last told it.
+    const std::optional<LanguagePackProgress>& downloadProgress() const {
+        return downloadProgress_;
+    }
     bool downloading() const { return downloading_; }
     bool launchAtLogin() const { return launchAtLogin_; }
 
@@ -156,6 +162,8 @@ private:
     std::optional<AIMessage> aiMessage_;
     std::optional<TranslationConfiguration> downloadConfig_;
     std::optional<std::string> downloadMessage_;
+    std::optional<std::string> downloadReason_;
+    std::optional<LanguagePackProgress> downloadProgress_;
     bool downloading_ = false;
     bool launchAtLogin_;
 

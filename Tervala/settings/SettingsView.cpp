@@ -1,5 +1,7 @@
 #include "Tervala/settings/SettingsView.h"
 
+#include <iomanip>
+#include <sstream>
 #include <utility>
 
 #include "Tervala/settings/StepRow.h"
@@ -121,8 +123,8 @@ ViewNode SettingsView::steps() {
                  .title = "영어 번역 언어팩 받기",
                  .detail = packDetail()};
     if (needsDownload && model_.downloading()) {
-        pack.accessory =
-            hstack(Alignment::center, 6, {ProgressIndicator{}, text("받는 중…", calloutSecondary)});
+        pack.accessory = hstack(Alignment::center, 6,
+                                {ProgressIndicator{}, text(downloadingText(), calloutSecondary)});
     } else if (needsDownload) {
         pack.accessory = Button{.title = "받기", .action = [this] { model_.startDownload(); }};
     }
@@ -131,7 +133,25 @@ ViewNode SettingsView::steps() {
     if (needsDownload) {
         rows.push_back(downloadLinkRow());
     }
+    if (const auto& reason = model_.downloadReason(); needsDownload && reason) {
+        rows.push_back(text(*reason, calloutSecondary).padding({.leading = 34}));
+    }
     return vstack(Alignment::leading, 14, std::move(rows));
+}
+
+// "받는 중…", with the share and the sizes once the download tells them.
+std::string SettingsView::downloadingText() const {
+    const auto& progress = model_.downloadProgress();
+    if (!progress || progress->total == 0) {
+        return "받는 중…";
+    }
+    const auto megabytes = [](std::uint64_t bytes) {
+        std::ostringstream shown;
+        shown << std::fixed << std::setprecision(1) << static_cast<double>(bytes) / 1e6 << " MB";
+        return shown.str();
+    };
+    return "받는 중… " + std::to_string(progress->done * 100 / progress->total) + "% (" +
+           megabytes(progress->done) + " / " + megabytes(progress->total) + ")";
 }
 
 // Indented to line up with the step texts, past the circle.

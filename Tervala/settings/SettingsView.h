@@ -46,6 +46,7 @@ private:
     ViewNode noStatusAreaLine() const;
     ViewNode steps();
     ViewNode downloadLinkRow();
+    std::string downloadingText() const;
     ViewNode shortcutRow();
     ViewNode shortcutLine(Shortcut::Slot slot, const std::string& detail);
     ViewNode aiPicker();

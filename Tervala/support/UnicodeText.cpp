@@ -6,8 +6,9 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <memory>
-#include <vector>
 
 namespace tervala {
 
@@ -17,32 +18,63 @@ bool isHangul(UChar32 c) {
     return (c >= 0xAC00 && c <= 0xD7A3) || (c & ~0xFF) == 0x1100 || (c >= 0x3130 && c <= 0x318F);
 }
 
-// Boundaries of the extended grapheme clusters of a UTF-8 text, as byte offsets, 0 first.
-std::vector<int32_t> characterBoundaries(std::string_view utf8) {
-    std::vector<int32_t> boundaries{0};
-    UErrorCode status = U_ZERO_ERROR;
-    UText* text = utext_openUTF8(nullptr, utf8.data(), static_cast<int64_t>(utf8.size()), &status);
-    std::unique_ptr<icu::BreakIterator> characters(
-        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    if (U_SUCCESS(status)) {
-        characters->setText(text, status);
-        for (int32_t b = characters->next(); b != icu::BreakIterator::DONE;
-             b = characters->next()) {
-            boundaries.push_back(b);
+// The extended grapheme clusters of a UTF-8 text, walked from either end with one iterator, so
+// that only the characters looked at are found. Without ICU's rules the text is one character.
+class Characters {
+public:
+    explicit Characters(std::string_view utf8) : size_(static_cast<int32_t>(utf8.size())) {
+        UErrorCode status = U_ZERO_ERROR;
+        text_ = utext_openUTF8(nullptr, utf8.data(), static_cast<int64_t>(utf8.size()), &status);
+        iterator_.reset(
+            icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+        if (U_SUCCESS(status)) {
+            iterator_->setText(text_, status);
+        }
+        if (U_FAILURE(status)) {
+            iterator_.reset();
         }
     }
-    utext_close(text);
-    if (boundaries.back() != static_cast<int32_t>(utf8.size())) {
-        boundaries.push_back(static_cast<int32_t>(utf8.size()));
+    ~Characters() { utext_close(text_); }
+    Characters(const Characters&) = delete;
+    Characters& operator=(const Characters&) = delete;
+
+    // The start of the character after the one at offset.
+    int32_t following(int32_t offset) {
+        const int32_t next = iterator_ ? iterator_->following(offset) : icu::BreakIterator::DONE;
+        return next == icu::BreakIterator::DONE ? size_ : next;
     }
-    return boundaries;
-}
+    // The start of the character that ends at offset.
+    int32_t preceding(int32_t offset) {
+        const int32_t previous =
+            iterator_ ? iterator_->preceding(offset) : icu::BreakIterator::DONE;
+        return previous == icu::BreakIterator::DONE ? 0 : previous;
+    }
+
+private:
+    int32_t size_;
+    UText* text_ = nullptr;
+    std::unique_ptr<icu::BreakIterator> iterator_;
+};
 
 bool startsWithWhitespace(std::string_view utf8, int32_t offset) {
     UChar32 c = 0;
     U8_NEXT(reinterpret_cast<const uint8_t*>(utf8.data()), offset,
             static_cast<int32_t>(utf8.size()), c);
     return c >= 0 && u_hasBinaryProperty(c, UCHAR_WHITE_SPACE);
+}
+
+// Every Hangul code point takes three bytes in UTF-8, led by one of these; no other byte of a
+// text, continuation bytes included, has their values, so only they need decoding.
+bool mayLeadHangul(uint8_t byte) {
+    return byte == 0xE1 || byte == 0xE3 || (byte >= 0xEA && byte <= 0xED);
+}
+
+// True when one of the eight bytes is 0xE0 or above, the lead of a three-byte sequence: each
+// byte's top bit is kept only when its next two bits are set too.
+bool anyThreeByteLead(const uint8_t* bytes) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes, sizeof word);
+    return (word & (word << 1) & (word << 2) & 0x8080808080808080ull) != 0;
 }
 
 }  // namespace
@@ -55,10 +87,15 @@ bool UnicodeText::containsHangul(std::u16string_view text) {
 
 bool UnicodeText::containsHangul(std::string_view utf8) {
     const auto* bytes = reinterpret_cast<const uint8_t*>(utf8.data());
-    std::size_t i = 0;
-    while (i < utf8.size()) {
-        if (bytes[i] < 0x80) {
-            ++i;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        // Texts without such leads (Latin, Cyrillic, Greek...) go eight bytes at a time.
+        while (i + 8 <= utf8.size() && !anyThreeByteLead(bytes + i)) {
+            i += 8;
+        }
+        if (i >= utf8.size()) {
+            break;
+        }
+        if (!mayLeadHangul(bytes[i])) {
             continue;
         }
         int32_t consumed = 0;
@@ -68,33 +105,31 @@ bool UnicodeText::containsHangul(std::string_view utf8) {
         if (isHangul(c)) {
             return true;
         }
-        i += static_cast<std::size_t>(consumed);
     }
     return false;
 }
 
 UnicodeText::Split UnicodeText::splitWhitespace(std::string_view utf8) {
-    const std::vector<int32_t> boundaries = characterBoundaries(utf8);
-    const std::size_t count = boundaries.size() - 1;
-    auto isWhitespace = [&](std::size_t character) {
-        return startsWithWhitespace(utf8, boundaries[character]);
-    };
-    std::size_t start = 0;
-    while (start < count && isWhitespace(start)) {
-        ++start;
+    const auto size = static_cast<int32_t>(utf8.size());
+    Characters characters(utf8);
+    int32_t start = 0;
+    while (start < size && startsWithWhitespace(utf8, start)) {
+        start = characters.following(start);
     }
-    std::size_t end = count;
-    if (start < count) {
-        while (end - 1 > start && isWhitespace(end - 1)) {
-            --end;
+    // The core never becomes empty from this end.
+    int32_t end = size;
+    while (end > start) {
+        const int32_t last = characters.preceding(end);
+        if (last <= start || !startsWithWhitespace(utf8, last)) {
+            break;
         }
+        end = last;
     }
-    auto piece = [&](std::size_t from, std::size_t to) {
+    const auto piece = [&](int32_t from, int32_t to) {
         return std::string(
-            utf8.substr(static_cast<std::size_t>(boundaries[from]),
-                        static_cast<std::size_t>(boundaries[to] - boundaries[from])));
+            utf8.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from)));
     };
-    return {piece(0, start), piece(start, end), piece(end, count)};
+    return {piece(0, start), piece(start, end), piece(end, size)};
 }
 
 }  // namespace tervala

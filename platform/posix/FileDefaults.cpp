@@ -351,8 +351,10 @@ void FileDefaults::takeUp(FileRead found) const {
 // replacing anything that is there.
 std::optional<std::string> FileDefaults::keepDamaged(const std::string& why) const {
     for (int number = 1; number <= damagedNames; ++number) {
-        const std::string kept =
-            file_.string() + ".damaged" + (number == 1 ? "" : "-" + std::to_string(number));
+        std::string kept = file_.string() + ".damaged";
+        if (number > 1) {
+            kept.append("-").append(std::to_string(number));
+        }
         if (renameWithoutReplacing(file_.c_str(), kept.c_str()) == 0) {
             std::string notice = "the defaults file " + file_.string();
             notice.append(" was damaged (").append(why).append("); it is kept as ");

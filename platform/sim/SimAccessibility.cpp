@@ -183,6 +183,16 @@ AXError SimAccessibility::setElementAttribute(SimDesktopApp& app, SimElement& el
     }
     if (attribute == "AXSelectedText") {
         using Write = SimDesktopApp::SelectedTextWrite;
+        if (app.selectedTextWrite == Write::replacesLate) {
+            loop_.postAfter(app.lateWriteDelay,
+                            [weak = std::weak_ptr(app.focused), &element, written = *text] {
+                                // Only while the element still lives as the one focused then.
+                                if (weak.lock().get() == &element) {
+                                    element.replaceSelection(written);
+                                }
+                            });
+            return AXError::success;
+        }
         if (app.selectedTextWrite != Write::changesNothing) {
             element.replaceSelection(*text);
         }

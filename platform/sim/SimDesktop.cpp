@@ -63,6 +63,8 @@ void SimDesktop::type(const std::u16string& text, bool leaveComposing) {
     }
     element->commitComposition();
     if (leaveComposing) {
+        // Only an input method composes, so the user has switched to the Korean one.
+        inputSources_.current = SimInputSources::korean;
         element->replaceSelection(text.substr(0, text.size() - 1));
         element->composition = text.substr(text.size() - 1);
     } else {
@@ -72,7 +74,8 @@ void SimDesktop::type(const std::u16string& text, bool leaveComposing) {
 
 std::optional<char16_t> SimDesktop::commandCharacter(std::uint16_t keyCode) const {
     std::optional<std::string> source = inputSources_.currentKeyboardInputSource();
-    if (!source || inputSources_.inputSourceType(*source) != InputSources::keyboardLayoutType) {
+    if (!source || inputSources_.inputSourceType(*source) != InputSources::keyboardLayoutType ||
+        !inputSources_.isASCIICapable(*source)) {
         source = inputSources_.currentASCIICapableKeyboardLayout();
     }
     if (!source) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "Tervala/support/EventLoop.h"
 #include "platform/sim/SimElement.h"
 
 namespace tervala::sim {
@@ -18,6 +19,7 @@ public:
         replaces,        // replaces the selection, one undo step
         changesNothing,  // reports success and leaves the text alone
         changesMore,     // replaces the selection and appends extraOnWrite (an autocorrection)
+        replacesLate,    // reports success at once and replaces the selection lateWriteDelay later
     };
 
     SimDesktopApp(int pid, std::optional<std::string> bundleIdentifier);
@@ -39,6 +41,7 @@ public:
     bool ignoresSelectedTextRange = false;
     SelectedTextWrite selectedTextWrite = SelectedTextWrite::replaces;
     std::u16string extraOnWrite = u" ";
+    Duration lateWriteDelay = std::chrono::milliseconds(60);
     bool answersCopy = true;
     bool answers = true;  // false: every accessibility question times out
     float messagingTimeout = 0;

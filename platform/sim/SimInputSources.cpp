@@ -16,6 +16,7 @@ constexpr std::uint16_t positions[] = {12, 13, 14, 15, 17, 16, 32, 34, 31, 35, 3
 
 constexpr std::u16string_view usCharacters = u"qwertyuiop[]asdfghjkl;'zxcvbnm,./`-=\\";
 constexpr std::u16string_view dvorakCharacters = u"',.pyfgcrl/=aoeuidhtns-;qjkxbmwvz`[]\\";
+constexpr std::u16string_view russianCharacters = u"йцукенгшщзхъфывапролджэячсмитьбю.ё-=\\";
 
 // Keys that type the same in both layouts: digits, space, and the control characters that the
 // display action gives for Return, Tab, Delete, Escape, the keypad and the navigation keys.
@@ -38,7 +39,13 @@ std::map<std::uint16_t, char16_t> layoutOf(std::u16string_view characters) {
 }  // namespace
 
 SimInputSources::SimInputSources()
-    : layouts_{{us, layoutOf(usCharacters)}, {dvorak, layoutOf(dvorakCharacters)}} {}
+    : layouts_{{us, layoutOf(usCharacters)},
+               {dvorak, layoutOf(dvorakCharacters)},
+               {russian, layoutOf(russianCharacters)}} {}
+
+bool SimInputSources::isASCIICapable(const std::string& source) const {
+    return source == us || source == dvorak;
+}
 
 std::optional<std::string> SimInputSources::currentKeyboardInputSource() const {
     return current;

@@ -10,12 +10,14 @@
 
 namespace tervala::sim {
 
-// Input sources of a simulated Mac: the U.S. and Dvorak layouts and the Korean 2-set input
-// method, whose ASCII-capable layout is the chosen plain layout.
+// Input sources of a simulated Mac: the U.S., Dvorak and Russian layouts and the Korean 2-set
+// input method, whose ASCII-capable layout is the chosen plain layout.
 class SimInputSources final : public InputSources {
 public:
     static constexpr const char* us = "com.apple.keylayout.US";
     static constexpr const char* dvorak = "com.apple.keylayout.Dvorak";
+    // A layout without Latin letters: commands go through the ASCII-capable layout behind it.
+    static constexpr const char* russian = "com.apple.keylayout.Russian";
     static constexpr const char* korean = "com.apple.inputmethod.Korean.2SetKorean";
     static constexpr const char* inputModeType = "TISTypeKeyboardInputMode";
 
@@ -25,6 +27,7 @@ public:
     std::optional<std::string> inputSourceType(const std::string& source) const override;
     std::optional<std::string> currentASCIICapableKeyboardLayout() const override;
     void selectInputSource(const std::string& source) override;
+    bool isASCIICapable(const std::string& source) const;
     std::optional<std::u16string> translateKey(const std::string& layout, std::uint16_t keyCode,
                                                std::uint32_t modifierKeyState) const override;
 

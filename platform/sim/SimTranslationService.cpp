@@ -3,6 +3,8 @@
 #include <unicode/translit.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
+
 #include "Tervala/support/Sleep.h"
 #include "Tervala/support/UnicodeText.h"
 
@@ -10,23 +12,38 @@ namespace tervala::sim {
 
 namespace {
 
-// Hangul spelled out in Latin letters; any Hangul the transliteration leaves is dropped.
+void appendWithoutHangul(const icu::UnicodeString& text, std::string& out) {
+    for (int32_t at = 0; at < text.length(); at = text.moveIndex32(at, 1)) {
+        const UChar32 c = text.char32At(at);
+        std::string piece;
+        icu::UnicodeString(c).toUTF8String(piece);
+        if (!UnicodeText::containsHangul(std::string_view(piece))) {
+            out += piece;
+        }
+    }
+}
+
+// Hangul spelled out in Latin letters; any Hangul the transliteration leaves is dropped. Words
+// are spelled one at a time: the transliterator edits its text in place, so one pass over a
+// whole long line would move the rest of the line at every syllable.
 std::string romanized(const std::string& text) {
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::Transliterator> latin(
         icu::Transliterator::createInstance("Hangul-Latin", UTRANS_FORWARD, status));
-    icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(text);
-    if (U_SUCCESS(status)) {
-        latin->transliterate(unicode);
-    }
+    const icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(text);
     std::string spelled;
-    for (int32_t at = 0; at < unicode.length(); at = unicode.moveIndex32(at, 1)) {
-        icu::UnicodeString one(unicode.char32At(at));
-        std::string piece;
-        one.toUTF8String(piece);
-        if (!UnicodeText::containsHangul(std::string_view(piece))) {
-            spelled += piece;
+    for (int32_t word = 0; word < unicode.length();) {
+        int32_t end = word;
+        while (end < unicode.length() && unicode.charAt(end) != u' ') {
+            ++end;
         }
+        end = std::max(end, word + 1);  // a space is a word of its own
+        icu::UnicodeString piece(unicode, word, end - word);
+        if (U_SUCCESS(status)) {
+            latin->transliterate(piece);
+        }
+        appendWithoutHangul(piece, spelled);
+        word = end;
     }
     return spelled;
 }

@@ -27,15 +27,17 @@ public:
         std::optional<TranslationStrategy> strategy) override;
     Task<LanguageStatus> status(std::string source, std::string target) override;
     Task<void> prepareTranslation(std::string source, std::string target) override;
+    std::optional<LanguagePackProgress> downloadProgress() const override { return progress; }
 
     // The English for a line, as a session gives it.
     std::string english(const std::string& line) const;
 
     LanguageStatus packStatus = LanguageStatus::installed;
     bool strategyOffered = true;
-    Duration latency{0};           // per line
-    Duration downloadTime{0};      // of the prepare step
-    bool downloadRefused = false;  // the user says no to the download
+    Duration latency{0};                           // per line
+    Duration downloadTime{0};                      // of the prepare step
+    bool downloadRefused = false;                  // the user says no to the download
+    std::optional<LanguagePackProgress> progress;  // what the download says of itself
     std::map<std::string, std::string> phrases;
 
     // Injected failures: every request, or only the request with this 1-based number.

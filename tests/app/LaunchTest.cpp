@@ -225,6 +225,26 @@ TEST_F(LaunchTest, APermissionChangeWithTheWindowClosedRefreshesAndRedraws) {
     EXPECT_FALSE(settingsOpen());
 }
 
+// Registered again, the shortcut being changed would start a translation instead.
+TEST_F(LaunchTest, ThePermissionArrivingWhileAShortcutIsRecordedLeavesTheHotKeysOff) {
+    setUp(false, true, true);
+    launch();
+    tervala::SettingsModel& model = program->settingsWindow().model();
+    model.toggleRecording(Shortcut::Slot::quick);
+
+    sim.simPermission.trusted = true;
+    sim.simDistributedNotifications.post(tervala::Permission::notificationName);
+    settle();
+    EXPECT_TRUE(model.trusted());
+    EXPECT_TRUE(sim.simHotKeys.registered().empty());
+
+    model.cancelRecording();
+    EXPECT_EQ(program->hotKeyCenter().mode(Shortcut::Slot::quick),
+              tervala::HotKeyCenter::Mode::carbon);
+    EXPECT_EQ(program->hotKeyCenter().mode(Shortcut::Slot::quality),
+              tervala::HotKeyCenter::Mode::carbon);
+}
+
 TEST_F(LaunchTest, TheSettingsModelsPackStateReachesTheIcon) {
     setUp(true, false, true);
     launch();

@@ -37,7 +37,7 @@ TEST_F(ClipboardSnapshotTest, EmptyPasteboardRestoresToEmpty) {
     EXPECT_TRUE(snapshot.items().empty());
     sim.simPasteboard.setString("later");
     const auto before = sim.simPasteboard.count;
-    snapshot.restore();
+    std::move(snapshot).restore();
     EXPECT_TRUE(sim.simPasteboard.contents.empty());
     EXPECT_GT(sim.simPasteboard.count, before);
 }
@@ -53,7 +53,7 @@ TEST_F(ClipboardSnapshotTest, RestoresEveryItemByteForByteWithTheMarkers) {
     });
     ClipboardSnapshot snapshot = ClipboardSnapshot::take(sim.pasteboard());
     ClipboardSnapshot::putTransient(sim.pasteboard(), "hello");
-    snapshot.restore();
+    std::move(snapshot).restore();
 
     const std::vector<PasteboardItem> expected{
         {{"public.rtf", rtf},

@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <map>
+#include <utility>
 
 #include "Tervala/desktop/ClipboardSnapshot.h"
 
@@ -123,7 +124,7 @@ TEST_F(QtPasteboardTest, ReadsEveryTargetOfAnotherProgramByteForByte) {
 
 TEST_F(QtPasteboardTest, ASnapshotRestoredIsServedByteForByteAfterTheOwnerIsGone) {
     takenByOwner();
-    const ClipboardSnapshot snapshot = ClipboardSnapshot::take(pasteboard);
+    ClipboardSnapshot snapshot = ClipboardSnapshot::take(pasteboard);
     const std::int64_t written = ClipboardSnapshot::putTransient(pasteboard, "TRANSLATED");
     processEventsFor(200);
     EXPECT_EQ(pasteboard.changeCount(), written) << "its own write is no change by another";
@@ -131,7 +132,7 @@ TEST_F(QtPasteboardTest, ASnapshotRestoredIsServedByteForByteAfterTheOwnerIsGone
     EXPECT_EQ(translated.at("text/plain"), QByteArray("TRANSLATED"));
     EXPECT_EQ(translated.at("x-kde-passwordManagerHint"), QByteArray("secret"));
 
-    snapshot.restore();
+    std::move(snapshot).restore();
     owner->end();
     const std::map<std::string, QByteArray> read = readElsewhere();
     for (const auto& [type, data] : offered()) {

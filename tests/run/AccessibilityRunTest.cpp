@@ -92,6 +92,53 @@ TEST_F(TextFieldRun, TypingDuringASlowTranslationLeavesTheFieldAlone) {
     EXPECT_EQ(logLines().back(), (Shown{3s, doneLine(3000, "ax", 2)}));
 }
 
+// What the user does while a slow translation runs, so that the run's field is no longer the
+// one that would receive the write.
+struct MovedOnCase {
+    const char* name;
+    bool toAnotherApplication;
+};
+
+class TextFieldMovedOn : public TextFieldRun, public ::testing::WithParamInterface<MovedOnCase> {};
+
+TEST_P(TextFieldMovedOn, NothingIsWrittenAnywhere) {
+    SimDesktopApp& mail = sim.desktop.launchWithTextField(502, "com.example.mail", u"Dear team");
+    const std::shared_ptr<SimElement> original = app.focused;
+    auto other = std::make_shared<SimElement>();
+    chooseTool("Hello", 3s);
+    sim.simLoop.postAfter(1s, [&] {
+        if (GetParam().toAnotherApplication) {
+            sim.desktop.bringToFront(mail.pid);
+        } else {
+            app.focus(other);
+        }
+    });
+    const auto count = sim.simPasteboard.count;
+    press(Slot::quality);
+
+    EXPECT_EQ(original->value, u"안녕하세요");
+    EXPECT_EQ(other->value, u"");
+    EXPECT_EQ(mail.focused->value, u"Dear team");
+    EXPECT_TRUE(keyDowns().empty());
+    EXPECT_EQ(sim.simPasteboard.count, count);
+    EXPECT_EQ(toasts().back(), (Shown{3s, "그사이 글이 바뀌어 그대로 두었습니다"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(, TextFieldMovedOn,
+                         ::testing::Values(MovedOnCase{"ToAnotherApplication", true},
+                                           MovedOnCase{"ToAnotherFieldOfTheSameOne", false}),
+                         CaseName());
+
+TEST_F(TextFieldRun, AnAnswerThatCleansToNothingIsAFailedAnswer) {
+    chooseTool("```", 1s);
+    press(Slot::quality);
+    EXPECT_EQ(field().value, u"안녕하세요");
+    EXPECT_TRUE(keyDowns().empty());
+    EXPECT_EQ(toasts().back(), (Shown{1s, "AI 번역에 실패했습니다. 잠시 뒤에 다시 누르십시오"}));
+    const auto lines = log->messages();
+    EXPECT_EQ(std::ranges::count(lines, "AI claude failed: answer empty after cleaning"), 1);
+}
+
 TEST_F(TextFieldRun, ModifiersStillHeldAfterOneAndAHalfSecondsAreWrittenAnyway) {
     sim.simKeyboard.heldModifiers = EventFlags::command | EventFlags::option;
     press();
@@ -230,6 +277,9 @@ INSTANTIATE_TEST_SUITE_P(
                       DirectWriteCase{"AcceptsButChangesNothing",
                                       SimDesktopApp::SelectedTextWrite::changesNothing, u"Hello",
                                       "ax-select+paste", true, false},
+                      DirectWriteCase{"AppliesTheWriteAMomentLater",
+                                      SimDesktopApp::SelectedTextWrite::replacesLate, u"Hello",
+                                      "ax-write", false, false},
                       DirectWriteCase{"ChangesSomethingElseToo",
                                       SimDesktopApp::SelectedTextWrite::changesMore, u"Hello ",
                                       "ax-write", false, true}),

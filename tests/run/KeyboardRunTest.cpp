@@ -77,6 +77,34 @@ TEST_F(NoAccessibilityRun, ALineWithoutHangulIsCollapsedAgain) {
     EXPECT_EQ(clipboardWithoutMarkers(), userClipboard());
 }
 
+// The line before such a caret is empty, as the accessibility route reads it too: the
+// paragraph above is not what the user pointed at.
+TEST_F(NoAccessibilityRun, ACaretRightAfterALineBreakHasNoHangul) {
+    field().value = u"첫 줄\n안녕하세요\n";
+    field().selection = {10, 0};
+    press();
+    EXPECT_EQ(keyDowns(), (std::vector<std::uint16_t>{usCopy, upArrow, usCopy, rightArrow}));
+    EXPECT_EQ(field().value, u"첫 줄\n안녕하세요\n");
+    EXPECT_EQ(field().selection, (TextRange{10, 0}));
+    EXPECT_EQ(toasts(), (std::vector<Shown>{{315ms, "바꿀 한글이 없습니다"}}));
+    EXPECT_TRUE(sim.simTranslation.requests.empty());
+    EXPECT_EQ(clipboardWithoutMarkers(), userClipboard());
+}
+
+TEST_F(NoAccessibilityRun, AnotherApplicationInFrontAfterTheTranslationGetsNoKeys) {
+    SimDesktopApp& mail = sim.desktop.launchWithTextField(502, "com.example.mail", u"Dear team");
+    mail.accessible = false;
+    chooseTool("Hello", 3s);
+    sim.simLoop.postAfter(1s, [&] { sim.desktop.bringToFront(mail.pid); });
+    press(Shortcut::Slot::quality);
+
+    EXPECT_EQ(keyDowns(), (std::vector<std::uint16_t>{usCopy, upArrow, usCopy}));
+    EXPECT_EQ(field().value, u"첫 줄\n안녕하세요");
+    EXPECT_EQ(mail.focused->value, u"Dear team");
+    EXPECT_EQ(clipboardWithoutMarkers(), userClipboard());
+    EXPECT_EQ(toasts().back().text, "그사이 글이 바뀌어 그대로 두었습니다");
+}
+
 TEST_F(NoAccessibilityRun, AnApplicationIgnoringCopyLeavesEverythingAsItWas) {
     app.answersCopy = false;
     press();

@@ -168,6 +168,16 @@ TEST_F(OwnWindowRun, TextChangedDuringTheTranslationIsLeftAlone) {
     EXPECT_EQ(toasts().back(), (Shown{1s, "그사이 글이 바뀌어 그대로 두었습니다"}));
 }
 
+TEST_F(OwnWindowRun, AnotherApplicationInFrontAfterTheTranslationIsLeftAlone) {
+    sim.desktop.launchWithTextField(notesPid, notes, u"메모");
+    sim.simTranslation.latency = 1s;
+    sim.simLoop.postAfter(500ms, [this] { sim.desktop.bringToFront(notesPid); });
+    press();
+    EXPECT_EQ(editor().string(), u"안녕하세요");
+    EXPECT_EQ(sim.desktop.application(notesPid)->focused->value, u"메모");
+    EXPECT_EQ(toasts().back().text, "그사이 글이 바뀌어 그대로 두었습니다");
+}
+
 TEST_F(OwnWindowRun, AnEditorGoneDuringTheTranslationIsNotWritten) {
     sim.simTranslation.latency = 1s;
     sim.simLoop.postAfter(500ms, [this] { window.setContent(text("없음")); });

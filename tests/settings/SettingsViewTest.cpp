@@ -110,9 +110,33 @@ TEST_F(SettingsViewTest, AFailedDownloadShowsItsMessageBeforeTheLink) {
                   "callout orange\n          link \"시스템 설정에서 받기\""),
         std::string::npos)
         << outline();
+    // The service's own reason follows, on a line of its own.
+    EXPECT_NE(between("link \"시스템 설정에서 받기\"", "단축키")
+                  .find("text \"The download was cancelled\" callout secondary"),
+              std::string::npos)
+        << outline();
     ASSERT_TRUE(window().click("시스템 설정에서 받기"));
     EXPECT_EQ(desktop.simWorkspace.openedURLs.back(),
               "x-apple.systempreferences:com.apple.Localization-Settings.extension");
+}
+
+TEST_F(SettingsViewTest, TheDownloadShowsItsShareAndSizeAsTheServiceReportsThem) {
+    desktop.simTranslation.packStatus = LanguageStatus::supported;
+    desktop.simTranslation.downloadTime = 1h;
+    open();
+    window().click("받기");
+    EXPECT_NE(outline().find("text \"받는 중…\" callout secondary"), std::string::npos);
+    desktop.simTranslation.progress = LanguagePackProgress{12'300'000, 29'100'000};
+    desktop.simLoop.advance(SettingsModel::pollingInterval);
+    EXPECT_NE(outline().find("text \"받는 중… 42% (12.3 MB / 29.1 MB)\" callout secondary"),
+              std::string::npos)
+        << outline();
+
+    desktop.simTranslation.progress = LanguagePackProgress{29'100'000, 29'100'000};
+    desktop.simLoop.advance(1h);
+    EXPECT_NE(outline().find("\"권한과 언어팩이 준비되었습니다.\""), std::string::npos)
+        << outline();
+    EXPECT_EQ(model().downloadProgress(), std::nullopt);
 }
 
 TEST_F(SettingsViewTest, AMessageShowsOnlyUnderItsOwnRow) {

@@ -28,11 +28,13 @@ const Refusal refusals[] = {
     {"not an object", "[]",
      "bad.json: at the top: expected an object with the keys comment, defaults, permission, "
      "secureInput, screens, mainScreen, mouse, translation, tools, applications, front, "
-     "pasteboard, hotKeysHeldByOthers, steps, found an array"},
+     "pasteboard, hotKeysHeldByOthers, keyboardLayout, capsLock, eventTapFails, loginItemError, "
+     "displayName, permissionNotifies, steps, found an array"},
     {"unknown top key", R"({"step": []})",
      "bad.json: at /step: unknown key; expected one of comment, defaults, permission, "
      "secureInput, screens, mainScreen, mouse, translation, tools, applications, front, "
-     "pasteboard, hotKeysHeldByOthers, steps"},
+     "pasteboard, hotKeysHeldByOthers, keyboardLayout, capsLock, eventTapFails, loginItemError, "
+     "displayName, permissionNotifies, steps"},
     {"unknown element key",
      R"({"applications": [{"name": "a", "pid": 1, "focused": {"txt": "x"}}]})",
      "bad.json: at /applications/0/focused/txt: unknown key; expected one of role, subrole, "
@@ -48,6 +50,12 @@ const Refusal refusals[] = {
      R"({"applications": [{"name": "chat", "pid": 7}], "steps": [{"undo": "mail"}]})",
      "bad.json: at /steps/0/undo: expected the name of an application of the scene (chat), "
      "found the string \"mail\""},
+    {"an application named as the program", R"({"applications": [{"name": "tervala", "pid": 7}]})",
+     "bad.json: at /applications/0/name: expected a name other than \"tervala\", which stands "
+     "for the program, found the string \"tervala\""},
+    {"unknown keyboard layout", R"({"keyboardLayout": "colemak"})",
+     "bad.json: at /keyboardLayout: expected one of \"us\", \"dvorak\", \"russian\", found the "
+     "string \"colemak\""},
     {"front names no application", R"({"front": "chat"})",
      "bad.json: at /front: expected the name of an application of the scene (there are none), "
      "found the string \"chat\""},
@@ -216,6 +224,14 @@ TEST(ScenarioReaderTest, ResolvesNamesAndDefaultsTheCaretToTheTextsEnd) {
     const auto& press = std::get<Scenario::Press>(scenario.steps[1]);
     EXPECT_EQ(press.keys.name(), "control+option+shift+command+f5");
     EXPECT_EQ(press.hold, std::chrono::milliseconds(20));
+}
+
+TEST(ScenarioReaderTest, ALayoutWithoutLatinLettersIsBackedByTheUSOneAndTheProgramCanBeInFront) {
+    const Scenario scenario = ScenarioReader::read(
+        R"({"keyboardLayout": "russian", "steps": [{"front": "tervala"}]})", "good.json");
+    EXPECT_EQ(scenario.keyboardLayout, sim::SimInputSources::russian);
+    EXPECT_EQ(scenario.asciiCapableLayout, sim::SimInputSources::us);
+    EXPECT_EQ(std::get<Scenario::Front>(scenario.steps[0]).pid, Scenario::programPid);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "Tervala/app/StatusMenu.h"
 #include "tools/scenario/ReportText.h"
 #include "tools/scenario/ScenarioReader.h"
 #include "tools/scenario/ScenarioRunner.h"
@@ -87,6 +88,55 @@ TEST(ScenarioRunnerTest, SnapshotsKeepTheirMomentAndTheStatusItemShowsTheRunDimm
     EXPECT_EQ(images, (std::vector<std::string>{"온다라, template, alpha 1.0",
                                                 "온다라, template, alpha 0.4",
                                                 "온다라, template, alpha 1.0"}));
+}
+
+// Lines of the report's log, without their times.
+std::vector<std::string> logMessages(const ordered_json& report) {
+    std::vector<std::string> messages;
+    for (const ordered_json& line : report["log"]) {
+        messages.push_back(line["message"]);
+    }
+    return messages;
+}
+
+TEST(ScenarioRunnerTest, TheSystemsServicesAndTheBundleAreSetByTheScene) {
+    const ordered_json report = run(R"({
+      "displayName": "Tervala", "eventTapFails": true, "hotKeysHeldByOthers": ["option+tab"],
+      "permissionNotifies": true, "loginItemError": "not allowed",
+      "steps": [{"permission": false}, {"wait": 1000}]
+    })");
+    EXPECT_TRUE(report["statusItem"][0]["toolTip"].get<std::string>().starts_with("Tervala — "));
+    const std::vector<std::string> log = logMessages(report);
+    EXPECT_NE(std::ranges::find(log, "shortcut 1 ⌥Tab via none"), log.end());
+    // The system's notification tells the program at once, without waiting for a poll.
+    EXPECT_EQ(report["statusItem"].back()["ms"], 300);
+    EXPECT_EQ(report["statusItem"].back()["title"], StatusMenu::warningSign);
+    // The first launch's login item was refused, so it stays off.
+    EXPECT_EQ(report["defaults"].contains("launchAtLogin"), false);
+}
+
+TEST(ScenarioRunnerTest, ARussianLayoutWithCapsLockStillCopiesAndPastes) {
+    const ordered_json report = run(R"({
+      "defaults": {"didFirstLaunch": true}, "keyboardLayout": "russian", "capsLock": true,
+      "applications": [{"name": "old", "pid": 11, "focused": {"text": "안녕하세요"},
+                        "behaviours": {"accessible": false}}],
+      "steps": [{"press": "option+tab"}, {"wait": 2000}]
+    })");
+    EXPECT_EQ(report["applications"][0]["focused"]["text"], "Hello");
+}
+
+TEST(ScenarioRunnerTest, TheProgramItselfCanBeInFrontAndOpensSettingsAddresses) {
+    const ordered_json report = run(R"({
+      "defaults": {"didFirstLaunch": true}, "permission": false,
+      "steps": [{"reopen": true}, {"front": "tervala"}, {"click": "설정 열기"},
+                {"closeSettings": true}]
+    })");
+    EXPECT_EQ(report["urlsOpened"].size(), 1u);
+    // Shown when reopened, then closed: each state with its moment.
+    ASSERT_EQ(report["settings"].size(), 2u);
+    EXPECT_TRUE(report["settings"][0]["outline"].is_string());
+    EXPECT_TRUE(report["settings"][1]["outline"].is_null());
+    EXPECT_FALSE(report["mainMenu"].empty());
 }
 
 TEST(ScenarioRunnerTest, AScenarioPhraseReplacesTheServicesOwn) {

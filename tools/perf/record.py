@@ -49,10 +49,9 @@ def figures(r: dict) -> list[tuple[str, str, str, str, bool | None]]:
     range_ratio = r["BM_TargetRangeRatio10MBTo10KB"]["ratio"]
     hangul = r["BM_ContainsHangulWithoutHangul/1048576"]
     hangul_ms_per_mib = 1e3 / (hangul["bytes_per_second"] / MIB)
-    take, restore, memcpy = r["BM_Take"], r["BM_Restore"], r["BM_MemcpyBaseline"]
     tap = r["handleTapNonMatchingKeyDown"]
     launch = r["BM_ResidentAfterLaunch/iterations:1"]
-    presses = r["BM_ResidentAcrossPresses/iterations:1"]
+    presses = r["BM_HeapAcrossPresses/iterations:1"]
     desktop = r["BM_LaunchToVisibleStatusItem/iterations:5/manual_time"]
     runner = next(entry for name, entry in r.items()
                   if name.startswith("RunnerOverheadRatio/") and name.endswith("_median"))["ratio"]
@@ -64,17 +63,37 @@ def figures(r: dict) -> list[tuple[str, str, str, str, bool | None]]:
          f"{hangul_ms_per_mib:.3f} ms per MiB", "< 1 ms per MB (checked per MiB)",
          hangul_ms_per_mib < 1),
     ]
-    for name, entry in (("take()", take), ("restore()", restore)):
-        copies = entry["bytesCopiedPerCall"] / (50 * MIB)
-        ratio = entry["bytes_per_second"] / memcpy["bytes_per_second"]
-        rows += [
-            ("ClipboardSnapshotBench", f"`{name}` bytes copied per call, 50 MiB image",
-             f"{entry['bytesCopiedPerCall'] / MIB:.2f} MiB", "the item's bytes once",
-             round(copies) == 1),
-            ("ClipboardSnapshotBench", f"`{name}` throughput / `memcpy` throughput",
-             f"{ratio:.2f} ({entry['bytes_per_second'] / 2**30:.1f} / "
-             f"{memcpy['bytes_per_second'] / 2**30:.1f} GiB/s)", "≥ 0.5", ratio >= 0.5),
-        ]
+    for length in (1 << 10, 1 << 15, 1 << 20):
+        utf8 = r[f"BM_ContainsHangulUtf8WithoutHangul/{length}"]
+        ms_per_mib = 1e3 / (utf8["bytes_per_second"] / MIB)
+        rows.append(("TextRulesBench", f"`containsHangul` on {length} bytes of UTF-8 without Hangul",
+                     f"{ms_per_mib:.3f} ms per MiB", "< 1 ms per MB", ms_per_mib < 1))
+    for length in (1 << 10, 1 << 15, 1 << 20):
+        split = r[f"BM_SplitWhitespace/{length}"]
+        rows.append(("TextRulesBench", f"`splitWhitespace` of a {length}-byte line",
+                     f"{cpu_ns(split) / 1e3:.1f} µs", "not judged (shows the growth)", None))
+    for length in (1 << 10, 1 << 16, 1 << 18):
+        spell = r[f"BM_SpellOutALine/{length}"]
+        rows.append(("SimTranslationBench", f"simulated service spelling a {length}-byte line",
+                     f"{spell['bytes_per_second'] / MIB:.2f} MiB/s",
+                     "not judged (flat as the line grows)", None))
+    # Like with like: both sides of each ratio meet the same pages, warm (reused heap) below
+    # the allocator's mapping threshold and fresh (mapped for each copy) above it.
+    for size, pages in ((16 * MIB, "warm pages"), (50 * MIB, "fresh pages")):
+        take, restore = r[f"BM_Take/{size}"], r[f"BM_Restore/{size}/iterations:100"]
+        memcpy = r[f"BM_MemcpyBaseline/{size}"]
+        copies = take["bytesCopiedPerCall"] / size
+        rows.append(("ClipboardSnapshotBench",
+                     f"`take()` bytes copied per call, {size // MIB} MiB image",
+                     f"{take['bytesCopiedPerCall'] / MIB:.2f} MiB", "the item's bytes once",
+                     round(copies) == 1))
+        for name, entry in (("take()", take), ("restore()", restore)):
+            ratio = entry["bytes_per_second"] / memcpy["bytes_per_second"]
+            rows.append(("ClipboardSnapshotBench",
+                         f"`{name}` throughput / `memcpy` throughput, {size // MIB} MiB, {pages}",
+                         f"{ratio:.2f} ({entry['bytes_per_second'] / 2**30:.1f} / "
+                         f"{memcpy['bytes_per_second'] / 2**30:.1f} GiB/s)", "≥ 0.5",
+                         ratio >= 0.5))
     rows += [
         ("HotKeyCenterBench", "`handleTap`, key-down matching no shortcut",
          f"{cpu_ns(tap):.1f} ns", "< 50 ns", cpu_ns(tap) < 50),
@@ -92,10 +111,10 @@ def figures(r: dict) -> list[tuple[str, str, str, str, bool | None]]:
          f"{launch['programRss'] / MIB:.2f} MiB", "≤ 8 MiB", launch["programRss"] <= 8 * MIB),
         ("ProgramMemoryBench", "process RSS after launch, benchmark harness and sim included",
          f"{launch['processRss'] / MIB:.2f} MiB", "not judged", None),
-        ("ProgramMemoryBench", "RSS growth from press 100 to press 1,000",
-         f"{presses['growth'] / MIB:.2f} MiB", "≤ 1 MiB", presses["growth"] <= MIB),
-        ("ProgramMemoryBench", "process RSS at press 100 and at press 1,000",
-         f"{presses['rssAtPress100'] / MIB:.2f} / {presses['rssAtPress1000'] / MIB:.2f} MiB",
+        ("ProgramMemoryBench", "heap bytes in use, growth from press 100 to press 10,000",
+         f"{presses['growth']:.0f} bytes", "0", presses["growth"] <= 0),
+        ("ProgramMemoryBench", "heap bytes in use at press 100 and at press 10,000",
+         f"{presses['heapAtPress100'] / MIB:.2f} / {presses['heapAtPress10000'] / MIB:.2f} MiB",
          "not judged", None),
         ("DesktopLaunchBench", "`tervala desktop` start to its status item registered (wall)",
          f"{desktop['real_time']:.0f} ms", "≤ 300 ms", desktop["real_time"] <= 300),
@@ -150,11 +169,13 @@ def render(about: list[tuple[str, str]], rows: list, results: dict) -> str:
         "## Figures and targets",
         "",
         "Times are CPU time per iteration. Each ratio compares two figures measured in the same",
-        "run of one benchmark executable. The memory target is judged on the resident memory the",
-        "program adds to the process (the simulated desktop is built before the measurement); the",
-        "process's absolute resident memory is shown beside it, not judged. The runner's ratio is",
-        "of wall time, with runs and direct spawns in the order run, direct, direct, run, since",
-        "back-to-back spawns alternate in cost; it is the median of five such runs.",
+        "run of one benchmark executable. The launch's memory target is judged on the resident",
+        "memory the program adds to the process (the simulated desktop is built before the",
+        "measurement); the growth across presses is judged on the heap's bytes in use, which shows",
+        "even a small leak. The runner's ratio is of wall time, with runs and direct spawns",
+        "strictly alternating and every answer checked; it is the median of five such runs.",
+        "Every press is checked to have translated the field. The clipboard ratios compare like",
+        "with like: at 16 MiB both copies land on warm heap pages, at 50 MiB both on fresh ones.",
         "",
         "| benchmark | figure | measured | target | met |",
         "|---|---|---|---|---|",

@@ -15,6 +15,7 @@
 #include "platform/sim/SimChildProcesses.h"
 #include "platform/sim/SimDesktopApp.h"
 #include "platform/sim/SimElement.h"
+#include "platform/sim/SimInputSources.h"
 #include "platform/sim/SimScreens.h"
 #include "tools/scenario/KeyCombination.h"
 
@@ -23,6 +24,10 @@ namespace tervala::tools {
 // A scene on the simulated desktop and what the user does in it, read from a scenario file.
 // Every name is resolved when the file is read, so a scenario that was read can be run.
 struct Scenario {
+    // The name that stands for the program itself, in front with its own windows.
+    static constexpr const char* programName = "tervala";
+    static constexpr int programPid = 100;
+
     struct Application {
         std::string name;
         sim::SimDesktopApp app;
@@ -120,6 +125,15 @@ struct Scenario {
     std::optional<int> frontPid;
     std::vector<PasteboardItem> pasteboard;
     std::set<std::pair<std::uint32_t, std::uint32_t>> hotKeysHeldByOthers;
+    // The keyboard layout in front, and the plain one that backs it for commands.
+    std::string keyboardLayout = sim::SimInputSources::us;
+    std::string asciiCapableLayout = sim::SimInputSources::us;
+    bool capsLock = false;
+    bool eventTapFails = false;
+    std::optional<std::string> loginItemError;  // every change of the login item fails so
+    std::optional<std::string> displayName;
+    // The system posts its notification when the permission changes, as macOS does.
+    bool permissionNotifies = false;
     std::vector<Step> steps;
 };
 

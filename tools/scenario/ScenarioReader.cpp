@@ -202,9 +202,26 @@ Scenario ScenarioReader::read(std::string_view text, const std::string& fileName
 }
 
 Scenario ScenarioReader::scenario(const JsonPlace& top) {
-    top.object({"comment", "defaults", "permission", "secureInput", "screens", "mainScreen",
-                "mouse", "translation", "tools", "applications", "front", "pasteboard",
-                "hotKeysHeldByOthers", "steps"});
+    top.object({"comment",
+                "defaults",
+                "permission",
+                "secureInput",
+                "screens",
+                "mainScreen",
+                "mouse",
+                "translation",
+                "tools",
+                "applications",
+                "front",
+                "pasteboard",
+                "hotKeysHeldByOthers",
+                "keyboardLayout",
+                "capsLock",
+                "eventTapFails",
+                "loginItemError",
+                "displayName",
+                "permissionNotifies",
+                "steps"});
     Scenario scenario;
     readScene(top, scenario);
     if (top.has("steps")) {
@@ -256,6 +273,35 @@ void ScenarioReader::readScene(const JsonPlace& top, Scenario& scenario) {
             scenario.hotKeysHeldByOthers.insert({keys.keyCode, keys.carbonModifiers()});
         }
     }
+    readSystem(top, scenario);
+}
+
+void ScenarioReader::readSystem(const JsonPlace& top, Scenario& scenario) const {
+    if (top.has("keyboardLayout")) {
+        using Sources = sim::SimInputSources;
+        scenario.keyboardLayout = oneOf<std::string, 3>(
+            top.member("keyboardLayout"),
+            {{{"us", Sources::us}, {"dvorak", Sources::dvorak}, {"russian", Sources::russian}}});
+        // A layout without Latin letters types its commands through the U.S. one.
+        scenario.asciiCapableLayout =
+            scenario.keyboardLayout == Sources::russian ? Sources::us : scenario.keyboardLayout;
+    }
+    const std::array<std::pair<std::string_view, bool*>, 3> flags = {{
+        {"capsLock", &scenario.capsLock},
+        {"eventTapFails", &scenario.eventTapFails},
+        {"permissionNotifies", &scenario.permissionNotifies},
+    }};
+    for (const auto& [key, flag] : flags) {
+        if (top.has(key)) {
+            *flag = top.member(key).boolean();
+        }
+    }
+    if (top.has("loginItemError")) {
+        scenario.loginItemError = top.member("loginItemError").string();
+    }
+    if (top.has("displayName")) {
+        scenario.displayName = top.member("displayName").string();
+    }
 }
 
 Scenario::Application ScenarioReader::application(const JsonPlace& place) {
@@ -270,6 +316,10 @@ Scenario::Application ScenarioReader::application(const JsonPlace& place) {
         std::nullopt};
     if (pids_.contains(application.name)) {
         name.fail("a name no other application has");
+    }
+    if (application.name == Scenario::programName) {
+        name.fail(std::string("a name other than \"") + Scenario::programName +
+                  "\", which stands for the program");
     }
     for (const auto& [otherName, otherPid] : pids_) {
         if (otherPid == application.app.pid) {
@@ -345,10 +395,11 @@ void ScenarioReader::behaviours(const JsonPlace& place, sim::SimDesktopApp& app)
     }
     if (place.has("selectedTextWrite")) {
         using Write = sim::SimDesktopApp::SelectedTextWrite;
-        app.selectedTextWrite = oneOf<Write, 3>(place.member("selectedTextWrite"),
+        app.selectedTextWrite = oneOf<Write, 4>(place.member("selectedTextWrite"),
                                                 {{{"replaces", Write::replaces},
                                                   {"changesNothing", Write::changesNothing},
-                                                  {"changesMore", Write::changesMore}}});
+                                                  {"changesMore", Write::changesMore},
+                                                  {"replacesLate", Write::replacesLate}}});
     }
     if (place.has("extraOnWrite")) {
         app.extraOnWrite = utf16(place.member("extraOnWrite").string());
@@ -567,6 +618,9 @@ Scenario::Step ScenarioReader::step(const JsonPlace& place, bool desktopOnly) co
 
 int ScenarioReader::pidOf(const JsonPlace& place) const {
     const std::string name = place.string();
+    if (name == Scenario::programName) {
+        return Scenario::programPid;
+    }
     const auto found = pids_.find(name);
     if (found == pids_.end()) {
         std::string names;

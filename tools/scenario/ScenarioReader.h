@@ -22,6 +22,8 @@ public:
 private:
     Scenario scenario(const JsonPlace& top);
     void readScene(const JsonPlace& top, Scenario& scenario);
+    // The keyboard, the system's services and the program's bundle.
+    void readSystem(const JsonPlace& top, Scenario& scenario) const;
     Scenario::Application application(const JsonPlace& place);
     sim::SimElement element(const JsonPlace& place) const;
     void behaviours(const JsonPlace& place, sim::SimDesktopApp& app) const;

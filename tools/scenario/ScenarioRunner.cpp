@@ -1,7 +1,9 @@
 #include "tools/scenario/ScenarioRunner.h"
 
 #include <chrono>
+#include <regex>
 
+#include "Tervala/app/Permission.h"
 #include "Tervala/app/Program.h"
 #include "Tervala/support/Base64.h"
 #include "Tervala/support/Logger.h"
@@ -195,10 +197,37 @@ ordered_json defaults(const Defaults& store) {
     return described;
 }
 
+// The codex answer file is named after a fresh UUID; the report names it the same every run.
+std::string withoutUuid(const std::string& text) {
+    static const std::regex uuid(
+        "out-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}");
+    return std::regex_replace(text, uuid, "out-UUID");
+}
+
+// What each tool was given: its arguments, the names of its environment variables, its standard
+// input, and the file that codex is told to write its answer to.
 ordered_json toolsStarted(const sim::SimChildProcesses& processes) {
     ordered_json list = ordered_json::array();
     for (const ChildProcessCommand& command : processes.started) {
-        list.push_back({{"executable", command.executable}, {"arguments", command.arguments}});
+        ordered_json arguments = ordered_json::array();
+        ordered_json answerFile;
+        for (std::size_t i = 0; i < command.arguments.size(); ++i) {
+            arguments.push_back(withoutUuid(command.arguments[i]));
+            if (command.arguments[i] == "-o" && i + 1 < command.arguments.size()) {
+                answerFile = withoutUuid(command.arguments[i + 1]);
+            }
+        }
+        ordered_json environment = ordered_json::array();
+        for (const auto& variable : command.environment) {
+            environment.push_back(variable.first);
+        }
+        list.push_back(
+            {{"executable", command.executable},
+             {"arguments", arguments},
+             {"environment", environment},
+             {"standardInput",
+              command.standardInput ? ordered_json(*command.standardInput) : ordered_json()},
+             {"answerFile", answerFile}});
     }
     return list;
 }
@@ -293,6 +322,25 @@ void ScenarioRunner::setScene() {
         platform_.simPasteboard.setContents(scenario_.pasteboard);
     }
     platform_.simHotKeys.heldByOtherPrograms = scenario_.hotKeysHeldByOthers;
+    // After the applications: one of them may stand at the program's own pid.
+    setSystem();
+}
+
+void ScenarioRunner::setSystem() {
+    sim::SimPlatform& p = platform_;
+    p.simInputSources.current = scenario_.keyboardLayout;
+    p.simInputSources.asciiCapableLayout = scenario_.asciiCapableLayout;
+    user_.capsLock = scenario_.capsLock;
+    p.simEventTaps.creationFails = scenario_.eventTapFails;
+    p.simLoginItems.registerError = scenario_.loginItemError;
+    p.simLoginItems.unregisterError = scenario_.loginItemError;
+    if (scenario_.displayName) {
+        p.simBundleInfo.values["CFBundleDisplayName"] = *scenario_.displayName;
+    }
+    // The program is a running application too, which a step may bring to the front.
+    p.simWorkspace.ownPid = Scenario::programPid;
+    p.desktop.applications.try_emplace(Scenario::programPid, Scenario::programPid,
+                                       "com.tolka.tervala");
 }
 
 void ScenarioRunner::perform(const Scenario::Step& step) {
@@ -314,6 +362,9 @@ void ScenarioRunner::perform(const Scenario::Step& step) {
             [&](const Scenario::Front& front) { p.desktop.bringToFront(front.pid); },
             [&](const Scenario::SetPermission& permission) {
                 p.simPermission.trusted = permission.trusted;
+                if (scenario_.permissionNotifies) {
+                    p.simDistributedNotifications.post(Permission::notificationName);
+                }
             },
             [&](const Scenario::SetSecureInput& secure) {
                 p.simSecureEventInput.enabled = secure.enabled;
@@ -395,8 +446,18 @@ void ScenarioRunner::performInSettings(const Scenario::Step& step) {
 
 void ScenarioRunner::settle() {
     platform_.simLoop.runUntilIdle();
+    recordSettings();
+}
+
+void ScenarioRunner::recordSettings() {
+    std::optional<std::string> outline;
     if (!platform_.simWindows.visibleWindows().empty()) {
-        settingsOutline_ = platform_.simWindows.outline();
+        outline = platform_.simWindows.outline();
+    }
+    const bool unchanged =
+        settingsHistory_.empty() ? !outline : settingsHistory_.back().outline == outline;
+    if (!unchanged) {
+        settingsHistory_.push_back({millisecondsOf(platform_.simLoop.now()), std::move(outline)});
     }
 }
 
@@ -440,7 +501,14 @@ ordered_json ScenarioRunner::report() const {
                               {"title", state.look.title},
                               {"toolTip", state.look.toolTip}});
     }
+    ordered_json settings = ordered_json::array();
+    for (const SettingsState& state : settingsHistory_) {
+        settings.push_back(
+            {{"ms", state.timeMs},
+             {"outline", state.outline ? ordered_json(*state.outline) : ordered_json()}});
+    }
     const auto& items = platform_.simStatusBar.items;
+    const std::optional<Menu>& mainMenu = platform_.simApplication.mainMenu;
     return {
         {"scenario", scenario_.name},
         {"endMs", millisecondsOf(platform_.simLoop.now())},
@@ -455,7 +523,9 @@ ordered_json ScenarioRunner::report() const {
         {"toolsStarted", toolsStarted(platform_.simProcesses)},
         {"statusItem", statusItem},
         {"statusMenu", items.empty() ? ordered_json() : menu(items.back()->menu)},
-        {"settings", settingsOutline_ ? ordered_json(*settingsOutline_) : ordered_json()},
+        {"mainMenu", mainMenu ? menu(*mainMenu) : ordered_json()},
+        {"settings", settings},
+        {"urlsOpened", platform_.simWorkspace.openedURLs},
         {"defaults", defaults(platform_.memoryDefaults)},
     };
 }

@@ -40,6 +40,8 @@ private:
     };
 
     void setScene();
+    // The keyboard, the system's services and the program's bundle, as the scene sets them.
+    void setSystem();
     void perform(const Scenario::Step& step);
     void performInSettings(const Scenario::Step& step);
     void settle();
@@ -53,7 +55,13 @@ private:
     sim::SimUserKeyboard user_{platform_.keyPath};
     std::shared_ptr<CapturingLogSink> log_;
     std::vector<StatusItemState> statusHistory_;
-    std::optional<std::string> settingsOutline_;
+    struct SettingsState {
+        std::int64_t timeMs;
+        std::optional<std::string> outline;  // absent while the window is closed
+    };
+    void recordSettings();
+
+    std::vector<SettingsState> settingsHistory_;
     std::vector<std::string> problems_;
     nlohmann::ordered_json snapshots_ = nlohmann::ordered_json::array();
     std::size_t stepNumber_ = 0;

@@ -1,0 +1,157 @@
+#include "mt/Engine.h"
+
+#include <cblas.h>
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <nlohmann/json.hpp>
+
+#include "mt/ModelError.h"
+#include "mt/Search.h"
+#include "mt/Sentences.h"
+#include "mt/WeightFile.h"
+
+namespace mt {
+
+namespace {
+
+// "kor", "ko" and "ko_KR" all name Korean.
+std::string languageOf(std::string code) {
+    std::transform(code.begin(), code.end(), code.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    code = code.substr(0, code.find_first_of("-_"));
+    static const std::map<std::string, std::string> twoLetter = {{"kor", "ko"}, {"eng", "en"}};
+    const auto found = twoLetter.find(code);
+    return found == twoLetter.end() ? code : found->second;
+}
+
+// The pair tokenizer_config.json declares, when it declares one, must be the pair asked for.
+void checkPair(const std::filesystem::path& folder, const EngineOptions& options) {
+    std::ifstream stream(folder / "tokenizer_config.json");
+    if (!stream) {
+        return;
+    }
+    const nlohmann::json config = nlohmann::json::parse(stream, nullptr, false);
+    if (config.is_discarded() || !config.is_object()) {
+        throw damaged("tokenizer_config.json", "not a JSON object");
+    }
+    for (const auto& [key, wanted] : {std::pair{"source_lang", options.sourceLanguage},
+                                      std::pair{"target_lang", options.targetLanguage}}) {
+        const auto declared = config.find(key);
+        if (declared != config.end() && declared->is_string() &&
+            languageOf(declared->get<std::string>()) != languageOf(wanted)) {
+            throw ModelError(Error::Kind::unsupportedPair, "tokenizer_config.json",
+                             "the model translates " + config.value("source_lang", "?") + " to " +
+                                 config.value("target_lang", "?") + ", not " +
+                                 options.sourceLanguage + " to " + options.targetLanguage);
+        }
+    }
+}
+
+// Lines longer than this many ids are translated sentence by sentence.
+constexpr std::size_t longLineTokens = 100;
+// At most this many sources are searched together, so the decoder's caches stay bounded however
+// many lines one request holds.
+constexpr std::size_t batchLines = 8;
+
+bool blank(const std::string& line) {
+    return std::all_of(line.begin(), line.end(),
+                       [](unsigned char c) { return std::isspace(c) != 0; });
+}
+
+}  // namespace
+
+Expected<Engine> Engine::load(const std::filesystem::path& folder, const EngineOptions& options) {
+    try {
+        if (!std::filesystem::is_directory(folder)) {
+            return Error{Error::Kind::notInstalled, folder.filename().string(),
+                         "the model folder is missing"};
+        }
+        // A desktop utility must not start a thread per core behind the caller's back.
+        openblas_set_num_threads(1);
+        checkPair(folder, options);
+        const ModelConfig config = ModelConfig::read(folder / "config.json");
+        Tokenizer tokenizer = Tokenizer::load(folder, config);
+        const WeightFile weights = WeightFile::open(folder);
+        return Engine(Model::load(weights, config, options.precision), std::move(tokenizer),
+                      options);
+    } catch (const ModelError& error) {
+        return error.error();
+    } catch (const std::filesystem::filesystem_error& error) {
+        return Error{Error::Kind::damagedFile, error.path1().filename().string(), error.what()};
+    }
+}
+
+std::vector<int32_t> Engine::sourceIds(const std::string& line) const {
+    std::vector<int32_t> ids = tokenizer_.encode(line);
+    if (ids.size() > maxSourceTokens) {
+        ids.resize(maxSourceTokens);
+        ids.back() = model_.config().eosId;
+    }
+    return ids;
+}
+
+std::vector<Hypothesis> Engine::generate(const std::vector<std::vector<int32_t>>& sources) const {
+    const SearchOptions options{.beamSize = options_.beamSize, .loopGuard = options_.loopGuard};
+    std::vector<Hypothesis> hypotheses;
+    for (std::size_t first = 0; first < sources.size(); first += batchLines) {
+        const std::size_t last = std::min(sources.size(), first + batchLines);
+        const std::vector<std::vector<int32_t>> batch(
+            sources.begin() + static_cast<std::ptrdiff_t>(first),
+            sources.begin() + static_cast<std::ptrdiff_t>(last));
+        for (Hypothesis& hypothesis : search(model_, batch, options)) {
+            hypotheses.push_back(std::move(hypothesis));
+        }
+    }
+    return hypotheses;
+}
+
+std::vector<std::vector<int32_t>> Engine::lineSources(const std::string& line) const {
+    if (blank(line)) {
+        return {};
+    }
+    std::vector<int32_t> whole = sourceIds(line);
+    if (whole.size() <= longLineTokens) {
+        return {std::move(whole)};
+    }
+    std::vector<std::vector<int32_t>> sources;
+    for (const std::string& sentence : splitSentences(line)) {
+        sources.push_back(sourceIds(sentence));
+    }
+    return sources;
+}
+
+std::vector<std::string> Engine::translate(std::span<const std::string> lines) const {
+    std::vector<std::vector<int32_t>> sources;
+    std::vector<std::size_t> sentenceCounts;
+    for (const std::string& line : lines) {
+        std::vector<std::vector<int32_t>> sentences = lineSources(line);
+        sentenceCounts.push_back(sentences.size());
+        std::move(sentences.begin(), sentences.end(), std::back_inserter(sources));
+    }
+    const std::vector<Hypothesis> hypotheses = generate(sources);
+    std::vector<std::string> translations;
+    auto next = hypotheses.begin();
+    for (const std::size_t count : sentenceCounts) {
+        std::string translation;
+        for (std::size_t i = 0; i < count; ++i, ++next) {
+            const std::string sentence = tokenizer_.decode(next->ids);
+            if (!translation.empty() && !sentence.empty()) {
+                translation += ' ';
+            }
+            translation += sentence;
+        }
+        translations.push_back(std::move(translation));
+    }
+    return translations;
+}
+
+void Engine::warmUp() const {
+    const std::string line = "안녕하세요.";
+    translate(std::span(&line, 1));
+}
+
+}  // namespace mt

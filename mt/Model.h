@@ -1,0 +1,103 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "mt/DecoderState.h"
+#include "mt/ModelConfig.h"
+#include "mt/PackedMatrix.h"
+#include "mt/Precision.h"
+
+namespace mt {
+
+class WeightFile;
+
+// The Marian transformer of Hugging Face's MarianMTModel: post-norm layers, embeddings scaled by
+// sqrt(d_model), sinusoidal positions computed rather than stored, and an output layer tied to
+// the target embeddings plus final_logits_bias. The encoder runs on OpenBLAS; the decoder's
+// weights are packed in the chosen precision for the row-streaming kernels.
+class Model {
+public:
+    // Throws ModelError naming the tensor that is missing or of the wrong shape.
+    static Model load(const WeightFile& weights, const ModelConfig& config, Precision precision);
+
+    const ModelConfig& config() const { return config_; }
+    int vocabularySize() const { return static_cast<int>(config_.targetVocabularySize); }
+
+    // The last encoder layer's states, [ids.size()][d_model].
+    std::vector<float> encode(std::span<const int32_t> ids) const;
+    // The lines of one request encoded together, each as encode() gives it alone.
+    std::vector<std::vector<float>> encodeLines(
+        const std::vector<std::vector<int32_t>>& lines) const;
+
+    // A state for rows decoding the given encoded lines; rowLines[r] is the line of row r.
+    DecoderState startDecoding(const std::vector<std::vector<float>>& encoded,
+                               std::vector<int> rowLines, int capacity) const;
+
+    // Feeds `count` tokens per row (tokens is [rows][count]) at the positions after the state's
+    // length and writes the raw logits of every fed position, [rows][count][vocabulary].
+    void decode(DecoderState& state, std::span<const int32_t> tokens, int count,
+                float* logits) const;
+
+    // Keeps the given rows, in this order, repeats allowed (a beam's parents).
+    static void selectRows(DecoderState& state, std::span<const int> rows);
+
+private:
+    struct Norm {
+        std::vector<float> gamma;
+        std::vector<float> beta;
+    };
+    struct Dense {  // fp32, [out][in], for OpenBLAS
+        std::vector<float> weight;
+        std::vector<float> bias;
+        int out = 0;
+    };
+    struct Packed {  // in the chosen precision, for the kernels
+        PackedMatrix weight;
+        std::vector<float> bias;
+    };
+    struct EncoderLayer {
+        Dense qkv, output, ffnIn, ffnOut;
+        Norm attentionNorm, ffnNorm;
+    };
+    struct DecoderLayer {
+        Packed qkv, output, crossQuery, crossOutput, ffnIn, ffnOut;
+        Dense crossKeyValue;
+        Norm attentionNorm, crossNorm, ffnNorm;
+    };
+
+    Model(const ModelConfig& config, PackedMatrix outputProjection)
+        : config_(config), outputProjection_(std::move(outputProjection)) {}
+
+    const std::vector<float>& targetEmbedding() const;
+    // Scaled embeddings plus positions from firstPosition on, [ids.size()][d_model].
+    void embed(const std::vector<float>& table, std::span<const int32_t> ids, int64_t firstPosition,
+               float* out) const;
+    // x holds the lines end to end, lengths[i] tokens each.
+    void encoderLayer(const EncoderLayer& layer, std::vector<float>& x,
+                      std::span<const int> lengths) const;
+    // Scales the queries and writes each line's attention over its own tokens only.
+    void encoderAttention(std::vector<float>& qkv, std::span<const int> lengths,
+                          std::vector<float>& context) const;
+    void decoderLayer(int index, DecoderState& state, std::vector<float>& x, int count) const;
+    void selfAttention(int index, DecoderState& state, const std::vector<float>& qkv, int count,
+                       std::vector<float>& context) const;
+    void crossAttention(int index, const DecoderState& state, std::vector<float>& query, int count,
+                        std::vector<float>& context) const;
+    static void runPacked(const Packed& dense, const std::vector<float>& x, int rows,
+                          std::vector<float>& y);
+
+    ModelConfig config_;
+    Precision precision_ = Precision::f32;
+    float embedScale_ = 1.0F;
+    std::vector<float> sourceEmbedding_;
+    std::vector<float> targetEmbedding_;  // empty when shared with the source's
+    PackedMatrix outputProjection_;
+    std::vector<float> finalLogitsBias_;
+    std::vector<EncoderLayer> encoderLayers_;
+    std::vector<DecoderLayer> decoderLayers_;
+};
+
+}  // namespace mt

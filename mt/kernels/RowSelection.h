@@ -1,0 +1,15 @@
+#pragma once
+
+#include <cstdint>
+
+namespace mt::kernels {
+
+// The weight rows a product covers: all of them in order, or a list of row ids.
+struct RowSelection {
+    const int32_t* ids;  // null: output j is row j
+    int64_t count;
+
+    int64_t rowAt(int64_t j) const { return ids == nullptr ? j : ids[j]; }
+};
+
+}  // namespace mt::kernels

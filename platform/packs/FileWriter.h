@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tervala {
+
+// A file written with plain system calls, so that a full disk shows as the system's own error
+// and the bytes can be flushed to the disk before the file counts as complete.
+class FileWriter {
+public:
+    enum class Mode { truncate, append };
+
+    FileWriter(std::string path, Mode mode);
+    FileWriter(const FileWriter&) = delete;
+    FileWriter& operator=(const FileWriter&) = delete;
+    ~FileWriter();
+
+    // Each returns false after the first failure; error() then says what went wrong.
+    bool write(std::string_view bytes);
+    bool sync();
+    // "cannot write PATH: REASON", or empty while nothing failed.
+    const std::string& error() const { return error_; }
+
+private:
+    bool fail();
+
+    std::string path_;
+    int fd_ = -1;
+    std::string error_;
+};
+
+}  // namespace tervala

@@ -1,0 +1,257 @@
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <stop_token>
+
+#include "packs/PackScene.h"
+#include "platform/packs/FolderLock.h"
+#include "platform/packs/PackDownloadError.h"
+#include "platform/packs/PackManifest.h"
+
+namespace tervala::testing {
+namespace {
+
+using Kind = PackDownloadError::Kind;
+
+class PackDownloaderTest : public PackScene {
+protected:
+    // The error a download ends with; fails the test when it succeeds.
+    PackDownloadError failure(const PackDownloader& with) {
+        try {
+            with.download();
+        } catch (const PackDownloadError& error) {
+            return error;
+        }
+        ADD_FAILURE() << "the download succeeded";
+        return {Kind::network, ""};
+    }
+
+    void expectInstalledAsServed() {
+        const auto place = locations().locate(entry);
+        ASSERT_TRUE(place);
+        EXPECT_EQ(place->origin, PackPlace::Origin::installed);
+        for (const auto& [name, body] : files) {
+            EXPECT_EQ(home.read("data/tervala/models/ko-en/test-org--tiny-marian/" + name), body)
+                << name;
+        }
+        EXPECT_FALSE(exists(temporaryFolder()));
+    }
+};
+
+TEST_F(PackDownloaderTest, InstallsEveryFileWithTheDigestsItCheckedAndTheProgressToTheEnd) {
+    serveAll();
+    PackDownloader::Options withProgress = options();
+    PackProgress last;
+    withProgress.onProgress = [&](const PackProgress& progress) { last = progress; };
+    const PackDownloader downloader(entry, locations(), withProgress);
+
+    const PackDownloader::Plan plan = downloader.measure();
+    std::uint64_t size = 0;
+    for (const auto& [name, body] : files) {
+        size += body.size();
+    }
+    EXPECT_EQ(plan.totalSize(), size);
+    EXPECT_EQ(plan.commit, commit);
+    const PackManifest manifest = downloader.download(plan);
+
+    expectInstalledAsServed();
+    EXPECT_EQ(last.done, size);
+    EXPECT_EQ(last.total, size);
+    EXPECT_EQ(PackManifest::read(installFolder()), manifest);
+    EXPECT_EQ(manifest.revision, commit);
+    EXPECT_EQ(manifest.licence, "Apache-2.0");
+    ASSERT_EQ(manifest.files.size(), files.size());
+    for (const PackManifest::File& file : manifest.files) {
+        EXPECT_EQ(file.sha256, digest(files.at(file.name))) << file.name;
+        EXPECT_EQ(file.size, files.at(file.name).size()) << file.name;
+    }
+}
+
+TEST_F(PackDownloaderTest, AnOptionalFileTheHubLacksIsLeftOut) {
+    files.erase("generation_config.json");
+    serveAll();
+    const PackManifest manifest = downloader(entry).download();
+    EXPECT_EQ(manifest.files.size(), files.size());
+    expectInstalledAsServed();
+}
+
+TEST_F(PackDownloaderTest, ACutDownloadContinuesFromWhereItStopped) {
+    serveAll();
+    const std::string weights = resolvePath("model.safetensors");
+    server.fault(weights, {.cutAfter = 70000});
+
+    const PackDownloadError cut = failure(downloader(entry));
+    EXPECT_EQ(cut.kind(), Kind::network);
+    EXPECT_FALSE(locations().locate(entry));
+    EXPECT_EQ(std::filesystem::file_size(temporaryFolder() + "/model.safetensors"), 70000U);
+
+    downloader(entry).download();
+    expectInstalledAsServed();
+    const auto gets = server.gets(weights);
+    ASSERT_EQ(gets.size(), 2U);
+    EXPECT_EQ(gets[0].range, "");
+    EXPECT_EQ(gets[1].range, "bytes=70000-");
+}
+
+TEST_F(PackDownloaderTest, AServerThatIgnoresTheRangeStartsTheFileOver) {
+    serveAll();
+    const std::string weights = resolvePath("model.safetensors");
+    server.fault(weights, {.cutAfter = 70000});
+    failure(downloader(entry));
+    server.fault(weights, {.ignoreRange = true});
+
+    downloader(entry).download();
+    expectInstalledAsServed();
+    EXPECT_EQ(server.gets(weights).back().range, "bytes=70000-");
+}
+
+TEST_F(PackDownloaderTest, AFileUnlikeItsDigestEndsTheDownloadAndLeavesNothing) {
+    // The weights' digest comes from the catalogue, a tokenizer's from the hub's redirect.
+    for (const std::string& path :
+         {resolvePath("model.safetensors"), "/cdn/" + std::string(commit) + "/source.spm"}) {
+        SCOPED_TRACE(path);
+        serveAll();
+        server.fault(path, {.wrongBytes = true});
+        const PackDownloadError error = failure(downloader(entry));
+        EXPECT_EQ(error.kind(), Kind::integrity);
+        EXPECT_NE(std::string(error.what()).find("SHA-256"), std::string::npos) << error.what();
+        EXPECT_FALSE(locations().locate(entry));
+        EXPECT_FALSE(exists(installFolder()));
+        EXPECT_FALSE(exists(temporaryFolder()));
+    }
+}
+
+TEST_F(PackDownloaderTest, ARefusedRequestSaysTheStatusAndLeavesNothing) {
+    for (const int status : {404, 403}) {
+        SCOPED_TRACE(status);
+        serveAll();
+        server.fault(resolvePath("vocab.json"), {.status = status, .times = -1});
+        const PackDownloadError error = failure(downloader(entry));
+        EXPECT_EQ(error.kind(), Kind::refused);
+        EXPECT_EQ(error.status(), status);
+        EXPECT_NE(std::string(error.what()).find("HTTP " + std::to_string(status)),
+                  std::string::npos)
+            << error.what();
+        EXPECT_FALSE(exists(temporaryFolder()));
+        EXPECT_FALSE(locations().locate(entry));
+    }
+}
+
+TEST_F(PackDownloaderTest, AStalledServerEndsWithATimeoutAndTheBytesSoFarAreKept) {
+    serveAll();
+    server.fault(resolvePath("model.safetensors"), {.stallAfter = 5000});
+    const PackDownloadError error = failure(downloader(entry));
+    EXPECT_EQ(error.kind(), Kind::timedOut);
+    EXPECT_NE(std::string(error.what()).find("sent nothing for 1 second"), std::string::npos)
+        << error.what();
+    EXPECT_EQ(std::filesystem::file_size(temporaryFolder() + "/model.safetensors"), 5000U);
+    EXPECT_FALSE(locations().locate(entry));
+}
+
+TEST_F(PackDownloaderTest, CancellingKeepsWhatArrivedForTheNextAttempt) {
+    serveAll();
+    std::stop_source stop;
+    PackDownloader::Options cancelled = options();
+    cancelled.stop = stop.get_token();
+    cancelled.onProgress = [&](const PackProgress& progress) {
+        if (progress.file == "model.safetensors") {
+            stop.request_stop();
+        }
+    };
+    const PackDownloadError error = failure(PackDownloader(entry, locations(), cancelled));
+    EXPECT_EQ(error.kind(), Kind::cancelled);
+    EXPECT_TRUE(exists(temporaryFolder() + "/model.safetensors"));
+    EXPECT_FALSE(locations().locate(entry));
+
+    downloader(entry).download();
+    expectInstalledAsServed();
+}
+
+TEST_F(PackDownloaderTest, AFullDiskIsAClearErrorThatFreesTheSpace) {
+    serveAll();
+    // A file-size limit fails writes the way a full disk does, also for root.
+    const auto previousSignal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit previous{};
+    ::getrlimit(RLIMIT_FSIZE, &previous);
+    rlimit small = previous;
+    small.rlim_cur = 100000;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    const PackDownloadError error = failure(downloader(entry));
+    ::setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousSignal);
+
+    EXPECT_EQ(error.kind(), Kind::disk);
+    EXPECT_NE(std::string(error.what()).find("cannot write " + temporaryFolder()),
+              std::string::npos)
+        << error.what();
+    EXPECT_FALSE(exists(temporaryFolder()));
+    EXPECT_FALSE(locations().locate(entry));
+}
+
+TEST_F(PackDownloaderTest, ThePreviousPackStaysInPlaceUntilItsSuccessorIsComplete) {
+    serveAll();
+    downloader(entry).download();
+    const auto previous = PackManifest::read(installFolder());
+
+    const std::string next = "89abcdef0123456789abcdef0123456789abcdef";
+    const PackEntry successor = entryAt(next);
+    files["config.json"] = R"({"d_model": 16})";
+    serveAll(next);
+    server.fault(resolvePath("model.safetensors", next), {.cutAfter = 1000});
+    failure(downloader(successor));
+    EXPECT_EQ(PackManifest::read(installFolder()), previous);
+    EXPECT_EQ(locations().locate(entry)->folder, installFolder());
+    EXPECT_FALSE(locations().locate(successor));
+
+    downloader(successor).download();
+    EXPECT_EQ(PackManifest::read(installFolder())->revision, next);
+    EXPECT_EQ(home.read("data/tervala/models/ko-en/test-org--tiny-marian/config.json"),
+              files["config.json"]);
+    EXPECT_FALSE(locations().locate(entry));
+    EXPECT_FALSE(exists(temporaryFolder()));
+}
+
+TEST_F(PackDownloaderTest, ADownloadFinishedButNotMovedIntoPlaceIsInstalledWithoutFetching) {
+    serveAll();
+    downloader(entry).download();
+    // As a program stopped between writing the manifest and the rename leaves it.
+    std::filesystem::rename(installFolder(), temporaryFolder());
+    EXPECT_FALSE(locations().locate(entry));
+    const std::size_t before = server.gets(resolvePath("model.safetensors")).size();
+
+    downloader(entry).download();
+    expectInstalledAsServed();
+    EXPECT_EQ(server.gets(resolvePath("model.safetensors")).size(), before);
+}
+
+TEST_F(PackDownloaderTest, OneDownloadOfAPackRunsAtATime) {
+    serveAll();
+    server.fault(resolvePath("model.safetensors"), {.cutAfter = 1000});
+    failure(downloader(entry));
+    {
+        const auto held = FolderLock::tryLock(locations().lockFile(entry));
+        ASSERT_TRUE(held);
+        const PackDownloadError busy = failure(downloader(entry));
+        EXPECT_EQ(busy.kind(), Kind::busy);
+        EXPECT_THROW(locations().removeInstalled(entry), std::runtime_error);
+        // The other download's files are left to it.
+        EXPECT_EQ(std::filesystem::file_size(temporaryFolder() + "/model.safetensors"), 1000U);
+    }
+    downloader(entry).download();
+    expectInstalledAsServed();
+}
+
+TEST_F(PackDownloaderTest, TheHubAddressComesFromHfEndpoint) {
+    // Each test runs in a process of its own; the variable is put back all the same.
+    const std::string endpoint = server.url() + "/";
+    ::setenv("HF_ENDPOINT", endpoint.c_str(), 1);  // NOLINT(concurrency-mt-unsafe)
+    const std::string chosen = PackDownloader::environmentEndpoint();
+    ::unsetenv("HF_ENDPOINT");  // NOLINT(concurrency-mt-unsafe)
+    EXPECT_EQ(chosen, server.url());
+    EXPECT_EQ(PackDownloader::environmentEndpoint(), "https://huggingface.co");
+}
+
+}  // namespace
+}  // namespace tervala::testing

@@ -1,0 +1,178 @@
+#include "platform/packs/PackLocations.h"
+
+#include <filesystem>
+
+#include "packs/PackScene.h"
+#include "packs/ScopedVariable.h"
+#include "platform/packs/PackCatalogue.h"
+#include "platform/packs/PackState.h"
+
+namespace tervala::testing {
+namespace {
+
+class PackLocationsTest : public PackScene {
+protected:
+    // The files of the pack, unchanged, in a folder under the test's home.
+    std::string putModel(const std::string& folder) {
+        for (const auto& [name, body] : files) {
+            home.write((std::filesystem::path(folder) / name).string(), body);
+        }
+        return home.path + "/" + folder;
+    }
+
+    // A snapshot as huggingface_hub leaves one: files linked to blobs, the branch in refs/.
+    void putHubSnapshot() {
+        const std::string repository = "hub/models--test-org--tiny-marian";
+        for (const auto& [name, body] : files) {
+            home.write(repository + "/blobs/" + digest(body), body);
+            std::filesystem::create_directories(home.path + "/" + repository + "/snapshots/" +
+                                                commit);
+            std::filesystem::create_symlink(
+                "../../blobs/" + digest(body),
+                std::filesystem::path(home.path) / repository / "snapshots" / commit / name);
+        }
+        home.write(repository + "/refs/main", std::string(commit) + "\n");
+    }
+
+    PackLocations withChosenFolder(const std::string& folder) const {
+        PackLocations::Roots roots = locations().roots();
+        roots.chosenFolder = folder;
+        return PackLocations(roots);
+    }
+
+    PackState state(const PackLocations& where) const {
+        return PackState::of(PackCatalogue({entry}), where, "ko", "en");
+    }
+};
+
+TEST_F(PackLocationsTest, TheChosenFolderComesFirstThenTheProgramsPackThenSystemThenHubCache) {
+    const std::string chosen = putModel("mine");
+    serveAll();
+    downloader(entry).download();
+    const std::string system = putModel("system/tervala/models/ko-en/test-org--tiny-marian");
+    putHubSnapshot();
+    const std::string snapshot =
+        home.path + "/hub/models--test-org--tiny-marian/snapshots/" + std::string(commit);
+
+    using Origin = PackPlace::Origin;
+    EXPECT_EQ(withChosenFolder(chosen).locate(entry), (PackPlace{chosen, Origin::chosenFolder}));
+    EXPECT_EQ(locations().locate(entry), (PackPlace{installFolder(), Origin::installed}));
+    std::filesystem::remove_all(installFolder());
+    EXPECT_EQ(locations().locate(entry), (PackPlace{system, Origin::system}));
+    std::filesystem::remove_all(system);
+    EXPECT_EQ(locations().locate(entry), (PackPlace{snapshot, Origin::hubCache}));
+    std::filesystem::remove_all(home.path + "/hub/models--test-org--tiny-marian/blobs");
+    EXPECT_FALSE(locations().locate(entry));
+}
+
+TEST_F(PackLocationsTest, AHubSnapshotIsFoundByCommitOrThroughTheBranchRef) {
+    putHubSnapshot();
+    EXPECT_TRUE(locations().locate(entry));
+    PackEntry onBranch = entryAt("main");
+    EXPECT_TRUE(locations().locate(onBranch));
+    // A ref that names no commit leads nowhere, however it is written.
+    home.write("hub/models--test-org--tiny-marian/refs/main", "../../../elsewhere");
+    EXPECT_FALSE(locations().hubSnapshot(onBranch));
+    EXPECT_FALSE(locations().locate(onBranch));
+}
+
+TEST_F(PackLocationsTest, AFolderWithoutTheModelSaysWhatItLacks) {
+    files.erase("vocab.json");
+    files.erase("model.safetensors");
+    const std::string chosen = putModel("mine");
+    EXPECT_EQ(PackLocations::missingFiles(chosen),
+              (std::vector<std::string>{"vocab.json", "model.safetensors or pytorch_model.bin"}));
+    EXPECT_FALSE(withChosenFolder(chosen).locate(entry));
+    home.write("mine/pytorch_model.bin", "weights");
+    home.write("mine/vocab.json", "{}");
+    EXPECT_TRUE(PackLocations::missingFiles(chosen).empty());
+}
+
+TEST_F(PackLocationsTest, AnInstalledPackCountsOnlyWhileItsManifestHoldsTrue) {
+    serveAll();
+    downloader(entry).download();
+    ASSERT_EQ(state(locations()).status, LanguageStatus::installed);
+    const std::string manifest = home.read("data/tervala/models/ko-en/test-org--tiny-marian/" +
+                                           std::string(PackManifest::fileName));
+    const std::string pack = "data/tervala/models/ko-en/test-org--tiny-marian/";
+
+    struct Damage {
+        const char* what;
+        std::function<void()> apply;
+    };
+    const Damage damages[] = {
+        {"a damaged manifest", [&] { home.write(pack + "manifest.json", manifest.substr(0, 99)); }},
+        {"no manifest", [&] { std::filesystem::remove(home.path + "/" + pack + "manifest.json"); }},
+        {"a shortened file", [&] { home.write(pack + "model.safetensors", "short"); }},
+        {"a missing file", [&] { std::filesystem::remove(home.path + "/" + pack + "vocab.json"); }},
+        {"another revision",
+         [&] {
+             const std::string revision = R"("revision": ")" + std::string(commit);
+             std::string other = manifest;
+             other.replace(other.find(revision), revision.size(), R"("revision": "main)");
+             home.write(pack + "manifest.json", other);
+         }},
+    };
+    for (const Damage& damage : damages) {
+        SCOPED_TRACE(damage.what);
+        damage.apply();
+        const PackState found = state(locations());
+        EXPECT_EQ(found.status, LanguageStatus::supported);
+        EXPECT_FALSE(found.place);
+        ASSERT_TRUE(found.entry);
+        EXPECT_EQ(found.entry->repository, entry.repository);
+        for (const auto& [name, body] : files) {
+            home.write(pack + name, body);
+        }
+        home.write(pack + "manifest.json", manifest);
+    }
+    EXPECT_EQ(state(locations()).place->folder, installFolder());
+}
+
+TEST_F(PackLocationsTest, APairWithoutAnEntryIsUnsupported) {
+    const PackState found = PackState::of(PackCatalogue({entry}), locations(), "ja", "en");
+    EXPECT_EQ(found.status, LanguageStatus::unsupported);
+    EXPECT_FALSE(found.entry);
+    EXPECT_EQ(PackState::of(PackCatalogue::standard(), locations(), "ko", "en").entry->repository,
+              "Helsinki-NLP/opus-mt-ko-en");
+}
+
+TEST_F(PackLocationsTest, RemovingTakesOnlyTheProgramsOwnPackAndItsUnfinishedDownload) {
+    serveAll();
+    downloader(entry).download();
+    putHubSnapshot();
+    home.write("data/tervala/models/ko-en/.test-org--tiny-marian.download/model.safetensors", "x");
+
+    EXPECT_TRUE(locations().removeInstalled(entry));
+    EXPECT_FALSE(exists(installFolder()));
+    EXPECT_FALSE(exists(temporaryFolder()));
+    EXPECT_EQ(locations().locate(entry)->origin, PackPlace::Origin::hubCache);
+    EXPECT_FALSE(locations().removeInstalled(entry));
+}
+
+TEST_F(PackLocationsTest, TheEnvironmentNamesTheFoldersAsTheXdgAndHubConventionsSay) {
+    const ScopedVariable homeVariable("HOME", "/home/u");
+    const ScopedVariable dataHome("XDG_DATA_HOME", std::nullopt);
+    const ScopedVariable dataDirs("XDG_DATA_DIRS", "/opt/share/:relative:/usr/share");
+    const ScopedVariable cacheHome("XDG_CACHE_HOME", "/cache");
+    const ScopedVariable hfHome("HF_HOME", std::nullopt);
+    const ScopedVariable hubCache("HF_HUB_CACHE", std::nullopt);
+    PackLocations found = PackLocations::fromEnvironment("/models/mine");
+    EXPECT_EQ(found.roots().dataHome, "/home/u/.local/share");
+    EXPECT_EQ(found.roots().dataDirs, (std::vector<std::string>{"/opt/share", "/usr/share"}));
+    EXPECT_EQ(found.roots().hubCache, "/cache/huggingface/hub");
+    EXPECT_EQ(found.roots().chosenFolder, "/models/mine");
+    EXPECT_EQ(found.installFolder(PackCatalogue::standard().entries().front()),
+              "/home/u/.local/share/tervala/models/ko-en/Helsinki-NLP--opus-mt-ko-en");
+
+    const ScopedVariable noDataDirs("XDG_DATA_DIRS", std::nullopt);
+    const ScopedVariable hfHomeSet("HF_HOME", "/hf");
+    EXPECT_EQ(PackLocations::fromEnvironment({}).roots().hubCache, "/hf/hub");
+    EXPECT_EQ(PackLocations::fromEnvironment({}).roots().dataDirs,
+              (std::vector<std::string>{"/usr/local/share", "/usr/share"}));
+    const ScopedVariable hubCacheSet("HF_HUB_CACHE", "/hub-cache");
+    EXPECT_EQ(PackLocations::fromEnvironment({}).roots().hubCache, "/hub-cache");
+}
+
+}  // namespace
+}  // namespace tervala::testing

@@ -1,0 +1,19 @@
+#include "tools/ModelFolder.h"
+
+#include <filesystem>
+
+#include "platform/packs/PackLocations.h"
+#include "platform/posix/FileDefaults.h"
+
+namespace tervala::tools {
+
+std::string chosenModelFolder(const std::string& modelDir) {
+    if (!modelDir.empty()) {
+        return std::filesystem::absolute(modelDir).lexically_normal().string();
+    }
+    return FileDefaults(FileDefaults::standardLocation())
+        .string(PackLocations::chosenFolderKey)
+        .value_or("");
+}
+
+}  // namespace tervala::tools
