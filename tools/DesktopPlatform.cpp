@@ -1,15 +1,39 @@
 #include "tools/DesktopPlatform.h"
 
-#include "platform/standin/StandInNotice.h"
+#include <stdexcept>
 
 namespace tervala::tools {
 
+namespace {
+
+// A connection of its own for each X11 port, since some read on threads of their own.
+std::unique_ptr<x11::X11Connection> display() {
+    std::unique_ptr<x11::X11Connection> connection = x11::X11Connection::open();
+    if (!connection) {
+        throw std::runtime_error("no X11 display: the desktop program runs on X11 (DISPLAY)");
+    }
+    return connection;
+}
+
+std::unique_ptr<x11::X11KeyEventPoster> syntheticKeys() {
+    std::unique_ptr<x11::X11KeyEventPoster> poster = x11::X11KeyEventPoster::open(display());
+    if (!poster) {
+        throw std::runtime_error("the X server has no XTest extension for synthetic keys");
+    }
+    return poster;
+}
+
+}  // namespace
+
 DesktopPlatform::DesktopPlatform(Places places)
     : defaults_(places.defaultsFile),
+      inputSources_(display()),
+      secureInput_(display()),
       loginItems_(places.autostartFolder, std::move(places.appName),
                   std::move(places.launchCommand)),
-      files_(PosixFileSystem::forCurrentUser()) {
-    standin::announceStandIn("the front application", "none is reported");
-}
+      hotKeys_(loop_, display()),
+      keyboard_(syntheticKeys()),
+      workspace_(display(), desktopWorkspace_),
+      files_(PosixFileSystem::forCurrentUser()) {}
 
 }  // namespace tervala::tools

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "platform/Platform.h"
+#include "platform/atspi/AtspiAccessibility.h"
+#include "platform/atspi/AtspiAccessibilityPermission.h"
 #include "platform/posix/FileDefaults.h"
 #include "platform/posix/PosixChildProcesses.h"
 #include "platform/posix/PosixFileSystem.h"
@@ -19,19 +21,21 @@
 #include "platform/qt/QtWindows.h"
 #include "platform/qt/QtWorkspace.h"
 #include "platform/qt/XdgLoginItemService.h"
-#include "platform/standin/StandInAccessibility.h"
-#include "platform/standin/StandInAccessibilityPermission.h"
-#include "platform/standin/StandInHotKeys.h"
-#include "platform/standin/StandInInputSources.h"
-#include "platform/standin/StandInKeyboard.h"
-#include "platform/standin/StandInPasteboard.h"
+#include "platform/qtclipboard/QtPasteboard.h"
 #include "platform/standin/StandInTranslationService.h"
+#include "platform/x11/X11EventTaps.h"
+#include "platform/x11/X11HotKeys.h"
+#include "platform/x11/X11KeyEventPoster.h"
+#include "platform/x11/X11KeyLayouts.h"
+#include "platform/x11/X11SecureInput.h"
+#include "platform/x11/X11Workspace.h"
 
 namespace tervala::tools {
 
-// The real desktop: the ports of the Qt backend, real files and processes, and a named stand-in
-// (which says so in the log) for each port no backend provides yet. Made on the main thread
-// once the application object exists.
+// The real desktop: the ports of the Qt backend, the keys and windows of X11, other programs'
+// fields over AT-SPI, real files and processes, and a named stand-in (which says so in the
+// log) for each port no backend provides yet. Made on the main thread once the application
+// object exists; it fails with a plain message where there is no X11 display or no XTest.
 class DesktopPlatform final : public Platform {
 public:
     struct Places {
@@ -65,13 +69,13 @@ public:
     DarwinNotifications& darwinNotifications() override { return busNotifications_; }
     RepeatingTimers& repeatingTimers() override { return timers_; }
     HotKeys& hotKeys() override { return hotKeys_; }
-    EventTaps& eventTaps() override { return hotKeys_; }
+    EventTaps& eventTaps() override { return eventTaps_; }
     Windows& windows() override { return windows_; }
     LocalKeyMonitors& localKeyMonitors() override { return keyMonitors_; }
     Accessibility& accessibility() override { return accessibility_; }
     Pasteboard& pasteboard() override { return pasteboard_; }
-    KeyEventPoster& keyEventPoster() override { return keyboard_; }
-    SecureEventInput& secureEventInput() override { return inputSources_; }
+    KeyEventPoster& keyEventPoster() override { return *keyboard_; }
+    SecureEventInput& secureEventInput() override { return secureInput_; }
     Screens& screens() override { return screens_; }
     ToastPanel& toastPanel() override { return toastPanel_; }
     Workspace& workspace() override { return workspace_; }
@@ -91,8 +95,9 @@ private:
     const DesktopConventions conventions_ = DesktopConventions::linuxDesktop();
     FileDefaults defaults_;
     qt::DesktopBundleInfo bundleInfo_;
-    standin::StandInAccessibilityPermission permission_;
-    standin::StandInInputSources inputSources_;
+    atspi::AtspiAccessibilityPermission permission_;
+    x11::X11KeyLayouts inputSources_;
+    x11::X11SecureInput secureInput_;
     qt::QtApplication application_;
     qt::QtStatusBar statusBar_;
     qt::QtImageFactory imageFactory_;
@@ -100,15 +105,17 @@ private:
     qt::AccessibilityStatusWatch accessibilityStatus_;
     qt::BusNotifications busNotifications_;
     qt::QtRepeatingTimers timers_;
-    standin::StandInHotKeys hotKeys_;
+    x11::X11HotKeys hotKeys_;
+    x11::X11EventTaps eventTaps_;
     qt::QtWindows windows_;
     qt::QtLocalKeyMonitors keyMonitors_;
-    standin::StandInAccessibility accessibility_;
-    standin::StandInPasteboard pasteboard_;
-    standin::StandInKeyboard keyboard_;
+    atspi::AtspiAccessibility accessibility_;
+    qtclipboard::QtPasteboard pasteboard_;
+    std::unique_ptr<x11::X11KeyEventPoster> keyboard_;
     qt::QtScreens screens_;
     qt::QtToastPanel toastPanel_;
-    qt::QtWorkspace workspace_;
+    qt::QtWorkspace desktopWorkspace_;
+    x11::X11Workspace workspace_;
     standin::StandInTranslationService translation_;
     PosixFileSystem files_;
     PosixChildProcesses processes_{loop_};

@@ -62,6 +62,17 @@ def wait_for_window(title, shown, seconds=10):
     return run_until(lambda: (visible_window(title) is not None) == shown, seconds)
 
 
+def set_accessibility(bus, enabled):
+    call(bus, "org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Set",
+         GLib.Variant("(ssv)", ("org.a11y.Status", "IsEnabled", GLib.Variant("b", enabled))), "()")
+
+
+def accessibility_enabled(bus):
+    (value,) = call(bus, "org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties",
+                    "Get", GLib.Variant("(ss)", ("org.a11y.Status", "IsEnabled")), "(v)")
+    return value
+
+
 def without_bus_and_tray():
     """No session bus, hence no tray host either: clear log lines and a working program."""
     environment = dict(os.environ, DBUS_SESSION_BUS_ADDRESS="unix:path=/nonexistent/bus")
@@ -85,6 +96,8 @@ def without_bus_and_tray():
 def main():
     without_bus_and_tray()
     bus = Gio.bus_get_sync(Gio.BusType.SESSION)
+    # The program starts as on a desktop where accessibility was never switched on.
+    set_accessibility(bus, False)
     watcher = Watcher(bus)
     check("the tests' own watcher owns its name", run_until(lambda: watcher.owned, 5))
 
@@ -129,6 +142,13 @@ def run_program(bus, watcher, first, log):
     check("the shortcut lines are shown but cannot be chosen",
           disabled == shortcut_lines, disabled)
 
+    permission_id = next((entry_id for entry_id, label, _ in entries
+                          if label == "⚠︎ 손쉬운 사용 권한 켜기…"), None)
+    call(bus, service, menu, dbusmenu, "Event",
+         GLib.Variant("(isvu)", (permission_id, "clicked", GLib.Variant("i", 0), 0)), "()")
+    check("choosing the permission item switches accessibility on",
+          run_until(lambda: accessibility_enabled(bus), 10))
+
     check("the first launch opens the settings window", wait_for_window(SETTINGS_TITLE, True))
     window = visible_window(SETTINGS_TITLE)
     if window:
@@ -156,7 +176,7 @@ def run_program(bus, watcher, first, log):
     check("every line of the program's log has the rendered form",
           ours and all(LOG_LINE.match(line) for line in ours), ours)
     for expected in ["com.tolka.tervala app: log to standard error (no journal here)",
-                     "com.tolka.tervala app: shortcut 1 Super+Alt+Space via none"]:
+                     "com.tolka.tervala app: shortcut 1 Super+Alt+Space via carbon"]:
         check(f"the log holds \"{expected}\"", expected in lines, lines)
 
 

@@ -1,0 +1,218 @@
+#include "platform/atspi/AtspiAccessibility.h"
+
+#include <atspi/atspi.h>
+
+#include <algorithm>
+
+#include "Tervala/support/Utf16.h"
+#include "platform/atspi/AtspiCalls.h"
+#include "platform/atspi/AtspiElement.h"
+
+namespace tervala::atspi {
+
+namespace {
+
+// Until the core says otherwise: the facts of a hung application bound every call to this.
+constexpr std::int64_t defaultTimeout = 400;
+constexpr std::int64_t shortestTimeout = 50;
+
+constexpr std::string_view focusedElement = "AXFocusedUIElement";
+constexpr std::string_view roleAttribute = "AXRole";
+constexpr std::string_view subroleAttribute = "AXSubrole";
+constexpr std::string_view valueAttribute = "AXValue";
+constexpr std::string_view selectedRangeAttribute = "AXSelectedTextRange";
+constexpr std::string_view selectedTextAttribute = "AXSelectedText";
+constexpr std::string_view manualAccessibility = "AXManualAccessibility";
+constexpr std::string_view boundsForRange = "AXBoundsForRange";
+
+template <class T>
+AXResult<T> found(T value) {
+    return {AXError::success, std::move(value)};
+}
+
+template <class T>
+AXResult<T> absent(AXError status) {
+    return {status, std::nullopt};
+}
+
+// The core's names for the roles of text fields; any other role keeps AT-SPI's own name.
+std::string roleOf(AtspiAccessible* object) {
+    const AtspiRole role = atspi_accessible_get_role(object, nullptr);
+    const bool textual = role == ATSPI_ROLE_TEXT || role == ATSPI_ROLE_ENTRY ||
+                         role == ATSPI_ROLE_PASSWORD_TEXT ||
+                         (calls::isEditable(object) && calls::hasText(object));
+    if (!textual) {
+        return calls::roleName(object);
+    }
+    return calls::isMultiLine(object) ? "AXTextArea" : "AXTextField";
+}
+
+// Chromium reads selections wrong once a character beyond the first plane comes before them;
+// its caret stays right, so only a real selection there is refused.
+bool selectionIsTrusted(const AtspiElement& field, const TextOffsets& offsets,
+                        const TextRange& range) {
+    return field.toolkit() != "Chromium" || range.length == 0 ||
+           !offsets.hasAstralBefore(range.end());
+}
+
+// GTK's bridges take the insert length in bytes and leave an undo history untouched; Qt's
+// wipes its line edit's history and Chromium has no editable text.
+bool writesDirectly(const AtspiElement& field) {
+    return field.toolkit().starts_with("GTK") || field.toolkit() == "gtk";
+}
+
+}  // namespace
+
+AtspiAccessibility::AtspiAccessibility()
+    : worker_(AtspiWorker::shared()), timeoutMilliseconds_(defaultTimeout) {
+    setTimeoutOnWorker(defaultTimeout);
+}
+
+void AtspiAccessibility::setTimeoutOnWorker(std::int64_t milliseconds) {
+    if (worker_->isReady()) {
+        worker_->post([milliseconds] { atspi_set_timeout(static_cast<gint>(milliseconds), 0); });
+    }
+}
+
+template <class T>
+AXResult<T> AtspiAccessibility::ask(const AXElementRef& element,
+                                    std::function<AXResult<T>(const Element&)> job) {
+    auto field = std::dynamic_pointer_cast<const AtspiElement>(element);
+    if (!field) {
+        return absent<T>(AXError::invalidUIElement);
+    }
+    std::optional<AXResult<T>> answer =
+        worker_->call<AXResult<T>>([job = std::move(job), field] { return job(field); },
+                                   std::chrono::milliseconds(timeoutMilliseconds_.load()));
+    return answer ? std::move(*answer) : absent<T>(AXError::cannotComplete);
+}
+
+AXElementRef AtspiAccessibility::createApplication(int pid) {
+    std::optional<AXElementRef> application = worker_->call<AXElementRef>(
+        [worker = worker_, pid]() -> AXElementRef {
+            AtspiAccessible* found = calls::application(pid);
+            if (found == nullptr) {
+                return nullptr;
+            }
+            return std::make_shared<AtspiElement>(worker, found, calls::toolkitName(found));
+        },
+        std::chrono::milliseconds(timeoutMilliseconds_.load()));
+    return application.value_or(nullptr);
+}
+
+// libatspi has one timeout for every call; the first seconds of a new application get no
+// longer grace, since a hung one would hold each call for up to fifteen seconds.
+AXError AtspiAccessibility::setMessagingTimeout(const AXElementRef& /*element*/, float seconds) {
+    const std::int64_t milliseconds =
+        std::max(shortestTimeout, static_cast<std::int64_t>(seconds * 1000));
+    if (timeoutMilliseconds_.exchange(milliseconds) != milliseconds) {
+        setTimeoutOnWorker(milliseconds);
+    }
+    return AXError::success;
+}
+
+AXResult<AXValue> AtspiAccessibility::copyAttributeValue(const AXElementRef& element,
+                                                         std::string_view attribute) {
+    const std::string name(attribute);
+    const std::int64_t timeout = timeoutMilliseconds_.load();
+    return ask<AXValue>(element, [name, timeout, worker = worker_](const Element& field) {
+        AtspiAccessible* object = field->accessible();
+        if (name == focusedElement) {
+            const auto deadline =
+                std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout);
+            AtspiAccessible* focused = calls::focusedObject(object, deadline);
+            if (focused == nullptr) {
+                return absent<AXValue>(AXError::noValue);
+            }
+            return found<AXValue>(
+                std::make_shared<AtspiElement>(worker, focused, field->toolkit()));
+        }
+        if (name == roleAttribute) {
+            return found<AXValue>(utf16(roleOf(object)));
+        }
+        if (name == subroleAttribute) {
+            return calls::isPassword(object) ? found<AXValue>(std::u16string(u"AXSecureTextField"))
+                                             : absent<AXValue>(AXError::noValue);
+        }
+        if (name != valueAttribute && name != selectedRangeAttribute) {
+            return absent<AXValue>(AXError::attributeUnsupported);
+        }
+        // A password field's text is never read: GTK4 gives it in the clear.
+        std::optional<TextOffsets> offsets = calls::text(object, field->toolkit());
+        if (!offsets) {
+            return absent<AXValue>(AXError::failure);
+        }
+        if (name == valueAttribute) {
+            return found<AXValue>(offsets->text());
+        }
+        const std::optional<TextRange> range = calls::selection(object, *offsets);
+        if (!range || !selectionIsTrusted(*field, *offsets, *range)) {
+            return absent<AXValue>(AXError::failure);
+        }
+        return found<AXValue>(*range);
+    });
+}
+
+AXResult<bool> AtspiAccessibility::isAttributeSettable(const AXElementRef& element,
+                                                       std::string_view attribute) {
+    const std::string name(attribute);
+    return ask<bool>(element, [name](const Element& field) {
+        AtspiAccessible* object = field->accessible();
+        if (name == selectedRangeAttribute) {
+            return found(calls::hasText(object) && !calls::isPassword(object));
+        }
+        if (name == valueAttribute) {
+            return found(calls::isEditable(object));
+        }
+        if (name == selectedTextAttribute) {
+            return found(writesDirectly(*field) && calls::hasEditableText(object) &&
+                         calls::isEditable(object));
+        }
+        return found(false);
+    });
+}
+
+AXError AtspiAccessibility::setAttributeValue(const AXElementRef& element,
+                                              std::string_view attribute, const AXValue& value) {
+    const std::string name(attribute);
+    return ask<bool>(element,
+                     [name, value](const Element& field) {
+                         AtspiAccessible* object = field->accessible();
+                         if (name == manualAccessibility) {
+                             calls::wakeTree(object);
+                             return found(true);
+                         }
+                         const auto* range = std::get_if<TextRange>(&value);
+                         const auto* text = std::get_if<std::u16string>(&value);
+                         const bool applies =
+                             (name == selectedRangeAttribute && range) ||
+                             (name == selectedTextAttribute && text && writesDirectly(*field));
+                         if (!applies) {
+                             return absent<bool>(AXError::attributeUnsupported);
+                         }
+                         std::optional<TextOffsets> offsets = calls::text(object, field->toolkit());
+                         const bool done =
+                             offsets &&
+                             (range ? calls::setSelection(object, *offsets, *range)
+                                    : calls::replaceSelection(object, *offsets, utf8(*text)));
+                         return done ? found(true) : absent<bool>(AXError::failure);
+                     })
+        .status;
+}
+
+AXResult<AXValue> AtspiAccessibility::copyParameterizedAttributeValue(const AXElementRef& element,
+                                                                      std::string_view attribute,
+                                                                      const AXValue& parameter) {
+    const auto* range = std::get_if<TextRange>(&parameter);
+    if (attribute != boundsForRange || !range) {
+        return absent<AXValue>(AXError::attributeUnsupported);
+    }
+    return ask<AXValue>(element, [range = *range](const Element& field) {
+        AtspiAccessible* object = field->accessible();
+        std::optional<TextOffsets> offsets = calls::text(object, field->toolkit());
+        std::optional<Rect> rect = offsets ? calls::bounds(object, *offsets, range) : std::nullopt;
+        return rect ? found<AXValue>(*rect) : absent<AXValue>(AXError::failure);
+    });
+}
+
+}  // namespace tervala::atspi

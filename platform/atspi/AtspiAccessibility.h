@@ -1,0 +1,55 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+
+#include "platform/Accessibility.h"
+#include "platform/atspi/AtspiWorker.h"
+
+namespace tervala::atspi {
+
+class AtspiElement;
+
+// The accessibility interface over AT-SPI 2. The core's attributes map onto AT-SPI's text
+// interfaces: the value is the whole text read with its explicit length, the selected range
+// the first selection or the caret, both in UTF-16 whatever the toolkit counts in; the
+// password role is the secure subrole and its text is never read. Every question runs on the
+// libatspi worker and gives up by the messaging timeout, also for an application seen for the
+// first time. Chromium's selection after a character beyond the first plane is not trusted
+// (it misreports it), and the direct write is offered only by GTK, where deleting and
+// inserting leaves no undo history of the user's to wipe.
+class AtspiAccessibility final : public Accessibility {
+public:
+    AtspiAccessibility();
+
+    // Whether an accessibility bus answered when the worker started.
+    bool isAvailable() const { return worker_->isReady(); }
+
+    AXElementRef createApplication(int pid) override;
+    AXError setMessagingTimeout(const AXElementRef& element, float seconds) override;
+    AXResult<AXValue> copyAttributeValue(const AXElementRef& element,
+                                         std::string_view attribute) override;
+    AXResult<bool> isAttributeSettable(const AXElementRef& element,
+                                       std::string_view attribute) override;
+    AXError setAttributeValue(const AXElementRef& element, std::string_view attribute,
+                              const AXValue& value) override;
+    AXResult<AXValue> copyParameterizedAttributeValue(const AXElementRef& element,
+                                                      std::string_view attribute,
+                                                      const AXValue& parameter) override;
+
+private:
+    using Element = std::shared_ptr<const AtspiElement>;
+
+    // Runs job on the worker within the timeout; cannotComplete when it did not answer.
+    template <class T>
+    AXResult<T> ask(const AXElementRef& element, std::function<AXResult<T>(const Element&)> job);
+
+    void setTimeoutOnWorker(std::int64_t milliseconds);
+
+    std::shared_ptr<AtspiWorker> worker_;
+    std::atomic<std::int64_t> timeoutMilliseconds_;
+};
+
+}  // namespace tervala::atspi

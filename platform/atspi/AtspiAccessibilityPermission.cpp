@@ -1,0 +1,67 @@
+#include "platform/atspi/AtspiAccessibilityPermission.h"
+
+#include <gio/gio.h>
+
+#include "Tervala/support/Logger.h"
+
+namespace tervala::atspi {
+
+namespace {
+
+constexpr const char* busName = "org.a11y.Bus";
+constexpr const char* busPath = "/org/a11y/bus";
+constexpr const char* statusInterface = "org.a11y.Status";
+constexpr const char* enabledProperty = "IsEnabled";
+// The session bus answers at once; starting the accessibility bus takes some tens of
+// milliseconds.
+constexpr int callTimeout = 1000;
+
+// A property call on the accessibility bus's status; absent when the bus is not there.
+GVariant* callProperties(const char* method, GVariant* parameters) {
+    GDBusConnection* session = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    if (session == nullptr) {
+        g_variant_unref(g_variant_ref_sink(parameters));
+        return nullptr;
+    }
+    GVariant* reply = g_dbus_connection_call_sync(
+        session, busName, busPath, "org.freedesktop.DBus.Properties", method, parameters, nullptr,
+        G_DBUS_CALL_FLAGS_NONE, callTimeout, nullptr, nullptr);
+    g_object_unref(session);
+    return reply;
+}
+
+}  // namespace
+
+bool AtspiAccessibilityPermission::isProcessTrusted() const {
+    GVariant* reply =
+        callProperties("Get", g_variant_new("(ss)", statusInterface, enabledProperty));
+    if (reply == nullptr) {
+        return false;
+    }
+    GVariant* value = nullptr;
+    g_variant_get(reply, "(v)", &value);
+    const bool enabled = g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN) &&
+                         g_variant_get_boolean(value) != FALSE;
+    g_variant_unref(value);
+    g_variant_unref(reply);
+    return enabled;
+}
+
+bool AtspiAccessibilityPermission::isProcessTrustedWithPrompt() {
+    if (isProcessTrusted()) {
+        return true;
+    }
+    GVariant* reply = callProperties("Set", g_variant_new("(ssv)", statusInterface, enabledProperty,
+                                                          g_variant_new_boolean(TRUE)));
+    if (reply == nullptr) {
+        appLog().error("the accessibility bus could not be switched on");
+        return false;
+    }
+    g_variant_unref(reply);
+    appLog().log(
+        "accessibility switched on; programs started before now (Qt, Chromium) must be "
+        "started again to be seen");
+    return isProcessTrusted();
+}
+
+}  // namespace tervala::atspi

@@ -1,0 +1,307 @@
+#include "platform/atspi/AtspiCalls.h"
+
+#include <atspi/atspi.h>
+
+#include <vector>
+
+#include "Tervala/support/Utf16.h"
+
+namespace tervala::atspi::calls {
+
+namespace {
+
+// An error slot for one call, freed with it.
+class ErrorSlot {
+public:
+    ErrorSlot() = default;
+    ErrorSlot(const ErrorSlot&) = delete;
+    ErrorSlot& operator=(const ErrorSlot&) = delete;
+    ~ErrorSlot() {
+        if (error_ != nullptr) {
+            g_error_free(error_);
+        }
+    }
+    GError** operator&() { return &error_; }
+    bool failed() const { return error_ != nullptr; }
+
+private:
+    GError* error_ = nullptr;
+};
+
+std::string taken(gchar* text) {
+    std::string copy = text != nullptr ? text : "";
+    g_free(text);
+    return copy;
+}
+
+// The states of an object, asked once.
+class States {
+public:
+    explicit States(AtspiAccessible* object) : set_(atspi_accessible_get_state_set(object)) {}
+    States(const States&) = delete;
+    States& operator=(const States&) = delete;
+    ~States() {
+        if (set_ != nullptr) {
+            g_object_unref(set_);
+        }
+    }
+    bool has(AtspiStateType state) const {
+        return set_ != nullptr && atspi_state_set_contains(set_, state) != FALSE;
+    }
+
+private:
+    AtspiStateSet* set_;
+};
+
+bool hasState(AtspiAccessible* object, AtspiStateType state) {
+    return States(object).has(state);
+}
+
+AtspiRole role(AtspiAccessible* object) {
+    ErrorSlot error;
+    const AtspiRole role = atspi_accessible_get_role(object, &error);
+    return error.failed() ? ATSPI_ROLE_INVALID : role;
+}
+
+std::vector<AtspiAccessible*> children(AtspiAccessible* object) {
+    ErrorSlot error;
+    const gint count = atspi_accessible_get_child_count(object, &error);
+    std::vector<AtspiAccessible*> found;
+    for (gint index = 0; !error.failed() && index < count; ++index) {
+        ErrorSlot childError;
+        if (AtspiAccessible* child =
+                atspi_accessible_get_child_at_index(object, index, &childError)) {
+            found.push_back(child);
+        }
+    }
+    return found;
+}
+
+void release(const std::vector<AtspiAccessible*>& objects) {
+    for (AtspiAccessible* object : objects) {
+        g_object_unref(object);
+    }
+}
+
+// Depth first below object; GTK4 marks what lies below a window VISIBLE but not SHOWING.
+AtspiAccessible* focusedBelow(AtspiAccessible* object, Deadline deadline, int& budget) {
+    const std::vector<AtspiAccessible*> below = children(object);
+    AtspiAccessible* focused = nullptr;
+    for (AtspiAccessible* child : below) {
+        if (focused != nullptr || --budget < 0 || std::chrono::steady_clock::now() > deadline) {
+            break;
+        }
+        const States states(child);
+        if (!states.has(ATSPI_STATE_SHOWING) && !states.has(ATSPI_STATE_VISIBLE)) {
+            continue;
+        }
+        if (states.has(ATSPI_STATE_FOCUSED)) {
+            focused = static_cast<AtspiAccessible*>(g_object_ref(child));
+        } else {
+            focused = focusedBelow(child, deadline, budget);
+        }
+    }
+    release(below);
+    return focused;
+}
+
+// The most objects one search looks at; a field sits a few levels below its window.
+constexpr int searchBudget = 4000;
+
+// An interface of an object, as libatspi hands it (with a reference, or null).
+bool hasInterface(gpointer interface) {
+    if (interface == nullptr) {
+        return false;
+    }
+    g_object_unref(interface);
+    return true;
+}
+
+AtspiText* textOf(AtspiAccessible* object) {
+    return ATSPI_TEXT(object);
+}
+
+}  // namespace
+
+AtspiAccessible* application(int pid) {
+    AtspiAccessible* desktop = atspi_get_desktop(0);
+    if (desktop == nullptr) {
+        return nullptr;
+    }
+    const std::vector<AtspiAccessible*> applications = children(desktop);
+    g_object_unref(desktop);
+    AtspiAccessible* found = nullptr;
+    for (AtspiAccessible* each : applications) {
+        ErrorSlot error;
+        if (found == nullptr &&
+            static_cast<int>(atspi_accessible_get_process_id(each, &error)) == pid &&
+            !error.failed()) {
+            found = static_cast<AtspiAccessible*>(g_object_ref(each));
+        }
+    }
+    release(applications);
+    return found;
+}
+
+std::string toolkitName(AtspiAccessible* application) {
+    ErrorSlot error;
+    return taken(atspi_accessible_get_toolkit_name(application, &error));
+}
+
+AtspiAccessible* focusedObject(AtspiAccessible* application, Deadline deadline) {
+    const std::vector<AtspiAccessible*> windows = children(application);
+    std::vector<AtspiAccessible*> active;
+    for (AtspiAccessible* window : windows) {
+        if (hasState(window, ATSPI_STATE_ACTIVE)) {
+            active.push_back(window);
+        }
+    }
+    int budget = searchBudget;
+    AtspiAccessible* focused = nullptr;
+    for (AtspiAccessible* window : active.empty() ? windows : active) {
+        if (focused == nullptr) {
+            focused = focusedBelow(window, deadline, budget);
+        }
+    }
+    release(windows);
+    return focused;
+}
+
+void wakeTree(AtspiAccessible* application) {
+    const std::vector<AtspiAccessible*> windows = children(application);
+    for (AtspiAccessible* object : windows) {
+        ErrorSlot error;
+        if (GHashTable* attributes = atspi_accessible_get_attributes(object, &error)) {
+            g_hash_table_unref(attributes);
+        }
+    }
+    ErrorSlot error;
+    if (GHashTable* attributes = atspi_accessible_get_attributes(application, &error)) {
+        g_hash_table_unref(attributes);
+    }
+    release(windows);
+}
+
+bool isPassword(AtspiAccessible* object) {
+    return role(object) == ATSPI_ROLE_PASSWORD_TEXT;
+}
+
+bool isMultiLine(AtspiAccessible* object) {
+    return hasState(object, ATSPI_STATE_MULTI_LINE);
+}
+
+bool isEditable(AtspiAccessible* object) {
+    return hasState(object, ATSPI_STATE_EDITABLE);
+}
+
+bool hasText(AtspiAccessible* object) {
+    return hasInterface(atspi_accessible_get_text_iface(object));
+}
+
+bool hasEditableText(AtspiAccessible* object) {
+    return hasInterface(atspi_accessible_get_editable_text_iface(object));
+}
+
+std::string roleName(AtspiAccessible* object) {
+    ErrorSlot error;
+    return taken(atspi_accessible_get_role_name(object, &error));
+}
+
+std::optional<TextOffsets> text(AtspiAccessible* object, const std::string& toolkit) {
+    if (!hasText(object) || isPassword(object)) {
+        return std::nullopt;
+    }
+    ErrorSlot countError;
+    const gint count = atspi_text_get_character_count(textOf(object), &countError);
+    if (countError.failed() || count < 0) {
+        return std::nullopt;
+    }
+    // An explicit end: GTK4's entry answers "" to the usual -1.
+    ErrorSlot textError;
+    gchar* read = atspi_text_get_text(textOf(object), 0, count, &textError);
+    if (textError.failed() || read == nullptr) {
+        g_free(read);
+        return std::nullopt;
+    }
+    return TextOffsets(utf16(taken(read)), count, toolkit);
+}
+
+std::optional<TextRange> selection(AtspiAccessible* object, const TextOffsets& offsets) {
+    ErrorSlot countError;
+    const gint selections = atspi_text_get_n_selections(textOf(object), &countError);
+    if (!countError.failed() && selections > 0) {
+        ErrorSlot error;
+        AtspiRange* range = atspi_text_get_selection(textOf(object), 0, &error);
+        if (error.failed() || range == nullptr) {
+            g_free(range);
+            return std::nullopt;
+        }
+        const TextRange selected = offsets.toUtf16(range->start_offset, range->end_offset);
+        g_free(range);
+        return selected;
+    }
+    ErrorSlot error;
+    const gint caret = atspi_text_get_caret_offset(textOf(object), &error);
+    if (error.failed() || caret < 0) {
+        return std::nullopt;
+    }
+    return TextRange{offsets.toUtf16(caret), 0};
+}
+
+bool setSelection(AtspiAccessible* object, const TextOffsets& offsets, TextRange range) {
+    const auto start = static_cast<gint>(offsets.fromUtf16(range.location));
+    const auto end = static_cast<gint>(offsets.fromUtf16(range.end()));
+    ErrorSlot error;
+    if (range.length == 0) {
+        return atspi_text_set_caret_offset(textOf(object), start, &error) != FALSE &&
+               !error.failed();
+    }
+    ErrorSlot countError;
+    const gint selections = atspi_text_get_n_selections(textOf(object), &countError);
+    const gboolean set = selections > 0
+                             ? atspi_text_set_selection(textOf(object), 0, start, end, &error)
+                             : atspi_text_add_selection(textOf(object), start, end, &error);
+    return set != FALSE && !error.failed();
+}
+
+bool replaceSelection(AtspiAccessible* object, const TextOffsets& offsets,
+                      const std::string& utf8) {
+    const std::optional<TextRange> selected = selection(object, offsets);
+    if (!selected) {
+        return false;
+    }
+    const auto start = static_cast<gint>(offsets.fromUtf16(selected->location));
+    const auto end = static_cast<gint>(offsets.fromUtf16(selected->end()));
+    AtspiEditableText* editable = ATSPI_EDITABLE_TEXT(object);
+    ErrorSlot deleteError;
+    if (end > start &&
+        (atspi_editable_text_delete_text(editable, start, end, &deleteError) == FALSE ||
+         deleteError.failed())) {
+        return false;
+    }
+    ErrorSlot insertError;
+    return atspi_editable_text_insert_text(editable, start, utf8.c_str(),
+                                           static_cast<gint>(utf8.size()), &insertError) != FALSE &&
+           !insertError.failed();
+}
+
+std::optional<Rect> bounds(AtspiAccessible* object, const TextOffsets& offsets, TextRange range) {
+    const auto start = static_cast<gint>(offsets.fromUtf16(range.location));
+    const auto end = static_cast<gint>(offsets.fromUtf16(range.end()));
+    ErrorSlot error;
+    AtspiRect* rect = range.length == 0
+                          ? atspi_text_get_character_extents(textOf(object), start,
+                                                             ATSPI_COORD_TYPE_SCREEN, &error)
+                          : atspi_text_get_range_extents(textOf(object), start, end,
+                                                         ATSPI_COORD_TYPE_SCREEN, &error);
+    // GTK4 has no screen coordinates: it answers an error with a rectangle of no meaning.
+    std::optional<Rect> found;
+    if (!error.failed() && rect != nullptr) {
+        found = Rect{static_cast<double>(rect->x), static_cast<double>(rect->y),
+                     static_cast<double>(rect->width), static_cast<double>(rect->height)};
+    }
+    g_free(rect);
+    return found;
+}
+
+}  // namespace tervala::atspi::calls

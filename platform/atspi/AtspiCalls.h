@@ -1,0 +1,47 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "Tervala/support/Geometry.h"
+#include "Tervala/support/TextRange.h"
+#include "platform/atspi/TextOffsets.h"
+
+// libatspi's own name for an object.
+// NOLINTNEXTLINE(bugprone-reserved-identifier,modernize-use-using)
+typedef struct _AtspiAccessible AtspiAccessible;
+
+// The calls to libatspi, made on its worker only. Each gives an absent value (or false) when
+// the application refuses or does not answer; references it hands back are the caller's.
+namespace tervala::atspi::calls {
+
+using Deadline = std::chrono::steady_clock::time_point;
+
+// The application on the desktop whose process is pid.
+AtspiAccessible* application(int pid);
+std::string toolkitName(AtspiAccessible* application);
+// The focused object in the application's active window (any window when none is marked
+// active), searched depth first through what is shown, until the deadline.
+AtspiAccessible* focusedObject(AtspiAccessible* application, Deadline deadline);
+// Asks the application and its windows for their attributes, which wakes a dormant tree.
+void wakeTree(AtspiAccessible* application);
+
+bool isPassword(AtspiAccessible* object);
+bool isMultiLine(AtspiAccessible* object);
+bool isEditable(AtspiAccessible* object);
+bool hasText(AtspiAccessible* object);
+bool hasEditableText(AtspiAccessible* object);
+std::string roleName(AtspiAccessible* object);
+
+// The whole text, read with its explicit length.
+std::optional<TextOffsets> text(AtspiAccessible* object, const std::string& toolkit);
+// The first selection, or the caret as an empty one, in UTF-16.
+std::optional<TextRange> selection(AtspiAccessible* object, const TextOffsets& offsets);
+bool setSelection(AtspiAccessible* object, const TextOffsets& offsets, TextRange range);
+// Replaces the selection by deleting it and inserting text with a length in bytes.
+bool replaceSelection(AtspiAccessible* object, const TextOffsets& offsets, const std::string& utf8);
+// The screen rectangle of a range (of the character at its start when it is empty).
+std::optional<Rect> bounds(AtspiAccessible* object, const TextOffsets& offsets, TextRange range);
+
+}  // namespace tervala::atspi::calls

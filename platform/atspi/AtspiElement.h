@@ -1,0 +1,36 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/Accessibility.h"
+#include "platform/atspi/AtspiWorker.h"
+
+// libatspi's own name for an object.
+// NOLINTNEXTLINE(bugprone-reserved-identifier,modernize-use-using)
+typedef struct _AtspiAccessible AtspiAccessible;
+
+namespace tervala::atspi {
+
+// An object of another application's accessibility tree. It holds a reference that is let go
+// on the worker, and the name of the toolkit that drew it, which decides its offset unit.
+class AtspiElement final : public AXElement {
+public:
+    // Takes over the reference.
+    AtspiElement(std::shared_ptr<AtspiWorker> worker, AtspiAccessible* accessible,
+                 std::string toolkit);
+    ~AtspiElement() override;
+    AtspiElement(const AtspiElement&) = delete;
+    AtspiElement& operator=(const AtspiElement&) = delete;
+
+    // For the worker's jobs only.
+    AtspiAccessible* accessible() const { return accessible_; }
+    const std::string& toolkit() const { return toolkit_; }
+
+private:
+    std::shared_ptr<AtspiWorker> worker_;
+    AtspiAccessible* accessible_;
+    std::string toolkit_;
+};
+
+}  // namespace tervala::atspi

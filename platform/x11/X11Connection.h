@@ -1,0 +1,44 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+// Xlib's own name for a connection.
+// NOLINTNEXTLINE(bugprone-reserved-identifier,modernize-use-using)
+typedef struct _XDisplay Display;
+
+namespace tervala::x11 {
+
+// An X11 window (XID), kept apart from Xlib's headers, whose macros clash with the ports.
+using XWindow = unsigned long;
+
+// One Xlib connection of a port's own. Its requests are made under its lock, since a reader
+// thread and the main thread share it. X errors never end the program: an error raised inside
+// trapped() is handed back to its caller, any other is logged.
+class X11Connection {
+public:
+    // Absent when no X display can be opened (no DISPLAY, a Wayland-only session).
+    static std::unique_ptr<X11Connection> open(const std::optional<std::string>& name = {});
+    ~X11Connection();
+    X11Connection(const X11Connection&) = delete;
+    X11Connection& operator=(const X11Connection&) = delete;
+
+    Display* display() const { return display_; }
+    XWindow root() const;
+    std::mutex& lock() { return lock_; }
+
+    // Runs requests and waits for the server to handle them; gives the error code of the first
+    // one refused (BadAccess, BadWindow, ...), 0 when all went through. Call it under lock().
+    int trapped(const std::function<void()>& requests);
+
+private:
+    explicit X11Connection(Display* display) : display_(display) {}
+
+    Display* display_;
+    std::mutex lock_;
+};
+
+}  // namespace tervala::x11

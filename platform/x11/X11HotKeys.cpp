@@ -1,0 +1,208 @@
+#include "platform/x11/X11HotKeys.h"
+
+#include <X11/XKBlib.h>
+#include <poll.h>
+#include <unistd.h>
+// Xlib's Status macro would hide the port's own Status.
+#undef Status
+
+#include <array>
+
+#include "Tervala/support/Logger.h"
+#include "platform/x11/KeyPlaces.h"
+
+namespace tervala::x11 {
+
+namespace {
+
+// Caps Lock and Num Lock (Mod2 on every common keymap) in all four states.
+constexpr std::array<unsigned int, 4> lockVariants = {0, LockMask, Mod2Mask, LockMask | Mod2Mask};
+constexpr unsigned int shortcutModifiers = ShiftMask | ControlMask | Mod1Mask | Mod4Mask;
+
+constexpr char checkEvents = 'c';
+constexpr char stopReading = 's';
+
+// The key that types the shortcut's letter in the layout of the moment; a layout without it
+// (a Cyrillic one) keeps the place.
+unsigned int x11KeyCodeFor(Display* display, const KeyPlace& place) {
+    const KeyCode typing = XKeysymToKeycode(display, place.usKeysym);
+    return typing != 0 ? typing : place.x11KeyCode;
+}
+
+}  // namespace
+
+X11HotKeys::X11HotKeys(EventLoop& loop, std::unique_ptr<X11Connection> connection)
+    : loop_(loop), connection_(std::move(connection)) {
+    {
+        std::lock_guard lock(connection_->lock());
+        XkbSetDetectableAutoRepeat(connection_->display(), True, nullptr);
+        XSelectInput(connection_->display(), connection_->root(), KeyPressMask | KeyReleaseMask);
+        XFlush(connection_->display());
+    }
+    if (pipe(wake_) == 0) {
+        reader_ = std::thread([this] { readEvents(); });
+    }
+}
+
+X11HotKeys::~X11HotKeys() {
+    if (reader_.joinable()) {
+        wakeReader(stopReading);
+        reader_.join();
+    }
+    for (int end : wake_) {
+        if (end >= 0) {
+            close(end);
+        }
+    }
+    std::lock_guard lock(connection_->lock());
+    for (const auto& [ref, each] : grabs_) {
+        ungrab(each);
+    }
+    XFlush(connection_->display());
+}
+
+void X11HotKeys::installEventHandler(Handler handler) {
+    handler_ = std::move(handler);
+}
+
+HotKeys::Registration X11HotKeys::registerEventHotKey(std::uint32_t keyCode,
+                                                      std::uint32_t modifiers, EventHotKeyID id) {
+    Grab wanted{.keyCode = keyCode, .mask = x11Modifiers(modifiers), .id = id};
+    Status status = 0;
+    {
+        std::lock_guard lock(connection_->lock());
+        status = grab(wanted);
+    }
+    wakeReader(checkEvents);
+    if (status != 0) {
+        return {status, std::nullopt};
+    }
+    const std::uint64_t ref = nextRef_++;
+    grabs_.emplace(ref, wanted);
+    return {0, EventHotKeyRef{ref}};
+}
+
+HotKeys::Status X11HotKeys::unregisterEventHotKey(EventHotKeyRef ref) {
+    const auto found = grabs_.find(static_cast<std::uint64_t>(ref));
+    if (found == grabs_.end()) {
+        return noSuchKey;
+    }
+    {
+        std::lock_guard lock(connection_->lock());
+        ungrab(found->second);
+        XFlush(connection_->display());
+    }
+    grabs_.erase(found);
+    return 0;
+}
+
+HotKeys::Status X11HotKeys::grab(Grab& grab) {
+    const std::optional<KeyPlace> place = keyPlace(static_cast<std::uint16_t>(grab.keyCode));
+    if (!place) {
+        return noSuchKey;
+    }
+    Display* display = connection_->display();
+    grab.x11KeyCode = x11KeyCodeFor(display, *place);
+    const int error = connection_->trapped([&] {
+        for (unsigned int locks : lockVariants) {
+            XGrabKey(display, static_cast<int>(grab.x11KeyCode), grab.mask | locks,
+                     connection_->root(), False, GrabModeAsync, GrabModeAsync);
+        }
+    });
+    if (error == 0) {
+        return 0;
+    }
+    // Some variants may have been taken before the refusal: none is kept.
+    ungrab(grab);
+    return error == BadAccess ? eventHotKeyExistsErr : noSuchKey;
+}
+
+void X11HotKeys::ungrab(const Grab& grab) {
+    connection_->trapped([&] {
+        for (unsigned int locks : lockVariants) {
+            XUngrabKey(connection_->display(), static_cast<int>(grab.x11KeyCode), grab.mask | locks,
+                       connection_->root());
+        }
+    });
+}
+
+void X11HotKeys::regrabAll() {
+    {
+        std::lock_guard lock(connection_->lock());
+        for (auto& [ref, each] : grabs_) {
+            ungrab(each);
+            if (grab(each) != 0) {
+                appLog().error("shortcut %{public}u could not be grabbed again", each.id.id);
+            }
+        }
+    }
+    wakeReader(checkEvents);
+}
+
+void X11HotKeys::pressed(unsigned int x11KeyCode, unsigned int state) {
+    for (const auto& [ref, each] : grabs_) {
+        if (each.x11KeyCode == x11KeyCode && each.mask == (state & shortcutModifiers)) {
+            if (handler_) {
+                handler_(each.id);
+            }
+            return;
+        }
+    }
+}
+
+void X11HotKeys::wakeReader(char reason) {
+    if (wake_[1] >= 0) {
+        [[maybe_unused]] const auto written = write(wake_[1], &reason, 1);
+    }
+}
+
+// Waits outside Xlib, so that a request of the main thread (and the errors it raises) is read
+// by the thread that made it; events Xlib queued meanwhile are picked up on the next wake.
+void X11HotKeys::readEvents() {
+    Display* display = connection_->display();
+    std::array<pollfd, 2> waits{{{ConnectionNumber(display), POLLIN, 0}, {wake_[0], POLLIN, 0}}};
+    while (true) {
+        if (poll(waits.data(), waits.size(), -1) < 0) {
+            continue;
+        }
+        if ((waits[0].revents & (POLLHUP | POLLERR)) != 0) {
+            return;  // the X server went away
+        }
+        if ((waits[1].revents & POLLIN) != 0) {
+            char reason = 0;
+            if (read(wake_[0], &reason, 1) == 1 && reason == stopReading) {
+                return;
+            }
+        }
+        std::lock_guard lock(connection_->lock());
+        while (XPending(display) > 0) {
+            XEvent event;
+            XNextEvent(display, &event);
+            std::weak_ptr<int> alive = alive_;
+            if (event.type == KeyPress || event.type == KeyRelease) {
+                const unsigned int code = event.xkey.keycode;
+                const unsigned int state = event.xkey.state;
+                const bool down = event.type == KeyPress;
+                loop_.post([this, alive, code, state, down] {
+                    if (alive.expired()) {
+                        return;
+                    }
+                    if (!down) {
+                        held_.erase(code);
+                    } else if (held_.insert(code).second) {
+                        pressed(code, state);
+                    }
+                });
+            } else if (event.type == MappingNotify) {
+                XRefreshKeyboardMapping(&event.xmapping);
+                loop_.post([this, alive] {
+                    if (!alive.expired()) {
+                        regrabAll();
+                    }
+                });
+            }
+        }
+    }
+}
+
+}  // namespace tervala::x11

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <thread>
+
+#include "Tervala/support/EventLoop.h"
+#include "platform/HotKeys.h"
+#include "platform/x11/X11Connection.h"
+
+namespace tervala::x11 {
+
+// Global shortcuts as passive key grabs on the root window. Each combination is grabbed with
+// every state of Caps Lock and Num Lock, which X11 otherwise counts as modifiers; a combination
+// another client holds is refused as taken. When the keyboard mapping changes, every shortcut
+// is looked up and grabbed again. A thread of its own waits on the connection and hands each
+// press to the main loop.
+class X11HotKeys final : public HotKeys {
+public:
+    X11HotKeys(EventLoop& loop, std::unique_ptr<X11Connection> connection);
+    ~X11HotKeys() override;
+    X11HotKeys(const X11HotKeys&) = delete;
+    X11HotKeys& operator=(const X11HotKeys&) = delete;
+
+    void installEventHandler(Handler handler) override;
+    Registration registerEventHotKey(std::uint32_t keyCode, std::uint32_t modifiers,
+                                     EventHotKeyID id) override;
+    Status unregisterEventHotKey(EventHotKeyRef ref) override;
+
+    // The status for a key this keyboard cannot type.
+    static constexpr Status noSuchKey = -50;
+
+private:
+    struct Grab {
+        std::uint32_t keyCode = 0;
+        unsigned int mask = 0;
+        EventHotKeyID id;
+        unsigned int x11KeyCode = 0;
+    };
+
+    // Under the connection's lock.
+    Status grab(Grab& grab);
+    void ungrab(const Grab& grab);
+    // Main thread.
+    void regrabAll();
+    void pressed(unsigned int x11KeyCode, unsigned int state);
+    void readEvents();
+    void wakeReader(char reason);
+
+    EventLoop& loop_;
+    std::unique_ptr<X11Connection> connection_;
+    Handler handler_;
+    std::map<std::uint64_t, Grab> grabs_;
+    std::uint64_t nextRef_ = 1;
+    // Keys held down, so that auto-repeat gives one press.
+    std::set<unsigned int> held_;
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    int wake_[2] = {-1, -1};
+    std::thread reader_;
+};
+
+}  // namespace tervala::x11

@@ -1,0 +1,72 @@
+#include "platform/x11/X11Workspace.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace tervala::x11 {
+
+namespace {
+
+// The first 32-bit item of a window property (Xlib hands them back as longs).
+std::optional<unsigned long> cardinal(X11Connection& connection, XWindow window, const char* name,
+                                      Atom type) {
+    Display* display = connection.display();
+    const Atom property = XInternAtom(display, name, False);
+    Atom actualType = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    std::optional<unsigned long> value;
+    // A window that is gone answers BadWindow; the trap turns that into no value.
+    connection.trapped([&] {
+        if (XGetWindowProperty(display, window, property, 0, 1, False, type, &actualType, &format,
+                               &count, &after, &data) == Success &&
+            data != nullptr && format == 32 && count == 1) {
+            value = *reinterpret_cast<unsigned long*>(data);
+        }
+    });
+    if (data != nullptr) {
+        XFree(data);
+    }
+    return value;
+}
+
+std::optional<std::string> windowClass(X11Connection& connection, XWindow window) {
+    XClassHint hint{};
+    std::optional<std::string> name;
+    connection.trapped([&] {
+        if (XGetClassHint(connection.display(), window, &hint) != 0 && hint.res_class != nullptr) {
+            name = hint.res_class;
+        }
+    });
+    if (hint.res_name != nullptr) {
+        XFree(hint.res_name);
+    }
+    if (hint.res_class != nullptr) {
+        XFree(hint.res_class);
+    }
+    return name;
+}
+
+}  // namespace
+
+std::optional<RunningApplication> X11Workspace::frontmostApplication() const {
+    std::lock_guard lock(connection_->lock());
+    const std::optional<unsigned long> active =
+        cardinal(*connection_, connection_->root(), "_NET_ACTIVE_WINDOW", XA_WINDOW);
+    if (!active || *active == None) {
+        return std::nullopt;
+    }
+    const auto window = static_cast<XWindow>(*active);
+    const std::optional<unsigned long> pid =
+        cardinal(*connection_, window, "_NET_WM_PID", XA_CARDINAL);
+    if (!pid || *pid == 0) {
+        return std::nullopt;
+    }
+    return RunningApplication{.processIdentifier = static_cast<int>(*pid),
+                              .bundleIdentifier = windowClass(*connection_, window)};
+}
+
+}  // namespace tervala::x11

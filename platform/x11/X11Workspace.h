@@ -1,0 +1,27 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/Workspace.h"
+#include "platform/x11/X11Connection.h"
+
+namespace tervala::x11 {
+
+// The application in front is the one that owns the window the window manager calls active
+// (EWMH _NET_ACTIVE_WINDOW): its process from _NET_WM_PID, its name from the class of
+// WM_CLASS. Everything else is the desktop's own workspace.
+class X11Workspace final : public Workspace {
+public:
+    X11Workspace(std::unique_ptr<X11Connection> connection, Workspace& desktop)
+        : connection_(std::move(connection)), desktop_(desktop) {}
+
+    std::optional<RunningApplication> frontmostApplication() const override;
+    int processIdentifier() const override { return desktop_.processIdentifier(); }
+    bool openURL(const std::string& url) override { return desktop_.openURL(url); }
+
+private:
+    std::unique_ptr<X11Connection> connection_;
+    Workspace& desktop_;
+};
+
+}  // namespace tervala::x11

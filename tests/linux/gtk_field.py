@@ -1,0 +1,55 @@
+#!/usr/bin/python3
+"""A GTK 3 window holding one focused field, for the tests on a real desktop.
+
+    gtk_field.py KIND TEXT CARET
+
+KIND is entry, view (a text view) or password; CARET counts characters. The program prints
+"ready" once the field has the focus, then the field's text as a JSON string after each change.
+"""
+import json
+import sys
+
+import gi
+
+gi.require_version("Gtk", "3.0")
+from gi.repository import GLib, Gtk  # noqa: E402
+
+
+def report(text):
+    print(json.dumps(text), flush=True)
+
+
+def main():
+    kind, text, caret = sys.argv[1], sys.argv[2], int(sys.argv[3])
+    window = Gtk.Window(title="tervala field")
+    window.set_default_size(400, 200)
+    if kind == "view":
+        field = Gtk.TextView()
+        buffer = field.get_buffer()
+        buffer.set_text(text)
+        buffer.place_cursor(buffer.get_iter_at_offset(caret))
+        buffer.connect("changed", lambda b: report(
+            b.get_text(b.get_start_iter(), b.get_end_iter(), True)))
+    else:
+        field = Gtk.Entry()
+        field.set_visibility(kind != "password")
+        field.set_text(text)
+        field.connect("changed", lambda e: report(e.get_text()))
+    window.add(field)
+    window.connect("destroy", Gtk.main_quit)
+    window.show_all()
+
+    def focus():
+        window.present()
+        field.grab_focus()
+        if kind != "view":
+            field.set_position(caret)
+        print("ready", flush=True)
+        return False
+
+    # The caret is placed once the window is shown, since focusing an entry selects it all.
+    window.connect("map-event", lambda *args: GLib.idle_add(focus) and False)
+    Gtk.main()
+
+
+main()
