@@ -34,6 +34,10 @@ DesktopPlatform::DesktopPlatform(Places places)
       hotKeys_(loop_, display()),
       keyboard_(syntheticKeys()),
       workspace_(display(), desktopWorkspace_),
+      translation_(PackCatalogue::standard(),
+                   PackLocations::fromEnvironment(
+                       defaults_.string(PackLocations::chosenFolderKey).value_or("")),
+                   {}),
       files_(PosixFileSystem::forCurrentUser()) {}
 
 }  // namespace tervala::tools

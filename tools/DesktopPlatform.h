@@ -3,6 +3,7 @@
 #include "platform/Platform.h"
 #include "platform/atspi/AtspiAccessibility.h"
 #include "platform/atspi/AtspiAccessibilityPermission.h"
+#include "platform/packs/EngineTranslationService.h"
 #include "platform/posix/FileDefaults.h"
 #include "platform/posix/PosixChildProcesses.h"
 #include "platform/posix/PosixFileSystem.h"
@@ -22,7 +23,6 @@
 #include "platform/qt/QtWorkspace.h"
 #include "platform/qt/XdgLoginItemService.h"
 #include "platform/qtclipboard/QtPasteboard.h"
-#include "platform/standin/StandInTranslationService.h"
 #include "platform/x11/X11EventTaps.h"
 #include "platform/x11/X11HotKeys.h"
 #include "platform/x11/X11KeyEventPoster.h"
@@ -33,9 +33,9 @@
 namespace tervala::tools {
 
 // The real desktop: the ports of the Qt backend, the keys and windows of X11, other programs'
-// fields over AT-SPI, real files and processes, and a named stand-in (which says so in the
-// log) for each port no backend provides yet. Made on the main thread once the application
-// object exists; it fails with a plain message where there is no X11 display or no XTest.
+// fields over AT-SPI, the clipboard, real files and processes, and the on-device engine over the
+// installed translation pack. Made on the main thread once the application object exists; it
+// fails with a plain message where there is no X11 display or no XTest.
 class DesktopPlatform final : public Platform {
 public:
     struct Places {
@@ -116,7 +116,7 @@ private:
     qt::QtToastPanel toastPanel_;
     qt::QtWorkspace desktopWorkspace_;
     x11::X11Workspace workspace_;
-    standin::StandInTranslationService translation_;
+    EngineTranslationService translation_;
     PosixFileSystem files_;
     PosixChildProcesses processes_{loop_};
 };

@@ -5,7 +5,7 @@
 namespace tervala::qt {
 
 // The workspace: this program's own process, and addresses opened by the desktop's handler.
-// Which program is in front is not known here yet (a stand-in answers none).
+// Which program is in front is the window system's to say (X11Workspace wraps this one).
 class QtWorkspace final : public Workspace {
 public:
     std::optional<RunningApplication> frontmostApplication() const override { return std::nullopt; }
