@@ -1,24 +1,16 @@
 // The program's resident memory on the simulated desktop: after launch, and across presses.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
-#include <unistd.h>
 
 #include <cstddef>
-#include <fstream>
 
 #include "PressScene.h"
+#include "ResidentBytes.h"
 
 namespace {
 
 using tervala::bench::PressScene;
-
-double residentBytes() {
-    std::ifstream statm("/proc/self/statm");
-    std::size_t size = 0;
-    std::size_t resident = 0;
-    statm >> size >> resident;
-    return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE));
-}
+using tervala::bench::residentBytes;
 
 benchmark::Counter bytes(double value) {
     return benchmark::Counter(value, benchmark::Counter::kDefaults, benchmark::Counter::kIs1024);

@@ -4,21 +4,22 @@
 // hub snapshot has it.
 #include <benchmark/benchmark.h>
 #include <sched.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "bench/ResidentBytes.h"
 #include "mt/Engine.h"
 #include "mt/HubSnapshot.h"
 
 namespace {
+
+using tervala::bench::residentBytes;
 
 // Everyday Korean of 3 to 40 tokens: greetings, questions, numbers, dates, long compounds.
 const std::vector<std::string> lines = {
@@ -73,14 +74,6 @@ const std::vector<std::string> lines = {
     "그 책은 도서관에 없어서 온라인 서점에서 주문했는데 아직 도착하지 않았어요.",
     "만약 내일 비가 오면 소풍은 취소하고 대신 박물관에 가는 게 어때요?",
 };
-
-double residentBytes() {
-    std::ifstream statm("/proc/self/statm");
-    std::size_t size = 0;
-    std::size_t resident = 0;
-    statm >> size >> resident;
-    return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE));
-}
 
 void pinToOneCore() {
     cpu_set_t set;

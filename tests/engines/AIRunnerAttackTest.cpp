@@ -31,7 +31,7 @@ TEST_F(AIRunnerAttack, AnAnswerFileThatIsNoRegularFileIsIgnoredAndRemoved) {
         tool(AIProvider::codex,
              "while [ \"$1\" != -o ]; do shift; done\n" + make + "\necho 'From standard output'");
         EXPECT_EQ(run(AIProvider::codex), Outcome("From standard output"));
-        EXPECT_TRUE(leftInWorkFolder().empty());
+        EXPECT_TRUE(home.leftInWorkFolder().empty());
     }
     EXPECT_EQ(home.read("outside"), "Secret");
 }

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "support/TempFolder.h"
 
@@ -26,6 +27,17 @@ public:
         std::ofstream(file) << "#!/bin/sh\n" << body << "\n";
         std::filesystem::permissions(file, std::filesystem::perms::owner_all);
         return file;
+    }
+
+    // Where the runner keeps a run's files (the codex answer file).
+    std::string workFolder() const { return path + "/support/Ondara/ai"; }
+    std::vector<std::string> leftInWorkFolder() const {
+        std::vector<std::string> names;
+        std::error_code absent;
+        for (const auto& entry : std::filesystem::directory_iterator(workFolder(), absent)) {
+            names.push_back(entry.path().filename().string());
+        }
+        return names;
     }
 };
 

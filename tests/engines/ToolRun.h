@@ -41,16 +41,6 @@ struct ToolRun {
         }
     }
 
-    std::string workFolder() const { return home.path + "/support/Ondara/ai"; }
-    std::vector<std::string> leftInWorkFolder() const {
-        std::vector<std::string> names;
-        std::error_code absent;
-        for (const auto& entry : std::filesystem::directory_iterator(workFolder(), absent)) {
-            names.push_back(entry.path().filename().string());
-        }
-        return names;
-    }
-
     // The live processes of the last tool's session (its leader's id is the session's).
     std::vector<int> leftOfSession() const {
         int session = 0;

@@ -30,15 +30,6 @@ protected:
             return TranslateAction::describe(std::current_exception());
         }
     }
-    std::vector<std::string> leftInWorkFolder() const {
-        std::vector<std::string> names;
-        std::error_code absent;
-        for (const auto& entry : std::filesystem::directory_iterator(workFolder(), absent)) {
-            names.push_back(entry.path().filename().string());
-        }
-        return names;
-    }
-    std::string workFolder() const { return home.path + "/support/Ondara/ai"; }
     // A codex that does something with the answer file "-o" names before it answers.
     void codex(const std::string& withAnswerFile, const std::string& output) {
         home.script("codex",
@@ -64,7 +55,7 @@ TEST_F(ToolFaults, InvalidUtf8OnStandardOutputBecomesReplacementCharacters) {
 TEST_F(ToolFaults, InvalidUtf8InTheAnswerFileLeavesStandardOutput) {
     codex(R"(printf 'Bad\377' > "$file")", "Hello");
     EXPECT_EQ(outcome(AIProvider::codex), "Hello");
-    EXPECT_TRUE(leftInWorkFolder().empty());
+    EXPECT_TRUE(home.leftInWorkFolder().empty());
 }
 
 // A folder where the answer file should be cannot be read as text, even by root.

@@ -52,7 +52,7 @@ TEST_F(RunnerSoak, MisbehavingToolsLeaveNothingBehind) {
             // The limit, the terminate request's grace and the exit's grace at most.
             EXPECT_LT(std::chrono::steady_clock::now() - begin, 2s);
             EXPECT_TRUE(sessionEnds());
-            EXPECT_TRUE(leftInWorkFolder().empty());
+            EXPECT_TRUE(home.leftInWorkFolder().empty());
         }
     }
 }
