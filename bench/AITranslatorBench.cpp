@@ -91,7 +91,10 @@ std::optional<Clock::duration> runOnce(tervala::sim::SimEventLoop& loop,
 void RunnerOverheadRatio(benchmark::State& state) {
     BenchHome home;
     tervala::sim::SimEventLoop loop;
-    tervala::PosixChildProcesses processes(loop);
+    // Each run's group is ended as soon as its leader has exited, so that the finished groups do
+    // not pile up past what ChildGroups holds within one grace; the kill and the reap are timed.
+    tervala::PosixChildProcesses processes(loop, tervala::PosixChildProcesses::defaultKillGrace,
+                                           tervala::Duration::zero());
     tervala::PosixFileSystem files(home.path, home.path + "/support");
     tervala::AITranslator translator(processes, files);
     runOnce(loop, translator);  // fills the path cache and makes the work folder

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
+#include <string>
 
 #include "Tervala/app/AppDelegate.h"
 #include "Tervala/app/Program.h"
@@ -35,8 +37,8 @@ public:
     void reset(Route route) {
         notes->accessible = route == Route::accessibility;
         sim::SimElement& field = *notes->focused;
-        field.value = u"첫 줄\n안녕하세요";
-        field.selection = {9, 0};
+        field.value = lines + u"\n안녕하세요";
+        field.selection = {static_cast<std::int64_t>(field.value.size()), 0};
         field.undoHistory.clear();
         sim.simKeyboard.posted.clear();
         sim.simToastPanel.events.clear();
@@ -54,7 +56,10 @@ public:
     }
 
     // True when the last press really replaced the line before the caret by its English.
-    bool translated() const { return notes->focused->value == u"첫 줄\nHello"; }
+    bool translated() const { return notes->focused->value == lines + u"\nHello"; }
+
+    // What the field holds above the line that is translated.
+    std::u16string lines = u"첫 줄";
 
     sim::SimPlatform sim;
     sim::SimDesktopApp* notes = nullptr;

@@ -15,13 +15,14 @@ constexpr const char* secureTextField = "AXSecureTextField";
 constexpr std::array<std::string_view, 4> editableRoles = {"AXTextField", "AXTextArea",
                                                            "AXComboBox", "AXSearchField"};
 
+// Moves the value out, so that a field's text is copied only by the call that read it.
 template <class T>
-std::optional<T> valueOf(const AXResult<AXValue>& result) {
+std::optional<T> valueOf(AXResult<AXValue> result) {
     if (result.status != AXError::success || !result.value) {
         return std::nullopt;
     }
-    if (const T* value = std::get_if<T>(&*result.value)) {
-        return *value;
+    if (T* value = std::get_if<T>(&*result.value)) {
+        return std::move(*value);
     }
     return std::nullopt;
 }

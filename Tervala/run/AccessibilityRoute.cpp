@@ -1,6 +1,7 @@
 #include "Tervala/run/AccessibilityRoute.h"
 
 #include <chrono>
+#include <string_view>
 
 #include "Tervala/run/TextRules.h"
 #include "Tervala/support/Logger.h"
@@ -22,6 +23,17 @@ constexpr auto directWriteSettle = 150ms;
 constexpr const char* selectedTextRange = "AXSelectedTextRange";
 constexpr const char* selectedText = "AXSelectedText";
 
+// True when text is before with range replaced, compared in place rather than built.
+bool isReplaced(std::u16string_view text, std::u16string_view before, TextRange range,
+                std::u16string_view replacement) {
+    const auto at = static_cast<std::size_t>(range.location);
+    const std::size_t tail = before.size() - at - static_cast<std::size_t>(range.length);
+    return text.size() == at + replacement.size() + tail &&
+           text.substr(0, at) == before.substr(0, at) &&
+           text.substr(at, replacement.size()) == replacement &&
+           text.substr(at + replacement.size()) == before.substr(before.size() - tail);
+}
+
 }  // namespace
 
 Task<RouteOutcome> AccessibilityRoute::runWithAccessibility(Press& press, int pid) {
@@ -29,24 +41,25 @@ Task<RouteOutcome> AccessibilityRoute::runWithAccessibility(Press& press, int pi
     press.route = "ax";
     co_await toolbox_.c.keyboard.commitComposition();
 
-    std::optional<FocusedText> field = co_await readField(pid);
-    if (!field) {
+    std::optional<Field> found = co_await readField(pid);
+    if (!found) {
         co_return RouteOutcome::useKeyboard();
     }
-    if (field->isSecure()) {
+    const FocusedText& field = found->element;
+    if (field.isSecure()) {
         co_return RouteOutcome::message(RouteOutcome::passwordField);
     }
-    const std::optional<Reading> reading = read(*field);
+    const std::optional<Reading> reading = read(*found);
     if (!reading) {
-        appLog().log("AX not usable: role=%{public}s", field->role().value_or("nil"));
+        appLog().log("AX not usable: role=%{public}s", field.role().value_or("nil"));
         co_return RouteOutcome::useKeyboard();
     }
     const std::u16string& oldText = reading->text;
     const TextRange range = TextRules::targetRange(oldText, reading->selection);
     const std::u16string segment = TextRules::segment(oldText, range);
-    press.hint = field->screenRect({range.end(), 0});
+    press.hint = field.screenRect({range.end(), 0});
     if (!press.hint) {
-        press.hint = field->screenRect(range);
+        press.hint = field.screenRect(range);
     }
     if (!TextRules::containsHangul(segment)) {
         co_return RouteOutcome::message(RouteOutcome::noHangul);
@@ -55,21 +68,21 @@ Task<RouteOutcome> AccessibilityRoute::runWithAccessibility(Press& press, int pi
     const std::string translation = co_await toolbox_.translate(press, utf8(segment));
     co_await toolbox_.waitForModifierRelease();
 
-    const std::optional<std::u16string> now = field->value();
-    if (!now || !TextRules::holds(*now, range, segment) || !isStillTheField(press, *field, pid)) {
+    const std::optional<std::u16string> now = field.value();
+    if (!now || !TextRules::holds(*now, range, segment) || !isStillTheField(press, field, pid)) {
         co_return RouteOutcome::message(RouteOutcome::fieldChanged);
     }
-    const bool selected = co_await select(*field, range);
+    const bool selected = co_await select(field, range);
     if (!selected) {
         appLog().log("AX selection did not stick → keyboard route");
         co_return RouteOutcome::useKeyboard();
     }
     // The selection may have taken a while; the user may have moved on meanwhile.
-    if (!isStillTheField(press, *field, pid)) {
+    if (!isStillTheField(press, field, pid)) {
         co_return RouteOutcome::message(RouteOutcome::fieldChanged);
     }
     if (toolbox_.writesDirectly() &&
-        co_await writeDirectly(press, *field, oldText, range, translation)) {
+        co_await writeDirectly(press, field, oldText, range, translation)) {
         co_return RouteOutcome::done();
     }
     press.route = "ax-select+paste";
@@ -77,25 +90,33 @@ Task<RouteOutcome> AccessibilityRoute::runWithAccessibility(Press& press, int pi
     co_return RouteOutcome::done();
 }
 
-Task<std::optional<FocusedText>> AccessibilityRoute::readField(int pid) {
+std::optional<AccessibilityRoute::Field> AccessibilityRoute::fieldOf(
+    std::optional<FocusedText> element) {
+    if (!element) {
+        return std::nullopt;
+    }
+    std::optional<std::u16string> value = element->value();
+    return Field{std::move(*element), std::move(value)};
+}
+
+Task<std::optional<AccessibilityRoute::Field>> AccessibilityRoute::readField(int pid) {
     FocusedText::Source& source = toolbox_.c.focusedText;
-    std::optional<FocusedText> field = source.current(pid);
-    const bool readable = field && field->value() && field->selectedRange();
+    std::optional<Field> field = fieldOf(source.current(pid));
+    const bool readable = field && field->value && field->element.selectedRange();
     // Applications such as Chromium build their tree only once asked; one attempt per process.
     if (!readable && source.enableAccessibilityTree(pid)) {
         co_await sleepFor(treeRetryDelay);
-        field = source.current(pid);
+        field = fieldOf(source.current(pid));
     }
     co_return field;
 }
 
-std::optional<AccessibilityRoute::Reading> AccessibilityRoute::read(
-    const FocusedText& field) const {
-    std::optional<std::u16string> value = field.value();
-    const std::optional<TextRange> selection = field.selectedRange();
+std::optional<AccessibilityRoute::Reading> AccessibilityRoute::read(Field& field) const {
+    const std::optional<TextRange> selection = field.element.selectedRange();
+    std::optional<std::u16string>& value = field.value;
     // A selection past the end, the platform's "not found" location among them, is unusable.
     if (!value || !selection || static_cast<std::int64_t>(value->size()) < selection->location ||
-        !isSettable(field, selectedTextRange)) {
+        !isSettable(field.element, selectedTextRange)) {
         return std::nullopt;
     }
     return Reading{std::move(*value), *selection};
@@ -139,9 +160,6 @@ Task<bool> AccessibilityRoute::writeDirectly(Press& press, const FocusedText& fi
             AXError::success) {
         co_return false;
     }
-    std::u16string expected = oldText;
-    expected.replace(static_cast<std::size_t>(range.location),
-                     static_cast<std::size_t>(range.length), english);
     // An application may accept the write and change nothing; a paste still works there. One
     // that applies it late must not get the paste as well, so it is given a moment first.
     std::optional<std::u16string> written = field.value();
@@ -153,7 +171,7 @@ Task<bool> AccessibilityRoute::writeDirectly(Press& press, const FocusedText& fi
         co_return false;
     }
     press.route = "ax-write";
-    if (written != expected) {
+    if (!written || !isReplaced(*written, oldText, range, english)) {
         appLog().log("AX write result differs from expected");
     }
     co_return true;

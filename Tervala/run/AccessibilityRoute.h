@@ -19,14 +19,20 @@ public:
     Task<RouteOutcome> runWithAccessibility(Press& press, int pid);
 
 private:
+    // The focused field with its text as read once.
+    struct Field {
+        FocusedText element;
+        std::optional<std::u16string> value;
+    };
+    static std::optional<Field> fieldOf(std::optional<FocusedText> element);
     // The field read afresh after one switch of the application's tree, when that is possible.
-    Task<std::optional<FocusedText>> readField(int pid);
+    Task<std::optional<Field>> readField(int pid);
     struct Reading {
         std::u16string text;
         TextRange selection;
     };
     // The field's text and selection, when the route can work on them.
-    std::optional<Reading> read(const FocusedText& field) const;
+    std::optional<Reading> read(Field& field) const;
     bool isSettable(const FocusedText& field, std::string_view attribute) const;
     // True while the press's application is in front with the field that was read still focused.
     bool isStillTheField(const Press& press, const FocusedText& field, int pid) const;

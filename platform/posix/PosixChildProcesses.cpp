@@ -32,8 +32,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-Clock::time_point deadlineAfter(Duration limit) {
-    const Clock::time_point now = Clock::now();
+Clock::time_point deadlineAfter(Duration limit, Clock::time_point now = Clock::now()) {
     return limit >= Clock::time_point::max() - now ? Clock::time_point::max() : now + limit;
 }
 
@@ -72,6 +71,8 @@ struct Hub {
     const int wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     bool stopped = false;      // the supervisor has gone; no wait can be met any more
     bool wakePending = false;  // written to wakeFd and not yet read back
+    // When the supervisor's poll gives up by itself; a later deadline needs no wake.
+    Clock::time_point pollsUntil = Clock::time_point::max();
 };
 
 // What one child's handle shares with the supervisor, under the hub's mutex.
@@ -193,9 +194,10 @@ public:
     enum Slot { outputSlot, errorSlot, inputSlot, exitSlot, slotCount };
 
     WatchedChild(std::shared_ptr<ChildState> state, ChildEnds ends, std::string input,
-                 std::size_t outputLimit, Duration exitGrace)
+                 std::size_t written, std::size_t outputLimit, Duration exitGrace)
         : state_(std::move(state)),
           input_(std::move(input)),
+          written_(written),
           outputLimit_(outputLimit),
           exitGrace_(exitGrace) {
         ends_[outputSlot] = {ends.output, POLLIN, 0};
@@ -209,7 +211,7 @@ public:
 
     std::array<pollfd, slotCount>& ends() { return ends_; }
 
-    void serveReadyEnds(std::vector<char>& buffer) {
+    void serveReadyEnds(Clock::time_point now, std::vector<char>& buffer) {
         if (isReady(outputSlot)) {
             drain(outputSlot, state_->output, buffer);
         }
@@ -222,7 +224,7 @@ public:
         if (isReady(exitSlot)) {
             noteExit(*state_);
             close(exitSlot);
-            state_->endGroupAt = deadlineAfter(exitGrace_);
+            state_->endGroupAt = deadlineAfter(exitGrace_, now);
         }
     }
 
@@ -349,7 +351,7 @@ private:
     std::shared_ptr<ChildState> state_;
     std::array<pollfd, slotCount> ends_;
     std::string input_;
-    std::size_t written_ = 0;
+    std::size_t written_;
     std::size_t outputLimit_;
     Duration exitGrace_;
 };
@@ -424,7 +426,7 @@ private:
             const Clock::time_point now = Clock::now();
             std::optional<Clock::time_point> next;
             for (const auto& child : children_) {
-                child->serveReadyEnds(buffer_);
+                child->serveReadyEnds(now, buffer_);
                 child->endGroupWhenDue(now);
                 child->settleWaiters(now, completions_);
                 if (auto deadline = child->nextDeadline()) {
@@ -432,6 +434,7 @@ private:
                 }
             }
             std::erase_if(children_, [](const auto& child) { return child->isDone(); });
+            hub_->pollsUntil = next.value_or(Clock::time_point::max());
             waitForAnyEnd(lock, millisecondsUntil(next));
         }
         for (const auto& child : children_) {
@@ -551,8 +554,12 @@ private:
         if (state_->waiters.empty()) {
             hub.loop.beginBackgroundWork();
         }
-        state_->waiters.push_back({deadlineAfter(limit), ready, std::move(done)});
-        hub.wake();
+        const Clock::time_point deadline = deadlineAfter(limit);
+        state_->waiters.push_back({deadline, ready, std::move(done)});
+        // Whatever meets the wait happens on the supervisor's turn, which settles the waiters.
+        if (deadline < hub.pollsUntil) {
+            hub.wake();
+        }
     }
 
     std::shared_ptr<ChildState> state_;
@@ -567,6 +574,14 @@ private:
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     throw ChildProcessStartError(reason);
+}
+
+// As much of the input as the pipe takes, written before the child starts: this end still holds
+// the reader, so the write cannot raise SIGPIPE, and a short input needs no turn of the supervisor.
+std::size_t prefill(Pipe& input, const std::string& text) {
+    ::fcntl(input.write(), F_SETFL, O_NONBLOCK);
+    const ssize_t count = ::write(input.write(), text.data(), text.size());
+    return count > 0 ? static_cast<std::size_t>(count) : 0;
 }
 
 // The "name=value" entries, each ended by a NUL, in one block.
@@ -644,6 +659,7 @@ std::unique_ptr<ChildProcess> PosixChildProcesses::start(const ChildProcessComma
     std::vector<char*> envp = entryPointers(environment);
 
     pid_t pid = 0;
+    const std::size_t written = command.standardInput ? prefill(input, *command.standardInput) : 0;
     const StoppingSignalsHeld held;
     const int failure = posix_spawn(&pid, command.executable.c_str(), &setup.actions,
                                     &setup.attributes, argv.data(), envp.data());
@@ -671,12 +687,11 @@ std::unique_ptr<ChildProcess> PosixChildProcesses::start(const ChildProcessComma
         ends.error = error.takeRead();
         ::fcntl(ends.error, F_SETFL, O_NONBLOCK);
     }
-    if (command.standardInput) {
+    if (command.standardInput && written < command.standardInput->size()) {
         ends.input = input.takeWrite();
-        ::fcntl(ends.input, F_SETFL, O_NONBLOCK);
     }
     watcher.watch(std::make_unique<WatchedChild>(state, ends, command.standardInput.value_or(""),
-                                                 command.outputLimit, exitGrace_));
+                                                 written, command.outputLimit, exitGrace_));
     return std::make_unique<PosixChildProcess>(state, killGrace_);
 }
 

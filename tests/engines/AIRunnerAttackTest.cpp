@@ -12,6 +12,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "Tervala/engines/ChildProcessRun.h"
 #include "engines/ToolRun.h"
 #include "posix/ForkedBody.h"
 
@@ -123,6 +124,32 @@ bool hasEnded(int pid) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     std::string fields;
     return !std::getline(stat, fields) || fields.substr(fields.rfind(')') + 2, 1) == "Z";
+}
+
+// An input larger than a pipe holds reaches the tool whole, and a tool that leaves it unread
+// still gives its answer, the program unharmed by the broken pipe.
+TEST(AIRunnerInput, ALargeInputReachesTheToolWholeOrIsLeftUnread) {
+    const std::string input(std::size_t{1} << 20, 'k');
+    const struct {
+        const char* name;
+        const char* body;
+        std::string answer;
+    } cases[] = {{"ReadsItAll", "wc -c", std::to_string(input.size()) + "\n"},
+                 {"ExitsAtOnce", "echo Hello", "Hello\n"}};
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        ToolHome home;
+        sim::SimEventLoop loop;
+        PosixChildProcesses processes(loop);
+        ChildProcessCommand command;
+        command.executable = home.script("tool", row.body);
+        command.standardInput = input;
+        const auto child = processes.start(command);
+        const auto ran = runTask(loop, ChildProcessRun::finish(*child, 10s));
+        ASSERT_TRUE(ran.has_value());
+        EXPECT_EQ(ran->exitStatus, 0);
+        EXPECT_EQ(ran->standardOutput.bytes, row.answer);
+    }
 }
 
 // The program is stopped by a signal while a tool runs: the tool does not outlive it, and the

@@ -131,8 +131,8 @@ TEST_P(ChangingField, IsLeftAloneOrHasExactlyTheSegmentReplaced) {
     EXPECT_EQ(clipboardWithoutMarkers(), userClipboard());
 }
 
-// The route reads the value three times (to find the field, to take it, to check it after the
-// translation) and the selection four (to find, to take, before and after setting it).
+// The route reads the value twice (to find and take the field, to check it after the
+// translation) and the selection four times (to find, to take, before and after setting it).
 const std::vector<std::string> changed = {RouteOutcome::fieldChanged};
 const std::vector<std::string> unreadable = {"이 칸의 글을 읽지 못했습니다"};
 
@@ -140,10 +140,10 @@ INSTANTIATE_TEST_SUITE_P(
     , ChangingField,
     ::testing::Values(
         // After the segment: it is still there, and only it is replaced.
-        ChangeCase{"GrowsAtTheCheck", "AXValue", 3, grow, u"첫 줄\nHello요", {}},
-        ChangeCase{"ShrinksAtTheCheck", "AXValue", 3, shrink, u"첫 줄\n안녕하세", changed},
-        ChangeCase{"ShiftsAtTheCheck", "AXValue", 3, shift, u"아첫 줄\n안녕하세요", changed},
-        ChangeCase{"EmptiesAtTheCheck", "AXValue", 3, clear, u"", changed},
+        ChangeCase{"GrowsAtTheCheck", "AXValue", 2, grow, u"첫 줄\nHello요", {}},
+        ChangeCase{"ShrinksAtTheCheck", "AXValue", 2, shrink, u"첫 줄\n안녕하세", changed},
+        ChangeCase{"ShiftsAtTheCheck", "AXValue", 2, shift, u"아첫 줄\n안녕하세요", changed},
+        ChangeCase{"EmptiesAtTheCheck", "AXValue", 2, clear, u"", changed},
         // Between the selection and the paste: a selection that no longer reads as the segment
         // hands the field to the keyboard route, which copies what is selected now.
         ChangeCase{"GrowsBeforeThePaste", "AXSelectedTextRange", 4, grow, u"첫 줄\nHello요", {}},

@@ -163,9 +163,9 @@ INSTANTIATE_TEST_SUITE_P(, HungApplication,
                          ::testing::Values(
                              // The focus, the tree switch, the keyboard route's focus.
                              HangCase{"FromTheStart", false, 2415},
-                             // Its subrole, value, the tree switch, value and selection again, the
-                             // keyboard route's focus.
-                             HangCase{"OnceItNamedItsFocus", true, 3915}),
+                             // Its subrole, value, the tree switch, its selection, the keyboard
+                             // route's focus.
+                             HangCase{"OnceItNamedItsFocus", true, 3415}),
                          CaseName());
 
 INSTANTIATE_TEST_SUITE_P(, RouteFaults,
