@@ -1,13 +1,12 @@
 #include "platform/packs/HttpClient.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstdlib>
 #include <memory>
 
+#include "platform/packs/CurlLibrary.h"
 #include "platform/packs/PackDownloadError.h"
 
 namespace tervala {
@@ -81,12 +80,6 @@ int onProgress(void* context, curl_off_t, curl_off_t received, curl_off_t, curl_
     return transfer.stalled || transfer.options->stop.stop_requested() ? 1 : 0;
 }
 
-// libcurl's one-time set-up, made before the first handle.
-void initialiseOnce() {
-    static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    (void)initialised;
-}
-
 // The certificate bundle the user points at, as the curl tool and OpenSSL read it.
 const char* certificateBundle() {
     for (const char* variable : {"CURL_CA_BUNDLE", "SSL_CERT_FILE"}) {
@@ -99,8 +92,8 @@ const char* certificateBundle() {
     return nullptr;
 }
 
-void throwFor(CURLcode code, long status, const Transfer& transfer, const std::string& url,
-              const char* detail) {
+void throwFor(const CurlLibrary& libcurl, CURLcode code, long status, const Transfer& transfer,
+              const std::string& url, const char* detail) {
     const auto stallTimeout = transfer.options->stallTimeout;
     const std::string where = " (" + url + ")";
     switch (code) {
@@ -123,7 +116,7 @@ void throwFor(CURLcode code, long status, const Transfer& transfer, const std::s
                 throw PackDownloadError(Kind::cancelled, "the download was cancelled");
             }
             throw PackDownloadError(
-                Kind::network, std::string(*detail ? detail : curl_easy_strerror(code)) + where);
+                Kind::network, std::string(*detail ? detail : libcurl.easyStrerror(code)) + where);
     }
 }
 
@@ -134,9 +127,7 @@ std::string HttpClient::Response::header(const std::string& name) const {
     return found == headers.end() ? std::string() : found->second;
 }
 
-HttpClient::HttpClient(Options options) : options_(std::move(options)) {
-    initialiseOnce();
-}
+HttpClient::HttpClient(Options options) : options_(std::move(options)) {}
 
 HttpClient::Response HttpClient::head(const std::string& url) const {
     return get(url, 0, nullptr);
@@ -144,8 +135,12 @@ HttpClient::Response HttpClient::head(const std::string& url) const {
 
 HttpClient::Response HttpClient::get(const std::string& url, std::uint64_t offset,
                                      const BodySink& sink) const {
-    const std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> handle(curl_easy_init(),
-                                                                     &curl_easy_cleanup);
+    const CurlLibrary* library = CurlLibrary::get();
+    if (!library) {
+        throw PackDownloadError(Kind::network, "cannot start a transfer: libcurl is not installed");
+    }
+    const CurlLibrary& libcurl = *library;
+    const std::unique_ptr<CURL, void (*)(CURL*)> handle(libcurl.easyInit(), libcurl.easyCleanup);
     if (!handle) {
         throw PackDownloadError(Kind::network, "cannot start a transfer");
     }
@@ -153,40 +148,40 @@ HttpClient::Response HttpClient::get(const std::string& url, std::uint64_t offse
     Transfer transfer{.sink = sink ? &sink : nullptr, .options = &options_};
     char detail[CURL_ERROR_SIZE] = "";
     const std::string range = std::to_string(offset) + "-";
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, detail);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, "tervala");
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT,
-                     static_cast<long>(options_.stallTimeout.count()));
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, onHeader);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+    libcurl.easySetopt(curl, CURLOPT_URL, url.c_str());
+    libcurl.easySetopt(curl, CURLOPT_ERRORBUFFER, detail);
+    libcurl.easySetopt(curl, CURLOPT_NOSIGNAL, 1L);
+    libcurl.easySetopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    libcurl.easySetopt(curl, CURLOPT_MAXREDIRS, 10L);
+    libcurl.easySetopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    libcurl.easySetopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    libcurl.easySetopt(curl, CURLOPT_FAILONERROR, 1L);
+    libcurl.easySetopt(curl, CURLOPT_USERAGENT, "tervala");
+    libcurl.easySetopt(curl, CURLOPT_CONNECTTIMEOUT,
+                       static_cast<long>(options_.stallTimeout.count()));
+    libcurl.easySetopt(curl, CURLOPT_HEADERFUNCTION, onHeader);
+    libcurl.easySetopt(curl, CURLOPT_HEADERDATA, &transfer);
+    libcurl.easySetopt(curl, CURLOPT_WRITEFUNCTION, onBody);
+    libcurl.easySetopt(curl, CURLOPT_WRITEDATA, &transfer);
+    libcurl.easySetopt(curl, CURLOPT_NOPROGRESS, 0L);
+    libcurl.easySetopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
+    libcurl.easySetopt(curl, CURLOPT_XFERINFODATA, &transfer);
     if (const char* bundle = certificateBundle()) {
-        curl_easy_setopt(curl, CURLOPT_CAINFO, bundle);
+        libcurl.easySetopt(curl, CURLOPT_CAINFO, bundle);
     }
     if (!sink) {
-        curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+        libcurl.easySetopt(curl, CURLOPT_NOBODY, 1L);
     } else if (offset > 0) {
-        curl_easy_setopt(curl, CURLOPT_RANGE, range.c_str());
+        libcurl.easySetopt(curl, CURLOPT_RANGE, range.c_str());
     }
-    const CURLcode code = curl_easy_perform(curl);
+    const CURLcode code = libcurl.easyPerform(curl);
     if (code != CURLE_OK && !(code == CURLE_WRITE_ERROR && transfer.sinkStopped)) {
         long status = 0;
-        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-        throwFor(code, status, transfer, url, detail);
+        libcurl.easyGetinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+        throwFor(libcurl, code, status, transfer, url, detail);
     }
     curl_off_t length = -1;
-    if (curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
+    if (libcurl.easyGetinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
         length >= 0) {
         transfer.response.contentLength = static_cast<std::uint64_t>(length);
     }

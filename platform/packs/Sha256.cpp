@@ -1,45 +1,56 @@
 #include "platform/packs/Sha256.h"
 
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <array>
 #include <fstream>
 #include <stdexcept>
 
-namespace tervala {
+#include "platform/packs/CryptoLibrary.h"
 
-struct Sha256::Context {
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> digest{EVP_MD_CTX_new(),
-                                                                   &EVP_MD_CTX_free};
-};
+namespace tervala {
 
 namespace {
 
-void start(EVP_MD_CTX* digest) {
-    if (!digest || EVP_DigestInit_ex(digest, EVP_sha256(), nullptr) != 1) {
-        throw std::runtime_error("SHA-256 is not available");
+const CryptoLibrary& crypto() {
+    const CryptoLibrary* library = CryptoLibrary::get();
+    if (!library) {
+        throw std::runtime_error("SHA-256 is not available: libcrypto is not installed");
     }
+    return *library;
 }
 
 }  // namespace
 
-Sha256::Sha256() : context_(std::make_unique<Context>()) {
-    start(context_->digest.get());
+struct Sha256::Context {
+    explicit Context(const CryptoLibrary& library)
+        : crypto(library), digest(library.mdContextNew(), library.mdContextFree) {}
+
+    const CryptoLibrary& crypto;
+    std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> digest;
+
+    void start() {
+        if (!digest || crypto.digestInit(digest.get(), crypto.sha256(), nullptr) != 1) {
+            throw std::runtime_error("SHA-256 is not available");
+        }
+    }
+};
+
+Sha256::Sha256() : context_(std::make_unique<Context>(crypto())) {
+    context_->start();
 }
 Sha256::Sha256(Sha256&&) noexcept = default;
 Sha256& Sha256::operator=(Sha256&&) noexcept = default;
 Sha256::~Sha256() = default;
 
 void Sha256::update(std::string_view bytes) {
-    EVP_DigestUpdate(context_->digest.get(), bytes.data(), bytes.size());
+    context_->crypto.digestUpdate(context_->digest.get(), bytes.data(), bytes.size());
 }
 
 std::string Sha256::hexDigest() {
     std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
     unsigned int length = 0;
-    EVP_DigestFinal_ex(context_->digest.get(), digest.data(), &length);
-    start(context_->digest.get());
+    context_->crypto.digestFinal(context_->digest.get(), digest.data(), &length);
+    context_->start();
     static constexpr char digits[] = "0123456789abcdef";
     std::string hex;
     for (unsigned int i = 0; i < length; ++i) {
