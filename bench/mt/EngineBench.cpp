@@ -86,6 +86,8 @@ void translateEachLine(benchmark::State& state, const std::filesystem::path& fol
                     .count());
         }
     }
+    // The report's reader gives the peer of the race the same folder.
+    state.SetLabel(folder.string());
     state.counters["median_ms"] = percentile(latencies, 0.5);
     state.counters["p95_ms"] = percentile(latencies, 0.95);
     state.counters["rss"] =
