@@ -33,13 +33,15 @@ def run_benchmarks(executables: list[Path]) -> tuple[dict, dict]:
         environment["TERVALA_MT_MODEL_DIR"] = folder
     for executable in executables:
         print(f"perf: {executable.name}", file=sys.stderr, flush=True)
-        command = [str(executable), "--benchmark_format=json"]
+        # The report goes to a file of its own: the desktop's daemons may write to stdout.
+        report_file = executable.parent / f"{executable.name}.json"
+        command = [str(executable), f"--benchmark_out={report_file}", "--benchmark_out_format=json"]
         if executable.name in ON_DESKTOP:
             command.insert(0, "tests/desktop/harness.sh")
         run = subprocess.run(command, capture_output=True, text=True, env=environment)
         if run.returncode != 0:
             sys.exit(f"perf: {executable.name} failed\n{run.stderr}")
-        report = json.loads(run.stdout)
+        report = json.loads(report_file.read_text())
         context = report["context"]
         for entry in report["benchmarks"]:
             entry["executable"] = executable.name
