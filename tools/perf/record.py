@@ -33,15 +33,17 @@ def run_benchmarks(executables: list[Path]) -> tuple[dict, dict]:
         environment["TERVALA_MT_MODEL_DIR"] = folder
     for executable in executables:
         print(f"perf: {executable.name}", file=sys.stderr, flush=True)
-        # The report goes to a file of its own: the desktop's daemons may write to stdout.
+        command = [str(executable), "--benchmark_format=json"]
         report_file = executable.parent / f"{executable.name}.json"
-        command = [str(executable), f"--benchmark_out={report_file}", "--benchmark_out_format=json"]
         if executable.name in ON_DESKTOP:
-            command.insert(0, "tests/desktop/harness.sh")
+            # The desktop's daemons share the benchmark's stdout: its report goes to a file.
+            command = ["tests/desktop/harness.sh", str(executable),
+                       f"--benchmark_out={report_file}", "--benchmark_out_format=json"]
         run = subprocess.run(command, capture_output=True, text=True, env=environment)
         if run.returncode != 0:
             sys.exit(f"perf: {executable.name} failed\n{run.stderr}")
-        report = json.loads(report_file.read_text())
+        report = json.loads(report_file.read_text() if executable.name in ON_DESKTOP
+                            else run.stdout)
         context = report["context"]
         for entry in report["benchmarks"]:
             entry["executable"] = executable.name
