@@ -137,8 +137,11 @@ def figures(r: dict) -> list[tuple[str, str, str, str, bool | None]]:
     launch = r["BM_ResidentAfterLaunch/iterations:1"]
     presses = r["BM_HeapAcrossPresses/iterations:1"]
     desktop = r["BM_LaunchToVisibleStatusItem/iterations:5/manual_time"]
-    runner = next(entry for name, entry in r.items()
-                  if name.startswith("RunnerOverheadRatio/") and name.endswith("_median"))["ratio"]
+    runner = next((entry["ratio"] for name, entry in r.items()
+                   if name.startswith("RunnerOverheadRatio/") and name.endswith("_median")), None)
+    # A run that errs is reported without aggregates: the record says why instead.
+    runner_error = next((entry.get("error_message", "") for name, entry in r.items()
+                         if name.startswith("RunnerOverheadRatio/")), "")
 
     rows = [
         ("TextRulesBench", "`targetRange` time, 10 MB text / 10 KB text",
@@ -189,8 +192,9 @@ def figures(r: dict) -> list[tuple[str, str, str, str, bool | None]]:
         rows.append(("TranslateActionBench", f"one press, {route.lower()} route (CPU)",
                      f"{press:.1f} µs", "< 200 µs", press < 200))
     rows += [
-        ("AITranslatorBench", "runner run / direct `posix_spawn` and read", f"{runner:.3f}",
-         "≤ 1.10", runner <= 1.10),
+        ("AITranslatorBench", "runner run / direct `posix_spawn` and read",
+         f"{runner:.3f}" if runner is not None else f"not measured: {runner_error}",
+         "≤ 1.10", runner is not None and runner <= 1.10),
         ("ProgramMemoryBench", "RSS added by the program's construction and launch",
          f"{launch['programRss'] / MIB:.2f} MiB", "≤ 8 MiB", launch["programRss"] <= 8 * MIB),
         ("ProgramMemoryBench", "process RSS after launch, benchmark harness and sim included",
