@@ -19,24 +19,108 @@ UNIT_NS = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}
 ON_DESKTOP = {"DesktopLaunchBench"}
 
 
-def run_benchmarks(build: Path, sources: list[Path]) -> tuple[dict, dict]:
+# The race's peer runs in a venv of its own; the converter needs transformers and torch.
+PEER_PACKAGES = ["ctranslate2", "sentencepiece", "transformers", "torch"]
+RACE_LINES = Path("bench/mt/lines.ko.txt")
+
+
+def run_benchmarks(executables: list[Path]) -> tuple[dict, dict]:
     """Every benchmark entry by name, each executable run once with JSON output, and the
     context the benchmark library reports."""
     results, context = {}, {}
-    for source in sources:
-        print(f"perf: {source.stem}", file=sys.stderr, flush=True)
-        command = [str(build / source.stem), "--benchmark_format=json"]
-        if source.stem in ON_DESKTOP:
-            command.insert(0, "tests/desktop/harness.sh")
-        run = subprocess.run(command, capture_output=True, text=True)
+    environment = dict(os.environ)
+    if "TERVALA_MT_MODEL_DIR" not in environment and (folder := installed_pack(executables)):
+        environment["TERVALA_MT_MODEL_DIR"] = folder
+    for executable in executables:
+        print(f"perf: {executable.name}", file=sys.stderr, flush=True)
+        command = [str(executable), "--benchmark_format=json"]
+        report_file = executable.parent / f"{executable.name}.json"
+        if executable.name in ON_DESKTOP:
+            # The desktop's daemons share the benchmark's stdout: its report goes to a file.
+            command = ["tests/desktop/harness.sh", str(executable),
+                       f"--benchmark_out={report_file}", "--benchmark_out_format=json"]
+        run = subprocess.run(command, capture_output=True, text=True, env=environment)
         if run.returncode != 0:
-            sys.exit(f"perf: {source.stem} failed\n{run.stderr}")
-        report = json.loads(run.stdout)
+            sys.exit(f"perf: {executable.name} failed\n{run.stderr}")
+        report = json.loads(report_file.read_text() if executable.name in ON_DESKTOP
+                            else run.stdout)
         context = report["context"]
         for entry in report["benchmarks"]:
-            entry["executable"] = source.stem
+            entry["executable"] = executable.name
             results[entry["name"]] = entry
     return results, context
+
+
+def installed_pack(executables: list[Path]) -> str | None:
+    """The folder of the language pack the program would translate with, if one is there."""
+    program = next((e.parent / "tervala" for e in executables if e.parent.name != "mt"), None)
+    if program is None or not program.exists():
+        return None
+    status = subprocess.run([str(program), "pack", "status"], capture_output=True, text=True)
+    if "\nInstalled: yes" not in "\n" + status.stdout:
+        return None
+    return re.search(r"^Folder: (.*)$", status.stdout, re.M)[1]
+
+
+def peer_python(build: Path) -> Path | str:
+    """The venv's interpreter with the peer installed, or why it could not be had."""
+    venv = build / "ct2-venv"
+    python = venv / "bin" / "python"
+    try:
+        if not python.exists():
+            subprocess.run([sys.executable, "-m", "venv", str(venv)], check=True)
+        subprocess.run([str(python), "-m", "pip", "install", "--quiet", *PEER_PACKAGES],
+                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    except subprocess.CalledProcessError as error:
+        return f"CTranslate2 could not be installed from PyPI: {(error.stderr or '').strip()[-300:]}"
+    return python
+
+
+def race(build: Path, results: dict) -> tuple[dict, str | None]:
+    """CTranslate2's report for each model the engine benchmark translated, by model name, and
+    why there is none when the peer could not be had."""
+    folders = {name.split("/")[1]: entry["label"] for name, entry in results.items()
+               if name.startswith("BM_Translate/")}
+    python = peer_python(build)
+    if isinstance(python, str):
+        return {}, python
+    reports = {}
+    for model, folder in folders.items():
+        print(f"perf: CTranslate2 on {model}", file=sys.stderr, flush=True)
+        run = subprocess.run([str(python), "tools/perf/ct2_peer.py", folder,
+                              str(build / "ct2" / model), str(RACE_LINES)],
+                             capture_output=True, text=True)
+        if run.returncode != 0:
+            return reports, f"CTranslate2 failed on {model}: {run.stderr.strip()[-300:]}"
+        reports[model] = json.loads(run.stdout)
+    return reports, None
+
+
+def engine_figures(r: dict, peers: dict) -> list[tuple[str, str, str, str, bool | None]]:
+    """The engine's per-line latencies and memory, and the race's ratios where the peer ran."""
+    rows = []
+    for name, entry in r.items():
+        if not name.startswith("BM_Translate/"):
+            continue
+        _, model, precision, search = name.split("/")[:4]
+        ours = (f"{entry['median_ms']:.2f} / {entry['p95_ms']:.2f} ms, "
+                f"{entry['rss'] / MIB:.1f} MiB")
+        rows.append(("EngineBench", f"{model}, {precision}, {search}: median / p95 per line, RSS",
+                     ours, "not judged (the race below is)", None))
+        peer = peers.get(model, {}).get("runs", {}).get(f"{precision}/{search}")
+        if peer is None:
+            continue
+        time_ratio = entry["median_ms"] / peer["median_ms"]
+        rows.append(("EngineBench race", f"{model}, {precision}, {search}: median per line, "
+                     f"Tervala / CTranslate2 ({entry['median_ms']:.2f} / "
+                     f"{peer['median_ms']:.2f} ms; p95 {peer['p95_ms']:.2f} ms)",
+                     f"{time_ratio:.2f}", "≤ 1.0 (first bar 1.5)", time_ratio <= 1.0))
+        memory_ratio = entry["rss"] / peer["rss"]
+        rows.append(("EngineBench race", f"{model}, {precision}, {search}: RSS after warm-up, "
+                     f"Tervala / CTranslate2 ({entry['rss'] / MIB:.1f} / "
+                     f"{peer['rss'] / MIB:.1f} MiB)", f"{memory_ratio:.2f}", "≤ 1.0",
+                     memory_ratio <= 1.0))
+    return rows
 
 
 def cpu_ns(entry: dict) -> float:
@@ -53,8 +137,11 @@ def figures(r: dict) -> list[tuple[str, str, str, str, bool | None]]:
     launch = r["BM_ResidentAfterLaunch/iterations:1"]
     presses = r["BM_HeapAcrossPresses/iterations:1"]
     desktop = r["BM_LaunchToVisibleStatusItem/iterations:5/manual_time"]
-    runner = next(entry for name, entry in r.items()
-                  if name.startswith("RunnerOverheadRatio/") and name.endswith("_median"))["ratio"]
+    runner = next((entry["ratio"] for name, entry in r.items()
+                   if name.startswith("RunnerOverheadRatio/") and name.endswith("_median")), None)
+    # A run that errs is reported without aggregates: the record says why instead.
+    runner_error = next((entry.get("error_message", "") for name, entry in r.items()
+                         if name.startswith("RunnerOverheadRatio/")), "")
 
     rows = [
         ("TextRulesBench", "`targetRange` time, 10 MB text / 10 KB text",
@@ -105,8 +192,9 @@ def figures(r: dict) -> list[tuple[str, str, str, str, bool | None]]:
         rows.append(("TranslateActionBench", f"one press, {route.lower()} route (CPU)",
                      f"{press:.1f} µs", "< 200 µs", press < 200))
     rows += [
-        ("AITranslatorBench", "runner run / direct `posix_spawn` and read", f"{runner:.3f}",
-         "≤ 1.10", runner <= 1.10),
+        ("AITranslatorBench", "runner run / direct `posix_spawn` and read",
+         f"{runner:.3f}" if runner is not None else f"not measured: {runner_error}",
+         "≤ 1.10", runner is not None and runner <= 1.10),
         ("ProgramMemoryBench", "RSS added by the program's construction and launch",
          f"{launch['programRss'] / MIB:.2f} MiB", "≤ 8 MiB", launch["programRss"] <= 8 * MIB),
         ("ProgramMemoryBench", "process RSS after launch, benchmark harness and sim included",
@@ -153,7 +241,37 @@ def met(ok: bool | None) -> str:
     return "—" if ok is None else "yes" if ok else "**no**"
 
 
-def render(about: list[tuple[str, str]], rows: list, results: dict) -> str:
+def race_notes(results: dict, peers: dict, no_peer: str | None) -> list[str]:
+    lines = [
+        "## The race",
+        "",
+        "In the same run, on the same 50 lines (`bench/mt/lines.ko.txt`) and the same model folder,",
+        "one pinned thread each, the same beam size, length penalty and length limit (twice the",
+        "source ids plus ten, at most 256), without a loop guard: Tervala's engine",
+        "(`bench/mt/EngineBench`) against CTranslate2 (`tools/perf/ct2_peer.py`, from PyPI in a",
+        "venv under `build/`, the model converted by its own converter to int8 and float32). Each",
+        "side's time is for a whole line: tokenizing, the search and detokenizing. Resident memory",
+        "is each whole process after warm-up: the benchmark harness on one side, the Python",
+        "interpreter on the other. On the tiny fixture model (d_model 16, 119 ids) the weights fit",
+        "in the first-level cache, so the ratio measures per-step overheads, not memory bandwidth;",
+        "the real model's ratio is the goal's.",
+        "",
+    ]
+    if no_peer:
+        lines += [f"No ratio this run: {no_peer}.", ""]
+    for model, report in peers.items():
+        lines.append(f"- {model}: CTranslate2 {report['version']}, {report['backend']}; "
+                     "output ids per line " + ", ".join(
+                         f"{key} {run['output_ids_per_line']:.1f}"
+                         for key, run in report["runs"].items()))
+    if not any(name.startswith("BM_Translate/opus-mt") for name in results):
+        lines.append("- Helsinki-NLP/opus-mt-ko-en was not on this machine (no pack, no hub "
+                     "snapshot), so only the tiny model raced.")
+    return lines + [""]
+
+
+def render(about: list[tuple[str, str]], rows: list, results: dict, peers: dict,
+           no_peer: str | None) -> str:
     lines = [
         "# Performance record",
         "",
@@ -181,6 +299,7 @@ def render(about: list[tuple[str, str]], rows: list, results: dict) -> str:
         "|---|---|---|---|---|",
         *(f"| {b} | {f} | {m} | {t} | {met(ok)} |" for b, f, m, t, ok in rows),
         "",
+        *race_notes(results, peers, no_peer),
         "## Every measurement",
         "",
         "| executable | benchmark | iterations | CPU time | counters |",
@@ -200,11 +319,14 @@ def render(about: list[tuple[str, str]], rows: list, results: dict) -> str:
 def main() -> int:
     build, output = Path(sys.argv[1]), Path(sys.argv[2])
     about = machine(build)
-    results, context = run_benchmarks(build, sorted(Path("bench").glob("*.cpp")))
+    executables = [build / source.stem for source in sorted(Path("bench").glob("*.cpp"))]
+    executables += [build / "mt" / source.stem for source in sorted(Path("bench/mt").glob("*.cpp"))]
+    results, context = run_benchmarks(executables)
+    peers, no_peer = race(build, results)
     about.append(("Benchmark library build", f"{context['library_build_type']} (the distribution's "
                   "package; the measured code is the release preset's)"))
-    rows = figures(results)
-    output.write_text(render(about, rows, results))
+    rows = figures(results) + engine_figures(results, peers)
+    output.write_text(render(about, rows, results, peers, no_peer))
     missed = [f"{b}: {f}" for b, f, _, _, ok in rows if ok is False]
     for line in missed:
         print(f"perf: target missed: {line}", file=sys.stderr)
