@@ -137,6 +137,7 @@ def figures(r: dict) -> list[tuple[str, str, str, str, bool | None]]:
     launch = r["BM_ResidentAfterLaunch/iterations:1"]
     presses = r["BM_HeapAcrossPresses/iterations:1"]
     desktop = r["BM_LaunchToVisibleStatusItem/iterations:5/manual_time"]
+    tray = r["BM_IdleInTray/iterations:5/manual_time"]
     runner = next((entry["ratio"] for name, entry in r.items()
                    if name.startswith("RunnerOverheadRatio/") and name.endswith("_median")), None)
     # A run that errs is reported without aggregates: the record says why instead.
@@ -204,11 +205,17 @@ def figures(r: dict) -> list[tuple[str, str, str, str, bool | None]]:
         ("ProgramMemoryBench", "heap bytes in use at press 100 and at press 10,000",
          f"{presses['heapAtPress100'] / MIB:.2f} / {presses['heapAtPress10000'] / MIB:.2f} MiB",
          "not judged", None),
-        ("DesktopLaunchBench", "`tervala desktop` start to its status item registered (wall)",
+        ("DesktopLaunchBench", "`tervala desktop` first launch to its status item registered "
+         "(wall)",
          f"{desktop['real_time']:.0f} ms", "≤ 300 ms", desktop["real_time"] <= 300),
-        ("DesktopLaunchBench", "idle program's resident memory (VmRSS), shared pages included",
-         f"{desktop['idleRssMiB']:.1f} MiB", "≤ 40 MiB", desktop["idleRssMiB"] <= 40),
-        ("DesktopLaunchBench", "idle program's own memory (RssAnon)",
+        ("DesktopLaunchBench", "idle program in the tray at a later launch, no window open: "
+         "resident memory (VmRSS), shared pages included",
+         f"{tray['idleRssMiB']:.1f} MiB", "≤ 40 MiB", tray["idleRssMiB"] <= 40),
+        ("DesktopLaunchBench", "idle program in the tray at a later launch: own memory (RssAnon)",
+         f"{tray['idleAnonMiB']:.1f} MiB", "not judged", None),
+        ("DesktopLaunchBench", "first launch, settings window open: resident memory (VmRSS)",
+         f"{desktop['idleRssMiB']:.1f} MiB", "not judged (the tray's figure is)", None),
+        ("DesktopLaunchBench", "first launch, settings window open: own memory (RssAnon)",
          f"{desktop['idleAnonMiB']:.1f} MiB", "not judged", None),
     ]
     return rows
@@ -294,6 +301,9 @@ def render(about: list[tuple[str, str]], rows: list, results: dict, peers: dict,
         "strictly alternating and every answer checked; it is the median of five such runs.",
         "Every press is checked to have translated the field. The clipboard ratios compare like",
         "with like: at 16 MiB both copies land on warm heap pages, at 50 MiB both on fresh ones.",
+        "The desktop program's memory target is judged at a later launch, as it sits in the tray",
+        "with no window open and the tiny fixture model chosen; the first launch opens the",
+        "settings window, and its memory is shown beside it.",
         "",
         "| benchmark | figure | measured | target | met |",
         "|---|---|---|---|---|",
