@@ -168,7 +168,7 @@ TEST_F(FileDefaultsTest, ADocumentNestedTooDeeplyIsDamaged) {
 TEST_F(FileDefaultsTest, AFileHoldingANulByteIsDamagedAndKeptWhole) {
     // A reader that stopped at the NUL would see only the first object, and a save would drop
     // the rest of the file.
-    const std::string bytes("{\"a\": 1}\0{\"b\": 2}", 18);
+    const std::string bytes = std::string(R"({"a": 1})") + '\0' + R"({"b": 2})";
     folder.write("defaults.json", bytes);
     FileDefaults defaults = store();
     EXPECT_TRUE(defaults.dictionary().empty());
