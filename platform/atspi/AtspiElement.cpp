@@ -12,4 +12,9 @@ AtspiElement::~AtspiElement() {
     worker_->post([accessible = accessible_] { g_object_unref(accessible); });
 }
 
+bool AtspiElement::isSameElement(const AXElement& other) const {
+    const auto* atspi = dynamic_cast<const AtspiElement*>(&other);
+    return atspi != nullptr && atspi->accessible_ == accessible_;
+}
+
 }  // namespace tervala::atspi

@@ -23,6 +23,10 @@ public:
     AtspiElement(const AtspiElement&) = delete;
     AtspiElement& operator=(const AtspiElement&) = delete;
 
+    // libatspi keeps one proxy per remote object while it is referenced, so two elements
+    // naming the same object hold the same proxy.
+    bool isSameElement(const AXElement& other) const override;
+
     // For the worker's jobs only.
     AtspiAccessible* accessible() const { return accessible_; }
     const std::string& toolkit() const { return toolkit_; }
