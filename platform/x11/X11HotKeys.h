@@ -30,6 +30,9 @@ public:
                                      EventHotKeyID id) override;
     Status unregisterEventHotKey(EventHotKeyRef ref) override;
 
+    // Whether one of the grabbed keys is held: the server then gives the keyboard to this program.
+    bool holdsKeyboard() const { return !held_.empty(); }
+
     // The status for a key this keyboard cannot type.
     static constexpr Status noSuchKey = -50;
 

@@ -121,9 +121,8 @@ def translate_in_field(name, kind, before, english):
         clipboard = Gtk.Clipboard.get(Gdk.SELECTION_CLIPBOARD)
         clipboard.set_text(CLIPBOARD_TEXT, -1)
         clipboard.store()
-        # Pressed and released at once: while the chord is held the program's own grab makes
-        # the keyboard look taken, which it reads as a password prompt.
-        subprocess.run(["xdotool", "key", "--delay", "0", "super+alt+space"], check=True)
+        # Held as a person holds it, so that the program's own grab is active during the press.
+        subprocess.run(["xdotool", "key", "--delay", "200", "super+alt+space"], check=True)
         wanted = json.dumps(before + english)
         check(f"{name}: the field then holds the translation in the line's place",
               run_until(lambda: wanted in reports.snapshot(), 20),

@@ -164,13 +164,18 @@ INSTANTIATE_TEST_SUITE_P(Layouts, X11TypingTest,
                          CaseName{});
 
 TEST_F(X11KeysTest, AnotherClientHoldingTheKeyboardIsSecureInput) {
-    X11SecureInput secure(X11Connection::open());
+    bool ownKeyHeld = false;
+    X11SecureInput secure(X11Connection::open(), [&ownKeyHeld] { return ownKeyHeld; });
     EXPECT_FALSE(secure.isSecureEventInputEnabled());
     const std::unique_ptr<X11Connection> prompt = X11Connection::open();
     ASSERT_EQ(XGrabKeyboard(prompt->display(), prompt->root(), False, GrabModeAsync, GrabModeAsync,
                             CurrentTime),
               GrabSuccess);
     EXPECT_TRUE(secure.isSecureEventInputEnabled());
+    // While its own hot key is held, the grab that refuses the program is its own.
+    ownKeyHeld = true;
+    EXPECT_FALSE(secure.isSecureEventInputEnabled());
+    ownKeyHeld = false;
     XUngrabKeyboard(prompt->display(), CurrentTime);
     XSync(prompt->display(), False);
     EXPECT_FALSE(secure.isSecureEventInputEnabled());
