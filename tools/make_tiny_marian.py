@@ -69,7 +69,7 @@ CASE_TEXTS = [
 BATCH_TEXTS = [CASE_TEXTS[5], CASE_TEXTS[0], CASE_TEXTS[2]]
 
 
-class ModelSpec:
+class ModelVariant:
     """One fixture model: its folder, activation, and whether source and target share a vocabulary."""
 
     def __init__(self, name, activation, shared, seed, dropped_pieces=()):
@@ -80,8 +80,8 @@ class ModelSpec:
 MODELS = [
     # One piece the SentencePiece model makes is left out of vocab.json, as marian-vocab leaves out
     # pieces it never saw: encoding it must give <unk>.
-    ModelSpec("tiny", "swish", shared=True, seed=5, dropped_pieces=("늘",)),
-    ModelSpec("tiny-relu", "relu", shared=False, seed=3),
+    ModelVariant("tiny", "swish", shared=True, seed=5, dropped_pieces=("늘",)),
+    ModelVariant("tiny-relu", "relu", shared=False, seed=3),
 ]
 
 
@@ -248,12 +248,12 @@ def full_state_dict(config, weights):
     return state
 
 
-def make_config(spec, source_vocab, target_vocab):
+def make_config(variant, source_vocab, target_vocab):
     pad = source_vocab["<pad>"]
     assert pad == target_vocab["<pad>"], "transformers' Marian needs one pad id for both vocabularies"
     return {
         "activation_dropout": 0.0,
-        "activation_function": spec.activation,
+        "activation_function": variant.activation,
         "add_bias_logits": False,
         "add_final_layer_norm": False,
         "architectures": ["MarianMTModel"],
@@ -290,7 +290,7 @@ def make_config(spec, source_vocab, target_vocab):
         "num_hidden_layers": 2,
         "pad_token_id": pad,
         "scale_embedding": True,
-        "share_encoder_decoder_embeddings": spec.shared,
+        "share_encoder_decoder_embeddings": variant.shared,
         "static_position_embeddings": True,
         "transformers_version": "4.39.3",
         "use_cache": True,
@@ -355,7 +355,7 @@ def rounded(values):
     return [float(f"{v:.7g}") for v in values.tolist()]
 
 
-def golden(spec, reference, tokenizer):
+def golden(variant, reference, tokenizer):
     cases = []
     for text in CASE_TEXTS:
         source_ids = tokenizer.encode(text)
@@ -371,7 +371,7 @@ def golden(spec, reference, tokenizer):
             "beam_ids": beam_ids, "beam_score": float(f"{beam_score:.9g}"), "beam_text": tokenizer.decode(beam_ids),
         })
     return {
-        "model": spec.name, "num_beams": NUM_BEAMS, "length_penalty": 1.0,
+        "model": variant.name, "num_beams": NUM_BEAMS, "length_penalty": 1.0,
         "tokenizer": [{"text": text, "ids": tokenizer.encode(text)} for text in TOKENIZER_TEXTS],
         "detokenizer": [{"ids": ids, "text": tokenizer.decode(ids)}
                         for ids in (tokenizer.target_ids(pieces) for pieces in DETOKENIZER_PIECES)],
@@ -393,26 +393,26 @@ def write_json(path, value):
     path.write_text(json.dumps(value, ensure_ascii=False, indent=2) + "\n", encoding="utf-8")
 
 
-def build(spec):
+def build(variant):
     ko, en = tiny_marian_corpus.korean_lines(), tiny_marian_corpus.english_lines()
-    if spec.shared:
-        source_spm = target_spm = train_spm(ko + en, spec.seed, coverage=0.98)
-        source_vocab = target_vocab = build_vocab(source_spm, spec.seed, spec.dropped_pieces)
+    if variant.shared:
+        source_spm = target_spm = train_spm(ko + en, variant.seed, coverage=0.98)
+        source_vocab = target_vocab = build_vocab(source_spm, variant.seed, variant.dropped_pieces)
     else:
-        source_spm, target_spm = train_spm(ko, spec.seed, coverage=0.98), train_spm(en, spec.seed, coverage=1.0)
-        source_vocab = build_vocab(source_spm, spec.seed, spec.dropped_pieces)
-        target_vocab = build_vocab(target_spm, spec.seed + 1, spec.dropped_pieces)
-    config = make_config(spec, source_vocab, target_vocab)
+        source_spm, target_spm = train_spm(ko, variant.seed, coverage=0.98), train_spm(en, variant.seed, coverage=1.0)
+        source_vocab = build_vocab(source_spm, variant.seed, variant.dropped_pieces)
+        target_vocab = build_vocab(target_spm, variant.seed + 1, variant.dropped_pieces)
+    config = make_config(variant, source_vocab, target_vocab)
     tokenizer = Tokenizer(source_spm, target_spm, source_vocab, target_vocab)
-    weights = varied_weights(config, spec.seed, tokenizer)
+    weights = varied_weights(config, variant.seed, tokenizer)
 
-    folder = DATA / spec.name
+    folder = DATA / variant.name
     folder.mkdir(parents=True, exist_ok=True)
     write_json(folder / "config.json", config)
     write_json(folder / "generation_config.json", generation_config(config))
     write_json(folder / "vocab.json", source_vocab)
     tokenizer_config = {"target_lang": "eng", "source_lang": "kor"}
-    if not spec.shared:
+    if not variant.shared:
         write_json(folder / "target_vocab.json", target_vocab)
         tokenizer_config["separate_vocabs"] = True
     write_json(folder / "tokenizer_config.json", tokenizer_config)
@@ -421,7 +421,7 @@ def build(spec):
     (folder / "model.safetensors").write_bytes(safetensors_bytes(weights, torch.float32))
     state = full_state_dict(config, weights)
     (folder / "pytorch_model.bin").write_bytes(torch_save_bytes(state, legacy=False))
-    if spec.shared:
+    if variant.shared:
         for variant, dtype in (("tiny-f16", torch.float16), ("tiny-bf16", torch.bfloat16)):
             (DATA / variant).mkdir(exist_ok=True)
             (DATA / variant / "model.safetensors").write_bytes(safetensors_bytes(weights, dtype))
@@ -429,7 +429,7 @@ def build(spec):
         write_legacy_bin(DATA / "tiny-legacy-bin" / "pytorch_model.bin", state)
 
     reference = MarianRef(config, weights)
-    write_json(folder / "golden.json", golden(spec, reference, tokenizer))
+    write_json(folder / "golden.json", golden(variant, reference, tokenizer))
     return folder
 
 
@@ -512,8 +512,8 @@ def main():
                         help="also load each folder into transformers' MarianMTModel and compare")
     args = parser.parse_args()
     torch.set_num_threads(1)
-    for spec in MODELS:
-        folder = build(spec)
+    for variant in MODELS:
+        folder = build(variant)
         print(f"wrote {folder.relative_to(ROOT)}")
         if args.check_transformers:
             version = check_transformers(folder)
