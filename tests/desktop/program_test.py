@@ -20,23 +20,13 @@ except ImportError:
     sys.exit(77)
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from desktop_run import SETTINGS_TITLE, check, verdict, visible_window  # noqa: E402
 from sni_watcher import Watcher, run_until  # noqa: E402
 
 PROGRAM = sys.argv[1]
 NAME = "온다라"
-SETTINGS_TITLE = NAME + " 설정"
 NOT_READY_TIP = NAME + " — 준비가 덜 되었습니다. 눌러서 설정을 마치십시오."
 LOG_LINE = re.compile(r"^com\.tolka\.tervala app( error)?: \S")
-
-failures = []
-
-
-def check(what, held, detail=""):
-    print(("ok      " if held else "FAILED  ") + what + ("" if held else ": " + str(detail)))
-    if not held:
-        failures.append(what)
-    return held
-
 
 def call(bus, service, path, interface, method, arguments, reply):
     return bus.call_sync(service, path, interface, method, arguments, GLib.VariantType(reply),
@@ -50,12 +40,6 @@ def menu_entries(layout):
     for child in children:
         entries += menu_entries(child)
     return entries
-
-
-def visible_window(title):
-    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"],
-                           capture_output=True, text=True)
-    return found.stdout.split()[0] if found.returncode == 0 and found.stdout.split() else None
 
 
 def wait_for_window(title, shown, seconds=10):
@@ -109,8 +93,7 @@ def main():
         if first.poll() is None:
             first.kill()
         first.wait()
-    print(f"{len(failures)} failed" if failures else "all passed")
-    return 1 if failures else 0
+    return verdict()
 
 
 def run_program(bus, watcher, first, log):
