@@ -1,7 +1,6 @@
 #include "platform/ime/InputMethodProtocol.h"
 
-#include <signal.h>
-
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -10,8 +9,9 @@ namespace tervala::ime {
 
 namespace {
 
+// The program never changes its environment, and getenv races only with setenv.
 std::string environment(const char* name) {
-    const char* value = std::getenv(name);
+    const char* value = std::getenv(name);  // NOLINT(concurrency-mt-unsafe)
     return value != nullptr ? value : "";
 }
 

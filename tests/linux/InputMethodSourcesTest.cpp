@@ -42,8 +42,8 @@ bool until(const std::function<bool()>& done, std::chrono::milliseconds deadline
 // until it is told to stop answering (as a stopped daemon does).
 class FakeInputMethod {
 public:
-    FakeInputMethod(const InputMethodProtocol& protocol, std::string engine)
-        : protocol_(protocol), engine_(std::move(engine)) {
+    FakeInputMethod(InputMethodProtocol protocol, std::string engine)
+        : protocol_(std::move(protocol)), engine_(std::move(engine)) {
         std::mutex started;
         std::unique_lock lock(started);
         std::condition_variable ready;
@@ -127,7 +127,7 @@ private:
         const gchar* engine = nullptr;
         g_variant_get(parameters, "(&s)", &engine);
         self->engine_ = engine;
-        self->switches_.push_back(engine);
+        self->switches_.emplace_back(engine);
         g_dbus_method_invocation_return_value(invocation, nullptr);
         if (!self->protocol_.changeSignal.empty()) {
             g_dbus_connection_emit_signal(bus, nullptr, path, interface,
