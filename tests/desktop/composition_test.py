@@ -3,16 +3,17 @@ translates it with the rest of the line.
 
     harness.sh /usr/bin/python3 tests/desktop/composition_test.py build/debug/tervala
 
-IBus runs with its Hangul engine in Hangul mode, and a GTK 3 entry takes its keys through the
-IBus input module. The Korean line is typed key by key through XTest, so that its last syllable
-is still being composed (not yet in the field's text) when a run starts. The field must then
-hold what `tervala translate` prints for the whole line, and the user must go on typing Hangul
-afterwards. On X11 any keyboard grab (the shortcut's, the secure-input check's) takes the focus
-from the field for a moment, which alone makes IBus Hangul commit; so the engines IBus reports
-during the press show that the program itself committed, through the plain layout and back.
+Each input method framework installed (IBus, fcitx5) runs in turn with its Hangul engine, and a
+GTK 3 entry takes its keys through the framework's input module. The Korean line is typed key by
+key through XTest, so that its last syllable is still being composed (not yet in the field's
+text) when the quick shortcut is pressed. The field must then hold what `tervala translate`
+prints for the whole line, and the user must go on typing Hangul afterwards. On X11 any keyboard
+grab (the shortcut's, the secure-input check's) takes the focus from the field for a moment,
+which alone makes GTK commit; so the engines the framework is switched to during the press show
+that the program itself committed, through the plain layout and back.
 
-Set TERVALA_COMPOSITION_SCREENSHOT to a file name to keep a picture of the screen before the
-press, where the syllable in composition shows underlined."""
+Set TERVALA_COMPOSITION_SCREENSHOTS to a folder to keep a picture of the screen before each
+press, where the syllable in composition shows marked."""
 
 import glob
 import json
@@ -25,7 +26,7 @@ try:
     import gi
 
     gi.require_version("Gtk", "3.0")
-    from gi.repository import Gio, Gtk  # noqa: F401
+    from gi.repository import Gio, GLib, Gtk  # noqa: F401
 except (ImportError, ValueError):
     print("skipped: python3-gi with GTK 3 is not installed (./run test installs it)")
     sys.exit(77)
@@ -45,17 +46,15 @@ IN_COMPOSITION = "요"
 # 가 and a space, which ends the syllable.
 KEYS_AFTER = ["r", "k", "space"]
 TYPED_AFTER = "가 "
-PLAIN_ENGINE = "xkb:us::eng"
 
 
-def missing_part():
-    for tool in ("ibus-daemon", "ibus", "gsettings", "xdotool"):
+def missing(tools, files):
+    for tool in tools:
         if shutil.which(tool) is None:
             return tool
-    if not glob.glob("/usr/lib/*/gtk-3.0/3.0.0/immodules/im-ibus.so"):
-        return "ibus-gtk3"
-    if not glob.glob("/usr/share/ibus/component/hangul.xml"):
-        return "ibus-hangul"
+    for package, pattern in files:
+        if not glob.glob(pattern):
+            return package
     return None
 
 
@@ -63,27 +62,29 @@ def ibus(*arguments):
     return subprocess.run(["ibus", *arguments], capture_output=True, text=True, timeout=10)
 
 
-def engine():
-    return ibus("engine").stdout.strip()
-
-
-def start_ibus():
+class IBus:
     """ibus-daemon as a child of this script, which outlives the test (the daemon exits when its
-    parent does), with the Hangul engine typing Hangul from its start."""
-    subprocess.run(["gsettings", "set", "org.freedesktop.ibus.engine.hangul",
-                    "initial-input-mode", "hangul"], check=True)
-    daemon = subprocess.Popen(["ibus-daemon", "--replace", "--panel=disable"],
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    check("ibus-daemon answers", run_until(lambda: ibus("engine", "hangul").returncode == 0, 20))
-    check("its engine is Hangul", run_until(lambda: engine() == "hangul", 5), engine())
-    return daemon
+    parent does), with the Hangul engine typing Hangul from its start. The engines it switches
+    to are told by its GlobalEngineChanged signal."""
 
+    name = "ibus"
+    im_module = "ibus"
+    plain_engine = "xkb:us::eng"
 
-class EngineWatch:
-    """The engines IBus switches to, as its GlobalEngineChanged signal tells them."""
+    @staticmethod
+    def missing():
+        return missing(("ibus-daemon", "ibus", "gsettings"),
+                       (("ibus-gtk3", "/usr/lib/*/gtk-3.0/3.0.0/immodules/im-ibus.so"),
+                        ("ibus-hangul", "/usr/share/ibus/component/hangul.xml")))
 
-    def __init__(self):
+    def __enter__(self):
         self.seen = []
+        subprocess.run(["gsettings", "set", "org.freedesktop.ibus.engine.hangul",
+                        "initial-input-mode", "hangul"], check=True)
+        self.daemon = subprocess.Popen(["ibus-daemon", "--replace", "--panel=disable"],
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        check("ibus: the daemon answers",
+              run_until(lambda: ibus("engine", "hangul").returncode == 0, 20))
         self._bus = Gio.DBusConnection.new_for_address_sync(
             ibus("address").stdout.strip(),
             Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
@@ -91,47 +92,154 @@ class EngineWatch:
         self._bus.signal_subscribe(None, "org.freedesktop.IBus", "GlobalEngineChanged",
                                    "/org/freedesktop/IBus", None, Gio.DBusSignalFlags.NONE,
                                    lambda *signal: self.seen.append(signal[5].unpack()[0]))
+        return self
+
+    def engine(self):
+        return ibus("engine").stdout.strip()
+
+    def choose_hangul(self):
+        return True
+
+    def __exit__(self, *exception):
+        if not self._bus.is_closed():
+            self._bus.close_sync(None)
+        ibus("exit")
+        stopped(self.daemon)
+        return False
+
+
+class Fcitx5:
+    """fcitx5 with the US keyboard and Hangul in its group; Hangul is chosen once the field has
+    the focus, as a person chooses it there. fcitx5 sends no signal when it switches, so the
+    switches are the SetCurrentIM calls a monitor of the session bus sees."""
+
+    name = "fcitx5"
+    im_module = "fcitx"
+    plain_engine = "keyboard-us"
+    PROFILE = """[Groups/0]
+Name=Default
+Default Layout=us
+DefaultIM=hangul
+
+[Groups/0/Items/0]
+Name=keyboard-us
+Layout=
+
+[Groups/0/Items/1]
+Name=hangul
+Layout=
+
+[GroupOrder]
+0=Default
+"""
+
+    @staticmethod
+    def missing():
+        return missing(("fcitx5",),
+                       (("fcitx5-frontend-gtk3", "/usr/lib/*/gtk-3.0/3.0.0/immodules/im-fcitx5.so"),
+                        ("fcitx5-hangul", "/usr/lib/*/fcitx5/hangul.so")))
+
+    def __enter__(self):
+        self.seen = []
+        folder = os.path.join(os.environ["XDG_CONFIG_HOME"], "fcitx5")
+        os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(folder, "profile"), "w") as profile:
+            profile.write(self.PROFILE)
+        self.daemon = subprocess.Popen(["fcitx5"], stdout=subprocess.DEVNULL,
+                                       stderr=subprocess.DEVNULL)
+        check("fcitx5: the daemon answers",
+              run_until(lambda: self._controller("State").returncode == 0, 20))
+        self._monitor = Gio.DBusConnection.new_for_address_sync(
+            Gio.dbus_address_get_for_bus_sync(Gio.BusType.SESSION, None),
+            Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
+            | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+        self._monitor.add_filter(self._saw)
+        self._monitor.call_sync(
+            "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus.Monitoring",
+            "BecomeMonitor", GLib.Variant("(asu)", (["type='method_call',member='SetCurrentIM'"],
+                                                    0)), None, Gio.DBusCallFlags.NONE, 5000,
+            None)
+        return self
+
+    def _saw(self, connection, message, incoming):
+        if not incoming or message.get_message_type() != Gio.DBusMessageType.METHOD_CALL:
+            return message
+        if message.get_member() == "SetCurrentIM":
+            self.seen.append(message.get_body().unpack()[0])
+        # Kept from the connection, which would answer it, and a monitor must never send.
+        return None
+
+    def _controller(self, method, *arguments):
+        return subprocess.run(["gdbus", "call", "--session", "--dest", "org.fcitx.Fcitx5",
+                               "--object-path", "/controller", "--method",
+                               "org.fcitx.Fcitx.Controller1." + method, *arguments],
+                              capture_output=True, text=True, timeout=10)
+
+    def engine(self):
+        # gdbus prints ('hangul',); the engine is '' while no field has the focus.
+        return self._controller("CurrentInputMethod").stdout.strip()[2:-3]
+
+    def choose_hangul(self):
+        # Once fcitx5 has seen the field take the focus, which comes a moment after the window's.
+        return run_until(lambda: self.engine() != "" and self._controller(
+            "SetCurrentIM", "hangul").returncode == 0 and self.engine() == "hangul", 5)
+
+    def __exit__(self, *exception):
+        if not self._monitor.is_closed():
+            self._monitor.close_sync(None)
+        stopped(self.daemon)
+        return False
+
+
+FRAMEWORKS = [IBus, Fcitx5]
 
 
 def keys(names):
     subprocess.run(["xdotool", "key", "--delay", "60", *names], check=True)
 
 
-def screenshot():
-    target = os.environ.get("TERVALA_COMPOSITION_SCREENSHOT")
-    if target and shutil.which("import"):
-        subprocess.run(["import", "-window", "root", target], check=False)
+def screenshot(name):
+    folder = os.environ.get("TERVALA_COMPOSITION_SCREENSHOTS")
+    if folder and shutil.which("import"):
+        subprocess.run(["import", "-window", "root", os.path.join(folder, name + ".png")],
+                       check=False)
 
 
-def translate_composition(english, engines):
-    environment = dict(os.environ, GTK_IM_MODULE="ibus")
+def translate_composition(framework, english):
+    name = framework.name
+    environment = dict(os.environ, GTK_IM_MODULE=framework.im_module)
     field = subprocess.Popen([sys.executable, FIELD_APP, "entry", "", "0"],
                              stdout=subprocess.PIPE, text=True, env=environment)
     try:
         reports = Lines(field.stdout)
-        if not check("the field has the focus",
+        if not check(f"{name}: the field has the focus",
                      run_until(lambda: "ready" in reports.snapshot() and active_pid() == field.pid,
                                10), (reports.snapshot(), active_pid(), field.pid)):
             return
+        if not check(f"{name}: the engine is Hangul", framework.choose_hangul()
+                     and framework.engine() == "hangul", framework.engine()):
+            return
         keys(KEYS)
         composing = ["preedit " + json.dumps(IN_COMPOSITION)]
-        if not check("typing leaves the last syllable in composition, outside the field's text",
+        if not check(f"{name}: typing leaves the last syllable in composition, outside the text",
                      run_until(lambda: reports.snapshot()[-1:] == composing, 10)
                      and json.dumps(COMMITTED_BEFORE_PRESS) in reports.snapshot(),
                      reports.snapshot()):
             return
-        screenshot()
-        engines.seen.clear()
+        screenshot(name)
+        framework.seen.clear()
         press_quick_shortcut()
         translated = json.dumps(english)
-        check("the field then holds the English of the whole line, composition included",
-              run_until(lambda: translated in reports.snapshot(), 20), (english,
-                                                                         reports.snapshot()))
-        check("the program committed through the plain layout and back",
-              run_until(lambda: engines.seen == [PLAIN_ENGINE, "hangul"], 5), engines.seen)
-        check("the engine is Hangul again", engine() == "hangul", engine())
+        check(f"{name}: the field then holds the English of the whole line, composition included",
+              run_until(lambda: translated in reports.snapshot(), 20),
+              (english, reports.snapshot()))
+        check(f"{name}: the program committed through the plain layout and back",
+              run_until(lambda: framework.seen == [framework.plain_engine, "hangul"], 5),
+              framework.seen)
+        check(f"{name}: the engine is Hangul again", framework.engine() == "hangul",
+              framework.engine())
         keys(KEYS_AFTER)
-        check("the user goes on typing Hangul",
+        check(f"{name}: the user goes on typing Hangul",
               run_until(lambda: json.dumps(english + TYPED_AFTER) in reports.snapshot(), 10),
               reports.snapshot())
     finally:
@@ -139,20 +247,23 @@ def translate_composition(english, engines):
 
 
 def main():
-    missing = missing_part()
-    if missing:
-        print(f"skipped: {missing} is not installed (./run test installs it)")
+    if shutil.which("xdotool") is None:
+        print("skipped: xdotool is not installed (./run test installs it)")
+        return 77
+    runnable = []
+    for framework in FRAMEWORKS:
+        if framework.missing():
+            print(f"{framework.name} skipped: {framework.missing()} is not installed")
+        else:
+            runnable.append(framework)
+    if not runnable:
+        print("skipped: neither IBus nor fcitx5 with Hangul is installed (./run test installs them)")
         return 77
     english = english_of(PROGRAM, KOREAN)
-    daemon = start_ibus()
-    engines = EngineWatch()
-    try:
-        with QuickProgram(PROGRAM) as program:
+    for framework in runnable:
+        with framework() as running, QuickProgram(PROGRAM) as program:
             if program.ready():
-                translate_composition(english, engines)
-    finally:
-        ibus("exit")
-        stopped(daemon)
+                translate_composition(running, english)
     return verdict()
 
 
