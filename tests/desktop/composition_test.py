@@ -83,8 +83,10 @@ class IBus:
                         "initial-input-mode", "hangul"], check=True)
         self.daemon = subprocess.Popen(["ibus-daemon", "--replace", "--panel=disable"],
                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # Started on the plain layout, then Hangul chosen, as a person's desktop starts.
         check("ibus: the daemon answers",
-              run_until(lambda: ibus("engine", "hangul").returncode == 0, 20))
+              run_until(lambda: ibus("engine", self.plain_engine).returncode == 0, 20)
+              and ibus("engine", "hangul").returncode == 0)
         self._bus = Gio.DBusConnection.new_for_address_sync(
             ibus("address").stdout.strip(),
             Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
