@@ -262,10 +262,12 @@ def main():
         print("skipped: neither IBus nor fcitx5 with Hangul is installed (./run test installs them)")
         return 77
     english = english_of(PROGRAM, KOREAN)
-    for framework in runnable:
-        with framework() as running, QuickProgram(PROGRAM) as program:
-            if program.ready():
-                translate_composition(running, english)
+    # One program for all, which follows each framework as it comes and goes.
+    with QuickProgram(PROGRAM) as program:
+        if program.ready():
+            for framework in runnable:
+                with framework() as running:
+                    translate_composition(running, english)
     return verdict()
 
 
