@@ -47,6 +47,8 @@ bool QtWindow::eventFilter(QObject* watched, QEvent* event) {
 
 // The content's own size, or the screen's height less the title bar with a scroll bar beside.
 void QtWindow::fitToContent() {
+    // The style and fonts that size the controls come with polishing, which showing does later.
+    content_->ensurePolished();
     QSize wanted = content_->sizeHint();
     if (const QScreen* screen = this->screen()) {
         const int titleBar =
