@@ -1,0 +1,119 @@
+"""The quick shortcut on a real X server: `tervala desktop` translates Chromium's fields in place.
+
+    harness.sh /usr/bin/python3 tests/desktop/chromium_test.py build/debug/tervala
+
+The program runs over the tiny test model; one Chromium window shows a page with a textarea and
+a contenteditable (chromium_fields.html), each holding a Korean line with an emoji before the
+caret, and the shortcut is pressed through XTest. The field must then hold what
+`tervala translate` prints for that line, in the line's place; one Ctrl+Z must bring the Korean
+back, and the clipboard must be as it was before."""
+
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import urllib.parse
+
+try:
+    import gi
+
+    gi.require_version("Gdk", "3.0")
+    gi.require_version("Gtk", "3.0")
+    from gi.repository import Gdk, Gtk
+except (ImportError, ValueError):
+    print("skipped: python3-gi with GTK 3 is not installed (./run test installs it)")
+    sys.exit(77)
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from desktop_run import (SOURCE, QuickProgram, active_pid, check, english_of,  # noqa: E402
+                         press_quick_shortcut, stopped, verdict)
+from sni_watcher import run_until  # noqa: E402
+
+PROGRAM = sys.argv[1]
+PAGE = os.path.join(SOURCE, "tests", "desktop", "chromium_fields.html")
+CLIPBOARD_TEXT = "the user's own clipboard ✓"
+
+# (field on the page, text before the Korean line, the line up to the caret); Chromium counts
+# code points, so the emoji before the caret moves every offset it reports.
+CASES = [
+    ("textarea", "첫 줄 😀\n", "안녕하세요 세계"),
+    ("editable", "", "안녕하세요 😀 세계"),
+]
+
+
+def window_title():
+    named = subprocess.run(["xdotool", "getactivewindow", "getwindowname"], capture_output=True,
+                           text=True)
+    return named.stdout.rstrip("\n").removesuffix(" - Chromium") if named.returncode == 0 else ""
+
+
+def shown(field, text):
+    """The page's title once the field holds text."""
+    return f"{field}: {json.dumps(text, ensure_ascii=False)}"
+
+
+class Chromium:
+    """One Chromium window on the page, with a profile of its own, registered on the
+    accessibility bus (the harness sets ACCESSIBILITY_ENABLED before it starts)."""
+
+    def __init__(self, executable):
+        self.profile = tempfile.TemporaryDirectory()
+        fields = {field: before + line for field, before, line in CASES}
+        address = "file://" + PAGE + "#" + urllib.parse.urlencode(
+            fields, quote_via=urllib.parse.quote)
+        sandbox = ["--no-sandbox"] if os.geteuid() == 0 else []
+        self.process = subprocess.Popen(
+            [executable, *sandbox, "--user-data-dir=" + self.profile.name, "--no-first-run",
+             "--no-default-browser-check", "--disable-gpu", "--password-store=basic",
+             "--disable-features=Translate", "--disable-sync", "--disable-extensions",
+             "--app=" + address],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def close(self):
+        stopped(self.process)
+        self.profile.cleanup()
+
+
+def translate_in_field(chromium, field, before, line, english):
+    if field != CASES[0][0]:
+        subprocess.run(["xdotool", "key", "F8"], check=True)
+    if not check(f"{field}: the field has the focus", run_until(
+            lambda: window_title() == shown(field, before + line) and
+            active_pid() == chromium.process.pid, 20),
+            (window_title(), active_pid(), chromium.process.pid)):
+        return
+    clipboard = Gtk.Clipboard.get(Gdk.SELECTION_CLIPBOARD)
+    clipboard.set_text(CLIPBOARD_TEXT, -1)
+    clipboard.store()
+    press_quick_shortcut()
+    check(f"{field}: the field then holds the translation in the line's place",
+          run_until(lambda: window_title() == shown(field, before + english), 20),
+          (shown(field, before + english), window_title()))
+    check(f"{field}: the clipboard is as it was", run_until(
+        lambda: clipboard.wait_for_text() == CLIPBOARD_TEXT, 5), clipboard.wait_for_text())
+    subprocess.run(["xdotool", "key", "ctrl+z"], check=True)
+    check(f"{field}: one undo brings the Korean back",
+          run_until(lambda: window_title() == shown(field, before + line), 5), window_title())
+
+
+def main():
+    executable = shutil.which("chromium")
+    if executable is None:
+        print("skipped: chromium is not installed (./run test installs it)")
+        return 77
+    englishes = [english_of(PROGRAM, line) for _, _, line in CASES]
+    with QuickProgram(PROGRAM) as program:
+        if program.ready():
+            chromium = Chromium(executable)
+            try:
+                for case, english in zip(CASES, englishes):
+                    translate_in_field(chromium, *case, english)
+            finally:
+                chromium.close()
+    return verdict()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
