@@ -47,12 +47,23 @@ std::string roleOf(AtspiAccessible* object) {
     return calls::isMultiLine(object) ? "AXTextArea" : "AXTextField";
 }
 
-// Chromium reads selections wrong once a character beyond the first plane comes before them;
-// its caret stays right, so only a real selection there is refused.
-bool selectionIsTrusted(const AtspiElement& field, const TextOffsets& offsets,
-                        const TextRange& range) {
-    return field.toolkit() != "Chromium" || range.length == 0 ||
-           !offsets.hasAstralBefore(range.end());
+// Chromium misreads a selection once its text holds a character beyond the first plane (ends
+// shifted, or collapsed to 0..0), while its caret reads right. There a selection is believed
+// only as the range set through this element, once one exists with the caret at its end; any
+// other is refused, and the keyboard route copies it instead.
+std::optional<TextRange> selectedRange(const AtspiElement& field, const TextOffsets& offsets) {
+    AtspiAccessible* object = field.accessible();
+    const auto size = static_cast<std::int64_t>(offsets.text().size());
+    if (field.toolkit() != "Chromium" || !offsets.hasAstralBefore(size) ||
+        !calls::hasSelection(object)) {
+        return calls::selection(object, offsets);
+    }
+    const std::optional<TextRange>& set = field.selectionSet();
+    const std::optional<std::int64_t> caret = calls::caret(object, offsets);
+    if (set && set->length > 0 && caret && *caret == set->end()) {
+        return set;
+    }
+    return std::nullopt;
 }
 
 // GTK's bridges take the insert length in bytes and leave an undo history untouched; Qt's
@@ -145,11 +156,8 @@ AXResult<AXValue> AtspiAccessibility::copyAttributeValue(const AXElementRef& ele
         if (name == valueAttribute) {
             return found<AXValue>(offsets->text());
         }
-        const std::optional<TextRange> range = calls::selection(object, *offsets);
-        if (!range || !selectionIsTrusted(*field, *offsets, *range)) {
-            return absent<AXValue>(AXError::failure);
-        }
-        return found<AXValue>(*range);
+        const std::optional<TextRange> range = selectedRange(*field, *offsets);
+        return range ? found<AXValue>(*range) : absent<AXValue>(AXError::failure);
     });
 }
 
@@ -195,6 +203,9 @@ AXError AtspiAccessibility::setAttributeValue(const AXElementRef& element,
                              offsets &&
                              (range ? calls::setSelection(object, *offsets, *range)
                                     : calls::replaceSelection(object, *offsets, utf8(*text)));
+                         if (done && range) {
+                             field->rememberSelectionSet(*range);
+                         }
                          return done ? found(true) : absent<bool>(AXError::failure);
                      })
         .status;
