@@ -3,6 +3,7 @@
 #include <atspi/atspi.h>
 
 #include <algorithm>
+#include <thread>
 
 #include "Tervala/support/Utf16.h"
 #include "platform/atspi/AtspiCalls.h"
@@ -64,6 +65,24 @@ std::optional<TextRange> selectedRange(const AtspiElement& field, const TextOffs
         return set;
     }
     return std::nullopt;
+}
+
+// Chromium works out where its accessible text lies only once asked: the first rectangle of
+// a range comes back empty, the right one a few milliseconds later. The caret past the last
+// character has no rectangle there at all, so it is asked once.
+std::optional<Rect> boundsOf(const AtspiElement& field, const TextOffsets& offsets, TextRange range,
+                             std::chrono::milliseconds timeout) {
+    constexpr std::chrono::milliseconds pause(10);
+    const auto deadline = std::chrono::steady_clock::now() + timeout / 4;
+    const bool laidOutWhenAsked = field.toolkit() == "Chromium" &&
+                                  range.location < static_cast<std::int64_t>(offsets.text().size());
+    std::optional<Rect> rect = calls::bounds(field.accessible(), offsets, range);
+    while (laidOutWhenAsked && rect && rect->width == 0 && rect->height == 0 &&
+           std::chrono::steady_clock::now() + pause < deadline) {
+        std::this_thread::sleep_for(pause);
+        rect = calls::bounds(field.accessible(), offsets, range);
+    }
+    return rect;
 }
 
 // GTK's bridges take the insert length in bytes and leave an undo history untouched; Qt's
@@ -218,10 +237,11 @@ AXResult<AXValue> AtspiAccessibility::copyParameterizedAttributeValue(const AXEl
     if (attribute != boundsForRange || !range) {
         return absent<AXValue>(AXError::attributeUnsupported);
     }
-    return ask<AXValue>(element, [range = *range](const Element& field) {
-        AtspiAccessible* object = field->accessible();
-        std::optional<TextOffsets> offsets = calls::text(object, field->toolkit());
-        std::optional<Rect> rect = offsets ? calls::bounds(object, *offsets, range) : std::nullopt;
+    const std::chrono::milliseconds timeout(timeoutMilliseconds_.load());
+    return ask<AXValue>(element, [range = *range, timeout](const Element& field) {
+        std::optional<TextOffsets> offsets = calls::text(field->accessible(), field->toolkit());
+        std::optional<Rect> rect =
+            offsets ? boundsOf(*field, *offsets, range, timeout) : std::nullopt;
         return rect ? found<AXValue>(*rect) : absent<AXValue>(AXError::failure);
     });
 }

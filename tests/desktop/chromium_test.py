@@ -71,19 +71,29 @@ class Chromium:
              "--app=" + address],
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
+    def started(self):
+        """Whether the window came up, rather than the program ending first."""
+        run_until(lambda: self.process.poll() is not None or
+                  window_title().startswith(CASES[0][0] + ": "), 20)
+        return self.process.poll() is None
+
     def close(self):
         stopped(self.process)
         self.profile.cleanup()
 
 
-def translate_in_field(chromium, field, before, line, english):
+def routes_taken(program):
+    return [line.rpartition(" route=")[2] for line in program.log_lines() if " done in " in line]
+
+
+def translate_in_field(program, chromium, field, before, line, english):
     if field != CASES[0][0]:
         subprocess.run(["xdotool", "key", "F8"], check=True)
     if not check(f"{field}: the field has the focus", run_until(
             lambda: window_title() == shown(field, before + line) and
-            active_pid() == chromium.process.pid, 20),
-            (window_title(), active_pid(), chromium.process.pid)):
+            active_pid() == chromium.process.pid, 20), (window_title(), active_pid())):
         return
+    runs = len(routes_taken(program))
     clipboard = Gtk.Clipboard.get(Gdk.SELECTION_CLIPBOARD)
     clipboard.set_text(CLIPBOARD_TEXT, -1)
     clipboard.store()
@@ -91,6 +101,10 @@ def translate_in_field(chromium, field, before, line, english):
     check(f"{field}: the field then holds the translation in the line's place",
           run_until(lambda: window_title() == shown(field, before + english), 20),
           (shown(field, before + english), window_title()))
+    # The field's own selection is believed, so the run needs no copy of its own.
+    check(f"{field}: the run selected the line through accessibility and pasted over it",
+          run_until(lambda: routes_taken(program)[runs:] == ["ax-select+paste"], 5),
+          routes_taken(program)[runs:])
     check(f"{field}: the clipboard is as it was", run_until(
         lambda: clipboard.wait_for_text() == CLIPBOARD_TEXT, 5), clipboard.wait_for_text())
     subprocess.run(["xdotool", "key", "ctrl+z"], check=True)
@@ -108,8 +122,11 @@ def main():
         if program.ready():
             chromium = Chromium(executable)
             try:
+                if not chromium.started():
+                    print(f"skipped: chromium ended at its start ({chromium.process.returncode})")
+                    return 77
                 for case, english in zip(CASES, englishes):
-                    translate_in_field(chromium, *case, english)
+                    translate_in_field(program, chromium, *case, english)
             finally:
                 chromium.close()
     return verdict()
