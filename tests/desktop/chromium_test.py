@@ -35,13 +35,18 @@ PROGRAM = sys.argv[1]
 PAGE = os.path.join(SOURCE, "tests", "desktop", "chromium_fields.html")
 CLIPBOARD_TEXT = "the user's own clipboard ✓"
 
-# (field on the page, text before the Korean line, the line up to the caret); Chromium counts
-# code points, so the emoji before the caret moves every offset it reports.
-CASES = [
-    ("textarea", "첫 줄 😀\n", "안녕하세요 세계"),
-    ("editable", "", "안녕하세요 😀 세계"),
-]
+TEXTAREA = ("첫 줄 😀\n", "안녕하세요 세계")
+EDITABLE = ("", "안녕하세요 😀 세계")
 
+# (name, field on the page, the key that brings it up, text before the Korean line, the line,
+# the route the run takes). Chromium counts code points, so the emoji before the line moves
+# every offset it reports, and it misreads a selection after it: the user's own selection there
+# is copied rather than believed.
+CASES = [
+    ("textarea_caret", "textarea", None, *TEXTAREA, "ax-select+paste"),
+    ("editable_caret", "editable", "F8", *EDITABLE, "ax-select+paste"),
+    ("textarea_selected_line", "textarea", "F9", *TEXTAREA, "keyboard"),
+]
 
 def window_title():
     named = subprocess.run(["xdotool", "getactivewindow", "getwindowname"], capture_output=True,
@@ -60,7 +65,7 @@ class Chromium:
 
     def __init__(self, executable):
         self.profile = tempfile.TemporaryDirectory()
-        fields = {field: before + line for field, before, line in CASES}
+        fields = {"textarea": "".join(TEXTAREA), "editable": "".join(EDITABLE)}
         address = "file://" + PAGE + "#" + urllib.parse.urlencode(
             fields, quote_via=urllib.parse.quote)
         sandbox = ["--no-sandbox"] if os.geteuid() == 0 else []
@@ -74,7 +79,7 @@ class Chromium:
     def started(self):
         """Whether the window came up, rather than the program ending first."""
         run_until(lambda: self.process.poll() is not None or
-                  window_title().startswith(CASES[0][0] + ": "), 20)
+                  window_title().startswith("textarea: "), 20)
         return self.process.poll() is None
 
     def close(self):
@@ -86,10 +91,10 @@ def routes_taken(program):
     return [line.rpartition(" route=")[2] for line in program.log_lines() if " done in " in line]
 
 
-def translate_in_field(program, chromium, field, before, line, english):
-    if field != CASES[0][0]:
-        subprocess.run(["xdotool", "key", "F8"], check=True)
-    if not check(f"{field}: the field has the focus", run_until(
+def translate_in_field(program, chromium, name, field, key, before, line, route, english):
+    if key is not None:
+        subprocess.run(["xdotool", "key", key], check=True)
+    if not check(f"{name}: the field has the focus", run_until(
             lambda: window_title() == shown(field, before + line) and
             active_pid() == chromium.process.pid, 20), (window_title(), active_pid())):
         return
@@ -98,17 +103,16 @@ def translate_in_field(program, chromium, field, before, line, english):
     clipboard.set_text(CLIPBOARD_TEXT, -1)
     clipboard.store()
     press_quick_shortcut()
-    check(f"{field}: the field then holds the translation in the line's place",
+    check(f"{name}: the field then holds the translation in the line's place",
           run_until(lambda: window_title() == shown(field, before + english), 20),
           (shown(field, before + english), window_title()))
-    # The field's own selection is believed, so the run needs no copy of its own.
-    check(f"{field}: the run selected the line through accessibility and pasted over it",
-          run_until(lambda: routes_taken(program)[runs:] == ["ax-select+paste"], 5),
+    check(f"{name}: the run took the route {route}",
+          run_until(lambda: routes_taken(program)[runs:] == [route], 5),
           routes_taken(program)[runs:])
-    check(f"{field}: the clipboard is as it was", run_until(
+    check(f"{name}: the clipboard is as it was", run_until(
         lambda: clipboard.wait_for_text() == CLIPBOARD_TEXT, 5), clipboard.wait_for_text())
     subprocess.run(["xdotool", "key", "ctrl+z"], check=True)
-    check(f"{field}: one undo brings the Korean back",
+    check(f"{name}: one undo brings the Korean back",
           run_until(lambda: window_title() == shown(field, before + line), 5), window_title())
 
 
@@ -117,7 +121,7 @@ def main():
     if executable is None:
         print("skipped: chromium is not installed (./run test installs it)")
         return 77
-    englishes = [english_of(PROGRAM, line) for _, _, line in CASES]
+    englishes = {line: english_of(PROGRAM, line) for line in (TEXTAREA[1], EDITABLE[1])}
     with QuickProgram(PROGRAM) as program:
         if program.ready():
             chromium = Chromium(executable)
@@ -125,8 +129,8 @@ def main():
                 if not chromium.started():
                     print(f"skipped: chromium ended at its start ({chromium.process.returncode})")
                     return 77
-                for case, english in zip(CASES, englishes):
-                    translate_in_field(program, chromium, *case, english)
+                for case in CASES:
+                    translate_in_field(program, chromium, *case, englishes[case[4]])
             finally:
                 chromium.close()
     return verdict()
