@@ -35,6 +35,7 @@ PROGRAM = sys.argv[1]
 PAGE = os.path.join(SOURCE, "tests", "desktop", "chromium_fields.html")
 CLIPBOARD_TEXT = "the user's own clipboard ✓"
 
+INPUT = "no Hangul 😀 here"
 TEXTAREA = ("첫 줄 😀\n", "안녕하세요 세계")
 EDITABLE = ("", "안녕하세요 😀 세계")
 
@@ -43,7 +44,7 @@ EDITABLE = ("", "안녕하세요 😀 세계")
 # every offset it reports, and it misreads a selection after it: the user's own selection there
 # is copied rather than believed.
 CASES = [
-    ("textarea_caret", "textarea", None, *TEXTAREA, "ax-select+paste"),
+    ("textarea_caret", "textarea", "F7", *TEXTAREA, "ax-select+paste"),
     ("editable_caret", "editable", "F8", *EDITABLE, "ax-select+paste"),
     ("textarea_selected_line", "textarea", "F9", *TEXTAREA, "keyboard"),
 ]
@@ -65,7 +66,7 @@ class Chromium:
 
     def __init__(self, executable):
         self.profile = tempfile.TemporaryDirectory()
-        fields = {"textarea": "".join(TEXTAREA), "editable": "".join(EDITABLE)}
+        fields = {"input": INPUT, "textarea": "".join(TEXTAREA), "editable": "".join(EDITABLE)}
         address = "file://" + PAGE + "#" + urllib.parse.urlencode(
             fields, quote_via=urllib.parse.quote)
         sandbox = ["--no-sandbox"] if os.geteuid() == 0 else []
@@ -79,7 +80,7 @@ class Chromium:
     def started(self):
         """Whether the window came up, rather than the program ending first."""
         run_until(lambda: self.process.poll() is not None or
-                  window_title().startswith("textarea: "), 20)
+                  window_title().startswith("input: "), 20)
         return self.process.poll() is None
 
     def close(self):
@@ -89,6 +90,39 @@ class Chromium:
 
 def routes_taken(program):
     return [line.rpartition(" route=")[2] for line in program.log_lines() if " done in " in line]
+
+
+def geometry(window):
+    """The window's place and size on the screen: x, y, width, height."""
+    shell = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window],
+                           capture_output=True, text=True).stdout
+    values = dict(line.split("=", 1) for line in shell.split())
+    return tuple(int(values.get(name, -1)) for name in ("X", "Y", "WIDTH", "HEIGHT"))
+
+
+def toast_of(program):
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid",
+                            str(program.process.pid)], capture_output=True, text=True)
+    return found.stdout.split()[0] if found.stdout.split() else None
+
+
+def refused_near_caret(program, chromium):
+    """No Hangul before the caret: the message stands by the field's line, also at the first
+    press, when Chromium has not yet worked out where its text lies."""
+    if not check("input_without_hangul: the field has the focus",
+                 run_until(lambda: window_title() == shown("input", INPUT), 20), window_title()):
+        return
+    page = geometry(subprocess.run(["xdotool", "getactivewindow"], capture_output=True,
+                                   text=True).stdout.strip())
+    press_quick_shortcut()
+    check("input_without_hangul: a message is shown",
+          run_until(lambda: toast_of(program) is not None, 5))
+    toast = geometry(toast_of(program)) if toast_of(program) else None
+    # The input is the page's first field, some 100 pixels below the window's top-left corner.
+    near = toast is not None and 0 <= toast[0] - page[0] < 300 and 0 <= toast[1] - page[1] < 250
+    check("input_without_hangul: the message stands by the field's line", near, (page, toast))
+    check("input_without_hangul: the field is left as it was", window_title() == shown(
+        "input", INPUT), window_title())
 
 
 def translate_in_field(program, chromium, name, field, key, before, line, route, english):
@@ -129,6 +163,7 @@ def main():
                 if not chromium.started():
                     print(f"skipped: chromium ended at its start ({chromium.process.returncode})")
                     return 77
+                refused_near_caret(program, chromium)
                 for case in CASES:
                     translate_in_field(program, chromium, *case, englishes[case[4]])
             finally:
