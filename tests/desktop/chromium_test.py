@@ -2,11 +2,12 @@
 
     harness.sh /usr/bin/python3 tests/desktop/chromium_test.py build/debug/tervala
 
-The program runs over the tiny test model; one Chromium window shows a page with a textarea and
-a contenteditable (chromium_fields.html), each holding a Korean line with an emoji before the
-caret, and the shortcut is pressed through XTest. The field must then hold what
-`tervala translate` prints for that line, in the line's place; one Ctrl+Z must bring the Korean
-back, and the clipboard must be as it was before."""
+The program runs over the tiny test model; one Chromium window shows a page with an input, a
+textarea and a contenteditable (chromium_fields.html), and the shortcut is pressed through
+XTest. First the input, whose line has no Hangul: the message must stand by the field. Then a
+Korean line with an emoji before it or in it, up to the caret or selected: the field must then
+hold what `tervala translate` prints for that line, in the line's place; one Ctrl+Z must bring
+the Korean back, and the clipboard must be as it was before."""
 
 import json
 import os
@@ -48,6 +49,7 @@ CASES = [
     ("editable_caret", "editable", "F8", *EDITABLE, "ax-select+paste"),
     ("textarea_selected_line", "textarea", "F9", *TEXTAREA, "keyboard"),
 ]
+
 
 def window_title():
     named = subprocess.run(["xdotool", "getactivewindow", "getwindowname"], capture_output=True,
