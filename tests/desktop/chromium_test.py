@@ -91,7 +91,12 @@ class Chromium:
 
 
 def routes_taken(program):
-    return [line.rpartition(" route=")[2] for line in program.log_lines() if " done in " in line]
+    # Read through a handle of its own: the one the program writes its log through shares its
+    # offset with the test's, and a seek there would move the program's writes. A line not
+    # yet ended is still being written.
+    with open(program.log.name, encoding="utf-8") as log:
+        return [line.rstrip("\n").rpartition(" route=")[2] for line in log
+                if line.endswith("\n") and " done in " in line]
 
 
 def geometry(window):
@@ -116,7 +121,10 @@ def refused_near_caret(program, chromium):
         return
     page = geometry(subprocess.run(["xdotool", "getactivewindow"], capture_output=True,
                                    text=True).stdout.strip())
+    runs = len(routes_taken(program))
     press_quick_shortcut()
+    check("input_without_hangul: the run ends before writing",
+          run_until(lambda: routes_taken(program)[runs:] == ["ax"], 5), routes_taken(program))
     check("input_without_hangul: a message is shown",
           run_until(lambda: toast_of(program) is not None, 5))
     toast = geometry(toast_of(program)) if toast_of(program) else None
