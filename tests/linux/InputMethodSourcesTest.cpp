@@ -2,6 +2,10 @@
 
 #include <gio/gio.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -230,6 +234,46 @@ TEST_P(InputMethodSourcesTest, AFrameworkThatStopsAnsweringOrGoesAwayLeavesTheLa
     EXPECT_TRUE(
         until([&] { return sources->currentKeyboardInputSource() == SimInputSources::us; }));
     EXPECT_EQ(layouts_.selections, (std::vector<std::string>{SimInputSources::us}));
+}
+
+// A bus that takes the connection and never says a word, as a stopped daemon's socket does.
+TEST(InputMethodSourcesSilentBusTest, AHandshakeThatNeverEndsIsGivenUpAndHoldsNothingUp) {
+    const std::string path = ::testing::TempDir() + "silent-bus-" + std::to_string(getpid());
+    const int listening = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    path.copy(address.sun_path, sizeof(address.sun_path) - 1);
+    unlink(path.c_str());
+    ASSERT_EQ(bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(listen(listening, 8), 0);
+
+    InputMethodProtocol protocol = InputMethodProtocol::ibus();
+    protocol.busAddress = [path] { return std::optional<std::string>("unix:path=" + path); };
+    SimInputSources layouts;
+    auto sources = std::make_unique<InputMethodSources>(layouts, [&] {
+        std::vector<std::unique_ptr<BusInputMethod>> inputMethods;
+        inputMethods.push_back(std::make_unique<BusInputMethod>(protocol));
+        return inputMethods;
+    }());
+    // The first handshake given up at its deadline, a second is tried; the sources go during it.
+    std::vector<int> taken;
+    while (taken.size() < 2) {
+        pollfd waiting{listening, POLLIN, 0};
+        if (poll(&waiting, 1, 3000) != 1) {
+            break;
+        }
+        taken.push_back(accept(listening, nullptr, nullptr));
+    }
+    EXPECT_EQ(taken.size(), 2u);
+    EXPECT_EQ(sources->currentKeyboardInputSource(), SimInputSources::us);
+    const auto start = std::chrono::steady_clock::now();
+    sources.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms);
+    for (int connection : taken) {
+        close(connection);
+    }
+    close(listening);
+    unlink(path.c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(Frameworks, InputMethodSourcesTest,
