@@ -136,6 +136,7 @@ InputMethodProtocol InputMethodProtocol::ibus() {
         .changeSignal = "GlobalEngineChanged",
         .plainPrefix = "xkb:",
         .plainEngine = "xkb:us::eng",
+        .commitsOnFocusLoss = true,
     };
 }
 

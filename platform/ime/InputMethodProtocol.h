@@ -33,6 +33,10 @@ struct InputMethodProtocol {
     // by switching to plainEngine.
     std::string plainPrefix;
     std::string plainEngine;
+    // Whether its engines commit a composition as soon as the field loses the focus, as it does
+    // to the hot key's keyboard grab at every press. Such engines are never switched to commit:
+    // a switch back starts the engine over, and ibus-hangul then starts in Latin mode.
+    bool commitsOnFocusLoss = false;
 
     // IBus on its own bus, found as the `ibus address` command finds it.
     static InputMethodProtocol ibus();

@@ -46,8 +46,10 @@ std::optional<std::string> InputMethodSources::currentKeyboardInputSource() cons
 
 std::optional<std::string> InputMethodSources::inputSourceType(const std::string& source) const {
     if (std::optional<Engine> engine = engineOf(source)) {
-        return std::string(engine->inputMethod->isPlainLayout(engine->name) ? keyboardLayoutType
-                                                                            : inputModeType);
+        // An engine that has already committed at the press's grab has nothing to commit.
+        const bool composes = !engine->inputMethod->isPlainLayout(engine->name) &&
+                              !engine->inputMethod->protocol().commitsOnFocusLoss;
+        return std::string(composes ? inputModeType : keyboardLayoutType);
     }
     return layouts_.inputSourceType(source);
 }

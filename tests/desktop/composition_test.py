@@ -7,10 +7,10 @@ Each input method framework installed (IBus, fcitx5) runs in turn with its Hangu
 GTK 3 entry takes its keys through the framework's input module. The Korean line is typed key by
 key through XTest, so that its last syllable is still being composed (not yet in the field's
 text) when the quick shortcut is pressed. The field must then hold what `tervala translate`
-prints for the whole line, and the user must go on typing Hangul afterwards. On X11 any keyboard
-grab (the shortcut's, the secure-input check's) takes the focus from the field for a moment,
-which alone makes GTK commit; so the engines the framework is switched to during the press show
-that the program itself committed, through the plain layout and back.
+prints for the whole line, and the user must go on typing Hangul afterwards. On X11 the shortcut's keyboard
+grab takes the focus from the field for a moment, which alone makes IBus commit; a switch of its
+engine would start ibus-hangul over in Latin mode, so none may happen there. fcitx5 is committed
+by the program itself, through the plain layout and back, as the switches seen show.
 
 Set TERVALA_COMPOSITION_SCREENSHOTS to a folder to keep a picture of the screen before each
 press, where the syllable in composition shows marked."""
@@ -64,23 +64,23 @@ def ibus(*arguments):
 
 class IBus:
     """ibus-daemon as a child of this script, which outlives the test (the daemon exits when its
-    parent does), with the Hangul engine typing Hangul from its start. The engines it switches
-    to are told by its GlobalEngineChanged signal."""
+    parent does). The Hangul engine starts in Latin mode, as it does for a user, and Shift+Space
+    turns Hangul on in the field. The engines it switches to are told by its GlobalEngineChanged
+    signal."""
 
     name = "ibus"
     im_module = "ibus"
     plain_engine = "xkb:us::eng"
+    commit_switches = []
 
     @staticmethod
     def missing():
-        return missing(("ibus-daemon", "ibus", "gsettings"),
+        return missing(("ibus-daemon", "ibus"),
                        (("ibus-gtk3", "/usr/lib/*/gtk-3.0/3.0.0/immodules/im-ibus.so"),
                         ("ibus-hangul", "/usr/share/ibus/component/hangul.xml")))
 
     def __enter__(self):
         self.seen = []
-        subprocess.run(["gsettings", "set", "org.freedesktop.ibus.engine.hangul",
-                        "initial-input-mode", "hangul"], check=True)
         self.daemon = subprocess.Popen(["ibus-daemon", "--replace", "--panel=disable"],
                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         # Started on the plain layout, then Hangul chosen, as a person's desktop starts.
@@ -100,6 +100,7 @@ class IBus:
         return ibus("engine").stdout.strip()
 
     def choose_hangul(self):
+        keys(["shift+space"])
         return True
 
     def __exit__(self, *exception):
@@ -118,6 +119,7 @@ class Fcitx5:
     name = "fcitx5"
     im_module = "fcitx"
     plain_engine = "keyboard-us"
+    commit_switches = [plain_engine, "hangul"]
     PROFILE = """[Groups/0]
 Name=Default
 Default Layout=us
@@ -235,9 +237,8 @@ def translate_composition(framework, english):
         check(f"{name}: the field then holds the English of the whole line, composition included",
               run_until(lambda: translated in reports.snapshot(), 20),
               (english, reports.snapshot()))
-        check(f"{name}: the program committed through the plain layout and back",
-              run_until(lambda: framework.seen == [framework.plain_engine, "hangul"], 5),
-              framework.seen)
+        check(f"{name}: the engines switched to commit are {framework.commit_switches}",
+              run_until(lambda: framework.seen == framework.commit_switches, 5), framework.seen)
         check(f"{name}: the engine is Hangul again", framework.engine() == "hangul",
               framework.engine())
         keys(KEYS_AFTER)

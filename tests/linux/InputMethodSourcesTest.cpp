@@ -163,6 +163,8 @@ private:
 struct FrameworkCase {
     const char* name;
     InputMethodProtocol (*protocol)();
+    // What a composing engine is to the core: IBus's have committed at the press's grab.
+    const char* hangulType;
 };
 
 class InputMethodSourcesTest : public ::testing::TestWithParam<FrameworkCase> {
@@ -190,12 +192,12 @@ protected:
     SimInputSources layouts_;
 };
 
-TEST_P(InputMethodSourcesTest, AComposingEngineIsCommittedThroughThePlainLayoutAndBackInOrder) {
+TEST_P(InputMethodSourcesTest, AComposingEngineIsSwitchedThroughThePlainLayoutAndBackInOrder) {
     auto fake = std::make_unique<FakeInputMethod>(protocol_, "hangul");
     std::unique_ptr<InputMethodSources> sources = this->sources();
     ASSERT_TRUE(until([&] { return sources->currentKeyboardInputSource() == source("hangul"); }))
         << sources->currentKeyboardInputSource().value_or("(none)");
-    EXPECT_EQ(sources->inputSourceType(source("hangul")), InputMethodSources::inputModeType);
+    EXPECT_EQ(sources->inputSourceType(source("hangul")), GetParam().hangulType);
     const std::optional<std::string> plain = sources->currentASCIICapableKeyboardLayout();
     EXPECT_EQ(plain, source(protocol_.plainEngine));
     EXPECT_EQ(sources->inputSourceType(*plain), InputSources::keyboardLayoutType);
@@ -277,8 +279,10 @@ TEST(InputMethodSourcesSilentBusTest, AHandshakeThatNeverEndsIsGivenUpAndHoldsNo
 }
 
 INSTANTIATE_TEST_SUITE_P(Frameworks, InputMethodSourcesTest,
-                         ::testing::Values(FrameworkCase{"ibus", InputMethodProtocol::ibus},
-                                           FrameworkCase{"fcitx5", InputMethodProtocol::fcitx5}),
+                         ::testing::Values(FrameworkCase{"ibus", InputMethodProtocol::ibus,
+                                                         InputSources::keyboardLayoutType},
+                                           FrameworkCase{"fcitx5", InputMethodProtocol::fcitx5,
+                                                         InputMethodSources::inputModeType}),
                          CaseName());
 
 }  // namespace
