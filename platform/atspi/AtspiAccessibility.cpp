@@ -55,6 +55,19 @@ bool selectionIsTrusted(const AtspiElement& field, const TextOffsets& offsets,
            !offsets.hasAstralBefore(range.end());
 }
 
+// GTK 4 names itself in capitals, GTK 3 in small letters.
+bool isGtk4(const AtspiElement& field) {
+    return field.toolkit() == "GTK";
+}
+
+// GTK 4's text view applies an added selection but never answers, and its SetSelection only
+// clears; waiting would hold the press for the whole timeout.
+bool select(const AtspiElement& field, const TextOffsets& offsets, TextRange range) {
+    return isGtk4(field) && range.length > 0
+               ? calls::addSelectionUnanswered(field.accessible(), offsets, range)
+               : calls::setSelection(field.accessible(), offsets, range);
+}
+
 // GTK's bridges take the insert length in bytes and leave an undo history untouched; Qt's
 // wipes its line edit's history and Chromium has no editable text.
 bool writesDirectly(const AtspiElement& field) {
@@ -63,8 +76,10 @@ bool writesDirectly(const AtspiElement& field) {
 
 }  // namespace
 
-AtspiAccessibility::AtspiAccessibility()
-    : worker_(AtspiWorker::shared()), timeoutMilliseconds_(defaultTimeout) {
+AtspiAccessibility::AtspiAccessibility(WindowOrigin activeWindowOrigin)
+    : worker_(AtspiWorker::shared()),
+      activeWindowOrigin_(std::move(activeWindowOrigin)),
+      timeoutMilliseconds_(defaultTimeout) {
     setTimeoutOnWorker(defaultTimeout);
 }
 
@@ -118,8 +133,9 @@ AXResult<AXValue> AtspiAccessibility::copyAttributeValue(const AXElementRef& ele
     return ask<AXValue>(element, [name, timeout, worker = worker_](const Element& field) {
         AtspiAccessible* object = field->accessible();
         if (name == focusedElement) {
+            // Half the timeout, so that a field that gets its focus back late is still answered.
             const auto deadline =
-                std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout);
+                std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout / 2);
             AtspiAccessible* focused = calls::focusedObject(object, deadline);
             if (focused == nullptr) {
                 return absent<AXValue>(AXError::noValue);
@@ -193,7 +209,7 @@ AXError AtspiAccessibility::setAttributeValue(const AXElementRef& element,
                          std::optional<TextOffsets> offsets = calls::text(object, field->toolkit());
                          const bool done =
                              offsets &&
-                             (range ? calls::setSelection(object, *offsets, *range)
+                             (range ? select(*field, *offsets, *range)
                                     : calls::replaceSelection(object, *offsets, utf8(*text)));
                          return done ? found(true) : absent<bool>(AXError::failure);
                      })
@@ -207,12 +223,29 @@ AXResult<AXValue> AtspiAccessibility::copyParameterizedAttributeValue(const AXEl
     if (attribute != boundsForRange || !range) {
         return absent<AXValue>(AXError::attributeUnsupported);
     }
-    return ask<AXValue>(element, [range = *range](const Element& field) {
-        AtspiAccessible* object = field->accessible();
-        std::optional<TextOffsets> offsets = calls::text(object, field->toolkit());
-        std::optional<Rect> rect = offsets ? calls::bounds(object, *offsets, range) : std::nullopt;
-        return rect ? found<AXValue>(*rect) : absent<AXValue>(AXError::failure);
-    });
+    const auto field = std::dynamic_pointer_cast<const AtspiElement>(element);
+    const auto coordinates = field && isGtk4(*field) ? calls::Coordinates::window
+                                                     : calls::Coordinates::screen;
+    AXResult<AXValue> bounds =
+        ask<AXValue>(element, [range = *range, coordinates](const Element& field) {
+            AtspiAccessible* object = field->accessible();
+            std::optional<TextOffsets> offsets = calls::text(object, field->toolkit());
+            std::optional<Rect> rect =
+                offsets ? calls::bounds(object, *offsets, range, coordinates) : std::nullopt;
+            return rect ? found<AXValue>(*rect) : absent<AXValue>(AXError::failure);
+        });
+    if (coordinates == calls::Coordinates::screen || !bounds.value) {
+        return bounds;
+    }
+    const std::optional<Point> origin =
+        activeWindowOrigin_ ? activeWindowOrigin_() : std::optional<Point>();
+    if (!origin) {
+        return absent<AXValue>(AXError::failure);
+    }
+    Rect onScreen = std::get<Rect>(*bounds.value);
+    onScreen.x += origin->x;
+    onScreen.y += origin->y;
+    return found<AXValue>(onScreen);
 }
 
 }  // namespace tervala::atspi

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "platform/Accessibility.h"
 #include "platform/atspi/AtspiWorker.h"
@@ -19,10 +20,14 @@ class AtspiElement;
 // libatspi worker and gives up by the messaging timeout, also for an application seen for the
 // first time. Chromium's selection after a character beyond the first plane is not trusted
 // (it misreports it), and the direct write is offered only by GTK, where deleting and
-// inserting leaves no undo history of the user's to wipe.
+// inserting leaves no undo history of the user's to wipe. GTK 4's text rectangles are in its
+// window only, placed on the screen by where the active window is.
 class AtspiAccessibility final : public Accessibility {
 public:
-    AtspiAccessibility();
+    // The top-left corner of the active window on the screen, absent when unknown.
+    using WindowOrigin = std::function<std::optional<Point>()>;
+
+    explicit AtspiAccessibility(WindowOrigin activeWindowOrigin = {});
 
     // Whether an accessibility bus answered when the worker started.
     bool isAvailable() const { return worker_->isReady(); }
@@ -49,6 +54,7 @@ private:
     void setTimeoutOnWorker(std::int64_t milliseconds);
 
     std::shared_ptr<AtspiWorker> worker_;
+    WindowOrigin activeWindowOrigin_;
     std::atomic<std::int64_t> timeoutMilliseconds_;
 };
 

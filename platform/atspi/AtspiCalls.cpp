@@ -1,7 +1,9 @@
 #include "platform/atspi/AtspiCalls.h"
 
 #include <atspi/atspi.h>
+#include <dbus/dbus.h>
 
+#include <thread>
 #include <vector>
 
 #include "Tervala/support/Utf16.h"
@@ -107,6 +109,9 @@ AtspiAccessible* focusedBelow(AtspiAccessible* object, Deadline deadline, int& b
 
 // The most objects one search looks at; a field sits a few levels below its window.
 constexpr int searchBudget = 4000;
+// Qt takes the focus from its window while another client holds a key grab (the hot key's,
+// until the user lets go) and gives it back a moment after.
+constexpr auto focusRetryInterval = std::chrono::milliseconds(20);
 
 // An interface of an object, as libatspi hands it (with a reference, or null).
 bool hasInterface(gpointer interface) {
@@ -119,6 +124,26 @@ bool hasInterface(gpointer interface) {
 
 AtspiText* textOf(AtspiAccessible* object) {
     return ATSPI_TEXT(object);
+}
+
+// One search of the active windows (of every window when none is active).
+AtspiAccessible* focusedInWindows(AtspiAccessible* application, Deadline deadline) {
+    const std::vector<AtspiAccessible*> windows = children(application);
+    std::vector<AtspiAccessible*> active;
+    for (AtspiAccessible* window : windows) {
+        if (hasState(window, ATSPI_STATE_ACTIVE)) {
+            active.push_back(window);
+        }
+    }
+    int budget = searchBudget;
+    AtspiAccessible* focused = nullptr;
+    for (AtspiAccessible* window : active.empty() ? windows : active) {
+        if (focused == nullptr) {
+            focused = focusedBelow(window, deadline, budget);
+        }
+    }
+    release(windows);
+    return focused;
 }
 
 }  // namespace
@@ -149,21 +174,11 @@ std::string toolkitName(AtspiAccessible* application) {
 }
 
 AtspiAccessible* focusedObject(AtspiAccessible* application, Deadline deadline) {
-    const std::vector<AtspiAccessible*> windows = children(application);
-    std::vector<AtspiAccessible*> active;
-    for (AtspiAccessible* window : windows) {
-        if (hasState(window, ATSPI_STATE_ACTIVE)) {
-            active.push_back(window);
-        }
+    AtspiAccessible* focused = focusedInWindows(application, deadline);
+    while (focused == nullptr && std::chrono::steady_clock::now() + focusRetryInterval < deadline) {
+        std::this_thread::sleep_for(focusRetryInterval);
+        focused = focusedInWindows(application, deadline);
     }
-    int budget = searchBudget;
-    AtspiAccessible* focused = nullptr;
-    for (AtspiAccessible* window : active.empty() ? windows : active) {
-        if (focused == nullptr) {
-            focused = focusedBelow(window, deadline, budget);
-        }
-    }
-    release(windows);
     return focused;
 }
 
@@ -264,6 +279,33 @@ bool setSelection(AtspiAccessible* object, const TextOffsets& offsets, TextRange
     return set != FALSE && !error.failed();
 }
 
+bool addSelectionUnanswered(AtspiAccessible* object, const TextOffsets& offsets,
+                            TextRange range) {
+    const AtspiObject* remote = ATSPI_OBJECT(object);
+    if (remote->app == nullptr || remote->app->bus_name == nullptr || remote->path == nullptr) {
+        return false;
+    }
+    // The connection libatspi itself speaks to this application on.
+    DBusConnection* bus = remote->app->bus != nullptr ? remote->app->bus : atspi_get_a11y_bus();
+    DBusMessage* message = dbus_message_new_method_call(remote->app->bus_name, remote->path,
+                                                        "org.a11y.atspi.Text", "AddSelection");
+    if (bus == nullptr || message == nullptr) {
+        if (message != nullptr) {
+            dbus_message_unref(message);
+        }
+        return false;
+    }
+    auto start = static_cast<dbus_int32_t>(offsets.fromUtf16(range.location));
+    auto end = static_cast<dbus_int32_t>(offsets.fromUtf16(range.end()));
+    dbus_message_set_no_reply(message, TRUE);
+    const bool sent = dbus_message_append_args(message, DBUS_TYPE_INT32, &start, DBUS_TYPE_INT32,
+                                               &end, DBUS_TYPE_INVALID) != FALSE &&
+                      dbus_connection_send(bus, message, nullptr) != FALSE;
+    dbus_connection_flush(bus);
+    dbus_message_unref(message);
+    return sent;
+}
+
 bool replaceSelection(AtspiAccessible* object, const TextOffsets& offsets,
                       const std::string& utf8) {
     const std::optional<TextRange> selected = selection(object, offsets);
@@ -285,16 +327,18 @@ bool replaceSelection(AtspiAccessible* object, const TextOffsets& offsets,
            !insertError.failed();
 }
 
-std::optional<Rect> bounds(AtspiAccessible* object, const TextOffsets& offsets, TextRange range) {
+std::optional<Rect> bounds(AtspiAccessible* object, const TextOffsets& offsets, TextRange range,
+                           Coordinates coordinates) {
     const auto start = static_cast<gint>(offsets.fromUtf16(range.location));
     const auto end = static_cast<gint>(offsets.fromUtf16(range.end()));
+    const AtspiCoordType type =
+        coordinates == Coordinates::screen ? ATSPI_COORD_TYPE_SCREEN : ATSPI_COORD_TYPE_WINDOW;
     ErrorSlot error;
-    AtspiRect* rect = range.length == 0
-                          ? atspi_text_get_character_extents(textOf(object), start,
-                                                             ATSPI_COORD_TYPE_SCREEN, &error)
-                          : atspi_text_get_range_extents(textOf(object), start, end,
-                                                         ATSPI_COORD_TYPE_SCREEN, &error);
-    // GTK4 has no screen coordinates: it answers an error with a rectangle of no meaning.
+    AtspiRect* rect =
+        range.length == 0
+            ? atspi_text_get_character_extents(textOf(object), start, type, &error)
+            : atspi_text_get_range_extents(textOf(object), start, end, type, &error);
+    // A coordinate space the toolkit does not have gives an error and a rectangle of no meaning.
     std::optional<Rect> found;
     if (!error.failed() && rect != nullptr) {
         found = Rect{static_cast<double>(rect->x), static_cast<double>(rect->y),

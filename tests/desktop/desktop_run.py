@@ -1,10 +1,15 @@
 """What the tests of `tervala desktop` on a real X server share: their checks and verdict, the
 program started over the tiny test model, and the child programs they watch."""
 
+import base64
+import json
 import os
+import struct
 import subprocess
+import sys
 import tempfile
 import threading
+import zlib
 
 from sni_watcher import run_until
 
@@ -69,6 +74,80 @@ def visible_window(title):
     return found.stdout.split()[0] if found.returncode == 0 and found.stdout.split() else None
 
 
+def tiny_png(width=3, height=2):
+    """A real PNG image of a few grey pixels, made without an image library."""
+    def chunk(kind, data):
+        return (struct.pack(">I", len(data)) + kind + data +
+                struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
+    rows = b"".join(b"\0" + bytes([40 * (x + y) for x in range(width)]) for y in range(height))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 0, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+
+# What a user may have copied from a web page: text, its markup and an image, each a target.
+USER_CLIPBOARD = {
+    "text/plain;charset=utf-8": "the user's own clipboard ✓ 😀".encode(),
+    "text/html": "<p>the user's <b>own</b> clipboard ✓</p>".encode(),
+    "image/png": tiny_png(),
+}
+
+
+def clipboard_target(target):
+    """The bytes another program reads from the clipboard for target, or None."""
+    try:
+        read = subprocess.run(["xclip", "-selection", "clipboard", "-t", target, "-o"],
+                              capture_output=True, timeout=5)
+    except subprocess.TimeoutExpired:
+        return None
+    return read.stdout if read.returncode == 0 else None
+
+
+def clipboard_differences(contents):
+    """The targets of contents ({target: bytes}) that the clipboard does not give back byte for
+    byte."""
+    return [target for target, data in contents.items() if clipboard_target(target) != data]
+
+
+class ClipboardOwner:
+    """Another program (GTK 4) holding the clipboard with contents ({target: bytes}), each
+    target served as it is, until the block ends."""
+
+    def __init__(self, contents):
+        self.contents = contents
+        self.process = None
+
+    def __enter__(self):
+        self.process = subprocess.Popen(["/usr/bin/python3", os.path.abspath(__file__),
+                                         "own-clipboard"], stdin=subprocess.PIPE, text=True)
+        self.process.stdin.write(json.dumps(
+            {target: base64.b64encode(data).decode() for target, data in self.contents.items()}))
+        self.process.stdin.close()
+        return self
+
+    def owns(self):
+        """Whether every target is served, waited for with a deadline."""
+        return run_until(lambda: not clipboard_differences(self.contents), 10)
+
+    def __exit__(self, *exception):
+        stopped(self.process)
+        return False
+
+
+def _own_clipboard():
+    import gi
+
+    gi.require_version("Gdk", "4.0")
+    gi.require_version("Gtk", "4.0")
+    from gi.repository import Gdk, GLib, Gtk
+
+    contents = {target: base64.b64decode(data) for target, data in json.load(sys.stdin).items()}
+    Gtk.init()
+    providers = [Gdk.ContentProvider.new_for_bytes(target, GLib.Bytes.new(data))
+                 for target, data in contents.items()]
+    Gdk.Display.get_default().get_clipboard().set_content(Gdk.ContentProvider.new_union(providers))
+    GLib.MainLoop().run()
+
+
 def press_quick_shortcut():
     # Held as a person holds it, so that the program's own grab is active during the press.
     subprocess.run(["xdotool", "key", "--delay", "200", "super+alt+space"], check=True)
@@ -119,3 +198,7 @@ class QuickProgram:
         if failures:
             print("\n".join(self.log_lines()))
         return False
+
+
+if __name__ == "__main__" and sys.argv[1:] == ["own-clipboard"]:
+    _own_clipboard()
