@@ -146,6 +146,26 @@ AtspiAccessible* focusedInWindows(AtspiAccessible* application, Deadline deadlin
     return focused;
 }
 
+// The rectangle of a range, of the character at its start when it is empty.
+std::optional<Rect> extents(AtspiAccessible* object, const TextOffsets& offsets, TextRange range,
+                            AtspiCoordType type) {
+    const auto start = static_cast<gint>(offsets.fromUtf16(range.location));
+    const auto end = static_cast<gint>(offsets.fromUtf16(range.end()));
+    ErrorSlot error;
+    AtspiRect* rect =
+        range.length == 0
+            ? atspi_text_get_character_extents(textOf(object), start, type, &error)
+            : atspi_text_get_range_extents(textOf(object), start, end, type, &error);
+    // A coordinate space the toolkit does not have gives an error and a rectangle of no meaning.
+    std::optional<Rect> found;
+    if (!error.failed() && rect != nullptr) {
+        found = Rect{static_cast<double>(rect->x), static_cast<double>(rect->y),
+                     static_cast<double>(rect->width), static_cast<double>(rect->height)};
+    }
+    g_free(rect);
+    return found;
+}
+
 }  // namespace
 
 AtspiAccessible* application(int pid) {
@@ -329,23 +349,23 @@ bool replaceSelection(AtspiAccessible* object, const TextOffsets& offsets,
 
 std::optional<Rect> bounds(AtspiAccessible* object, const TextOffsets& offsets, TextRange range,
                            Coordinates coordinates) {
-    const auto start = static_cast<gint>(offsets.fromUtf16(range.location));
-    const auto end = static_cast<gint>(offsets.fromUtf16(range.end()));
     const AtspiCoordType type =
         coordinates == Coordinates::screen ? ATSPI_COORD_TYPE_SCREEN : ATSPI_COORD_TYPE_WINDOW;
-    ErrorSlot error;
-    AtspiRect* rect =
-        range.length == 0
-            ? atspi_text_get_character_extents(textOf(object), start, type, &error)
-            : atspi_text_get_range_extents(textOf(object), start, end, type, &error);
-    // A coordinate space the toolkit does not have gives an error and a rectangle of no meaning.
-    std::optional<Rect> found;
-    if (!error.failed() && rect != nullptr) {
-        found = Rect{static_cast<double>(rect->x), static_cast<double>(rect->y),
-                     static_cast<double>(rect->width), static_cast<double>(rect->height)};
+    if (range.length > 0) {
+        return extents(object, offsets, range, type);
     }
-    g_free(rect);
-    return found;
+    std::optional<Rect> caret = extents(object, offsets, range, type);
+    const std::int64_t before = offsets.characterBefore(range.location);
+    // Qt has no rectangle past the last character: the caret stands at the right edge of the
+    // character before it, unless that one ends a line.
+    if ((!caret || caret->height <= 0) && before < range.location &&
+        offsets.text()[static_cast<std::size_t>(before)] != u'\n') {
+        if (std::optional<Rect> previous =
+                extents(object, offsets, {before, range.location - before}, type)) {
+            caret = Rect{previous->maxX(), previous->y, 0, previous->height};
+        }
+    }
+    return caret;
 }
 
 }  // namespace tervala::atspi::calls

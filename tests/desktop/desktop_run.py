@@ -11,6 +11,8 @@ import tempfile
 import threading
 import zlib
 
+from gi.repository import Gio, GLib
+
 from sni_watcher import run_until
 
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -66,6 +68,38 @@ def active_pid():
     found = subprocess.run(["xdotool", "getactivewindow", "getwindowpid"], capture_output=True,
                            text=True)
     return int(found.stdout) if found.returncode == 0 and found.stdout.strip() else None
+
+
+_accessibility_bus = []
+
+
+def on_accessibility_bus(pid):
+    """Whether the process's application has joined the accessibility bus (GTK 4 joins it a
+    second or so after its window shows), asked of the bus's registry itself."""
+    if not _accessibility_bus:
+        session = Gio.bus_get_sync(Gio.BusType.SESSION)
+        (address,) = session.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus",
+                                       "GetAddress", None, GLib.VariantType("(s)"),
+                                       Gio.DBusCallFlags.NONE, 2000, None).unpack()
+        _accessibility_bus.append(Gio.DBusConnection.new_for_address_sync(
+            address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT |
+            Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None))
+    bus = _accessibility_bus[0]
+    (applications,) = bus.call_sync(
+        "org.a11y.atspi.Registry", "/org/a11y/atspi/accessible/root", "org.a11y.atspi.Accessible",
+        "GetChildren", None, GLib.VariantType("(a(so))"), Gio.DBusCallFlags.NONE, 2000,
+        None).unpack()
+    for name, _path in applications:
+        try:
+            (owner,) = bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                     "org.freedesktop.DBus", "GetConnectionUnixProcessID",
+                                     GLib.Variant("(s)", (name,)), GLib.VariantType("(u)"),
+                                     Gio.DBusCallFlags.NONE, 2000, None).unpack()
+        except GLib.Error:
+            continue
+        if owner == pid:
+            return True
+    return False
 
 
 def visible_window(title):

@@ -21,7 +21,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from desktop_run import (SOURCE, USER_CLIPBOARD, ClipboardOwner, Lines,  # noqa: E402
                          QuickProgram, active_pid, check, clipboard_differences, english_of,
-                         press_quick_shortcut, stopped, verdict)
+                         on_accessibility_bus, press_quick_shortcut, stopped, verdict)
 from sni_watcher import run_until  # noqa: E402
 
 PROGRAM = sys.argv[1]
@@ -76,7 +76,8 @@ class Field:
 
     def focused(self):
         return run_until(lambda: "ready" in self.reports.snapshot() and
-                         active_pid() == self.process.pid, 15)
+                         active_pid() == self.process.pid and
+                         on_accessibility_bus(self.process.pid), 15)
 
     def texts(self):
         return [json.loads(line) for line in self.reports.snapshot() if line != "ready"]
