@@ -42,6 +42,8 @@ CASES = [
     ("gtk3_text_view_emoji_line_above", GTK3_FIELD, "view", "first 😀 line\n", KOREAN, "",
      NO_UNDO),
     ("gtk4_text_view_emoji_line_above", GTK4_FIELD, "view", "first 😀 line\n", KOREAN, "", 1),
+    # GTK 4's entry undoes the paste in two steps: the translation goes, then the Korean comes.
+    ("gtk4_entry_emoji_in_line", GTK4_FIELD, "entry", "", "😀 " + KOREAN, " 끝", 2),
     ("qt_plain_text_edit_emoji_line_above", [QT_FIELD], "plain", "first 😀 line\n", KOREAN, "",
      1),
     ("qt_line_edit_emoji_in_line", [QT_FIELD], "line", "", "😀 " + KOREAN, " 끝", 1),
@@ -100,9 +102,14 @@ def check_undo(name, field, steps, korean, english):
         check(f"{name}: Ctrl+Z changes nothing in a field without undo",
               field.shows(before + "x" + after, 10), field.texts()[-3:])
         return
-    for _ in range(steps):
+    for step in range(1, steps):
+        shown = field.texts()[-1]
         undo()
-    check(f"{name}: Ctrl+Z pressed {steps} time(s) brings the Korean back", field.shows(korean, 10),
+        check(f"{name}: Ctrl+Z {step} of {steps} undoes only a part",
+              run_until(lambda: field.texts()[-1] != shown, 10) and field.texts()[-1] != korean,
+              field.texts()[-3:])
+    undo()
+    check(f"{name}: Ctrl+Z {steps} of {steps} brings the Korean back", field.shows(korean, 10),
           field.texts()[-3:])
 
 
