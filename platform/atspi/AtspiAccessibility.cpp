@@ -207,10 +207,9 @@ AXError AtspiAccessibility::setAttributeValue(const AXElementRef& element,
                              return absent<bool>(AXError::attributeUnsupported);
                          }
                          std::optional<TextOffsets> offsets = calls::text(object, field->toolkit());
-                         const bool done =
-                             offsets &&
-                             (range ? select(*field, *offsets, *range)
-                                    : calls::replaceSelection(object, *offsets, utf8(*text)));
+                         const bool done = offsets && (range ? select(*field, *offsets, *range)
+                                                             : calls::replaceSelection(
+                                                                   object, *offsets, utf8(*text)));
                          return done ? found(true) : absent<bool>(AXError::failure);
                      })
         .status;
@@ -224,8 +223,8 @@ AXResult<AXValue> AtspiAccessibility::copyParameterizedAttributeValue(const AXEl
         return absent<AXValue>(AXError::attributeUnsupported);
     }
     const auto field = std::dynamic_pointer_cast<const AtspiElement>(element);
-    const auto coordinates = field && isGtk4(*field) ? calls::Coordinates::window
-                                                     : calls::Coordinates::screen;
+    const auto coordinates =
+        field && isGtk4(*field) ? calls::Coordinates::window : calls::Coordinates::screen;
     AXResult<AXValue> bounds =
         ask<AXValue>(element, [range = *range, coordinates](const Element& field) {
             AtspiAccessible* object = field->accessible();

@@ -152,10 +152,9 @@ std::optional<Rect> extents(AtspiAccessible* object, const TextOffsets& offsets,
     const auto start = static_cast<gint>(offsets.fromUtf16(range.location));
     const auto end = static_cast<gint>(offsets.fromUtf16(range.end()));
     ErrorSlot error;
-    AtspiRect* rect =
-        range.length == 0
-            ? atspi_text_get_character_extents(textOf(object), start, type, &error)
-            : atspi_text_get_range_extents(textOf(object), start, end, type, &error);
+    AtspiRect* rect = range.length == 0
+                          ? atspi_text_get_character_extents(textOf(object), start, type, &error)
+                          : atspi_text_get_range_extents(textOf(object), start, end, type, &error);
     // A coordinate space the toolkit does not have gives an error and a rectangle of no meaning.
     std::optional<Rect> found;
     if (!error.failed() && rect != nullptr) {
@@ -299,8 +298,7 @@ bool setSelection(AtspiAccessible* object, const TextOffsets& offsets, TextRange
     return set != FALSE && !error.failed();
 }
 
-bool addSelectionUnanswered(AtspiAccessible* object, const TextOffsets& offsets,
-                            TextRange range) {
+bool addSelectionUnanswered(AtspiAccessible* object, const TextOffsets& offsets, TextRange range) {
     const AtspiObject* remote = ATSPI_OBJECT(object);
     if (remote->app == nullptr || remote->app->bus_name == nullptr || remote->path == nullptr) {
         return false;

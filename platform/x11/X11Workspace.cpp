@@ -88,8 +88,8 @@ std::optional<Point> X11Workspace::activeWindowOrigin() const {
     bool translated = false;
     // The window may be gone by now (BadWindow).
     const int error = connection_->trapped([&] {
-        translated = XTranslateCoordinates(connection_->display(), *window, connection_->root(),
-                                           0, 0, &x, &y, &child) != False;
+        translated = XTranslateCoordinates(connection_->display(), *window, connection_->root(), 0,
+                                           0, &x, &y, &child) != False;
     });
     if (error != 0 || !translated) {
         return std::nullopt;

@@ -64,9 +64,8 @@ protected:
     NoDesktop desktop;
     // Places GTK 4's rectangles, which are in their window only, as the desktop program does.
     std::unique_ptr<x11::X11Workspace> workspace;
-    AtspiAccessibility ax{[this] {
-        return workspace ? workspace->activeWindowOrigin() : std::optional<Point>();
-    }};
+    AtspiAccessibility ax{
+        [this] { return workspace ? workspace->activeWindowOrigin() : std::optional<Point>(); }};
 };
 
 struct FieldCase {
@@ -120,8 +119,8 @@ INSTANTIATE_TEST_SUITE_P(Gtk3, AtspiFieldTest,
                          CaseName{});
 // GTK 4.8's entry gives no rectangle for its characters at all.
 INSTANTIATE_TEST_SUITE_P(Gtk4, AtspiFieldTest,
-                         ::testing::Values(FieldCase{"TextView", FieldApp::Kind::view,
-                                                     "AXTextArea", FieldApp::Toolkit::gtk4}),
+                         ::testing::Values(FieldCase{"TextView", FieldApp::Kind::view, "AXTextArea",
+                                                     FieldApp::Toolkit::gtk4}),
                          CaseName{});
 
 TEST_F(AtspiAccessibilityTest, APasswordFieldIsSecureAndItsTextIsNeverRead) {

@@ -18,9 +18,9 @@ constexpr const char* python = "/usr/bin/python3";
 
 std::string script(FieldApp::Toolkit toolkit) {
     const char* source = std::getenv("TERVALA_SOURCE_DIR");
-    return std::string(source != nullptr ? source : ".") +
-           (toolkit == FieldApp::Toolkit::gtk4 ? "/tests/linux/gtk4_field.py"
-                                               : "/tests/linux/gtk_field.py");
+    return std::string(source != nullptr ? source : ".") + (toolkit == FieldApp::Toolkit::gtk4
+                                                                ? "/tests/linux/gtk4_field.py"
+                                                                : "/tests/linux/gtk_field.py");
 }
 
 const char* kindName(FieldApp::Kind kind) {
