@@ -133,7 +133,7 @@ AXResult<AXValue> AtspiAccessibility::copyAttributeValue(const AXElementRef& ele
     return ask<AXValue>(element, [name, timeout, worker = worker_](const Element& field) {
         AtspiAccessible* object = field->accessible();
         if (name == focusedElement) {
-            // Half the timeout, so that a field that gets its focus back late is still answered.
+            // Searched again for half the timeout at most, so the answer still comes in time.
             const auto deadline =
                 std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout / 2);
             AtspiAccessible* focused = calls::focusedObject(object, deadline);
