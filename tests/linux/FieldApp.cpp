@@ -43,8 +43,8 @@ std::optional<std::string> FieldApp::whyUnavailable(Toolkit toolkit) {
         return "no X display (the desktop tests run under tests/desktop/harness.sh)";
     }
     const std::string check = std::string(python) +
-                              " -c 'import gi; gi.require_version(\"Gtk\", \"" + version +
-                              ".0\"); from gi.repository import Gtk' 2>/dev/null";
+                              R"( -c 'import gi; gi.require_version("Gtk", ")" + version +
+                              R"(.0"); from gi.repository import Gtk' 2>/dev/null)";
     if (std::system(check.c_str()) != 0) {
         return "GTK " + version + " for Python is not installed (python3-gi, gir1.2-gtk-" +
                version + ".0)";
