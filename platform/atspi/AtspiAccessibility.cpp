@@ -130,18 +130,24 @@ AXResult<AXValue> AtspiAccessibility::copyAttributeValue(const AXElementRef& ele
                                                          std::string_view attribute) {
     const std::string name(attribute);
     const std::int64_t timeout = timeoutMilliseconds_.load();
-    return ask<AXValue>(element, [name, timeout, worker = worker_](const Element& field) {
+    return ask<AXValue>(element, [name, timeout, worker = worker_,
+                                  last = lastFocus_](const Element& field) {
         AtspiAccessible* object = field->accessible();
         if (name == focusedElement) {
             // Searched again for half the timeout at most, so the answer still comes in time.
             const auto deadline =
                 std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout / 2);
-            AtspiAccessible* focused = calls::focusedObject(object, deadline);
-            if (focused == nullptr) {
-                return absent<AXValue>(AXError::noValue);
+            if (AtspiAccessible* focused = calls::focusedObject(object, deadline)) {
+                *last = {field, std::make_shared<AtspiElement>(worker, focused, field->toolkit())};
+                return found<AXValue>(AXElementRef(last->focused));
             }
-            return found<AXValue>(
-                std::make_shared<AtspiElement>(worker, focused, field->toolkit()));
+            // Qt takes the focus from its window while another client holds a key grab (the
+            // hot key's, until the user lets go): the element focused before is still the one.
+            if (last->focused && last->application->accessible() == object &&
+                calls::isShown(last->focused->accessible())) {
+                return found<AXValue>(AXElementRef(last->focused));
+            }
+            return absent<AXValue>(AXError::noValue);
         }
         if (name == roleAttribute) {
             return found<AXValue>(utf16(roleOf(object)));

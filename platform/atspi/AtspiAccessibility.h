@@ -53,8 +53,15 @@ private:
 
     void setTimeoutOnWorker(std::int64_t milliseconds);
 
+    // The element last found focused, and its application; used on the worker only.
+    struct LastFocus {
+        Element application;
+        std::shared_ptr<AtspiElement> focused;
+    };
+
     std::shared_ptr<AtspiWorker> worker_;
     WindowOrigin activeWindowOrigin_;
+    std::shared_ptr<LastFocus> lastFocus_ = std::make_shared<LastFocus>();
     std::atomic<std::int64_t> timeoutMilliseconds_;
 };
 

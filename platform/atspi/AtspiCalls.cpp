@@ -98,7 +98,12 @@ AtspiAccessible* focusedBelow(AtspiAccessible* object, Deadline deadline, int& b
             continue;
         }
         if (states.has(ATSPI_STATE_FOCUSED)) {
-            focused = static_cast<AtspiAccessible*>(g_object_ref(child));
+            // Qt marks the viewport inside a text edit focused as well, at times alone (while
+            // the window gets its focus back; always where the edit is the window, below which
+            // the search starts): the field is the edit.
+            AtspiAccessible* field =
+                !hasText(child) && hasText(object) && isEditable(object) ? object : child;
+            focused = static_cast<AtspiAccessible*>(g_object_ref(field));
         } else {
             focused = focusedBelow(child, deadline, budget);
         }
@@ -218,6 +223,12 @@ void wakeTree(AtspiAccessible* application) {
 
 bool isPassword(AtspiAccessible* object) {
     return role(object) == ATSPI_ROLE_PASSWORD_TEXT;
+}
+
+bool isShown(AtspiAccessible* object) {
+    const States states(object);
+    return !states.has(ATSPI_STATE_DEFUNCT) &&
+           (states.has(ATSPI_STATE_SHOWING) || states.has(ATSPI_STATE_VISIBLE));
 }
 
 bool isMultiLine(AtspiAccessible* object) {

@@ -29,6 +29,8 @@ AtspiAccessible* focusedObject(AtspiAccessible* application, Deadline deadline);
 void wakeTree(AtspiAccessible* application);
 
 bool isPassword(AtspiAccessible* object);
+// Still in the tree and shown (GTK4 marks what it shows VISIBLE only).
+bool isShown(AtspiAccessible* object);
 bool isMultiLine(AtspiAccessible* object);
 bool isEditable(AtspiAccessible* object);
 bool hasText(AtspiAccessible* object);

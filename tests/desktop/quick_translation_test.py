@@ -47,6 +47,9 @@ CASES = [
     ("qt_plain_text_edit_emoji_line_above", [QT_FIELD], "plain", "first 😀 line\n", KOREAN, "",
      1),
     ("qt_line_edit_emoji_in_line", [QT_FIELD], "line", "", "😀 " + KOREAN, " 끝", 1),
+    # A small editor's window is its text edit, whose viewport below it is focused too.
+    ("qt_plain_text_edit_that_is_its_window", [QT_FIELD], "plain-window", "first 😀 line\n",
+     KOREAN, "", 1),
 ]
 
 # (name, field program, kind) of the fields whose caret the message toast is placed at.

@@ -2,8 +2,9 @@
 //
 //     tervala_qt_field KIND TEXT CARET
 //
-// KIND is line (a line edit) or plain (a plain text edit); CARET counts characters, as for
-// gtk_field.py. The program prints "ready" once the field has the focus in the active window,
+// KIND is line (a line edit) or plain (a plain text edit), inside a window, or plain-window (a
+// plain text edit that is the window itself, as in a small editor); CARET counts characters, as
+// for gtk_field.py. The program prints "ready" once the field has the focus in the active window,
 // then the field's text as a JSON string after each change.
 #include <QApplication>
 #include <QLineEdit>
@@ -13,6 +14,7 @@
 #include <QVBoxLayout>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <nlohmann/json.hpp>
 
 namespace {
@@ -36,7 +38,7 @@ int utf16Offset(const QString& text, int characters) {
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     if (argc != 4) {
-        std::fputs("usage: tervala_qt_field line|plain TEXT CARET\n", stderr);
+        std::fputs("usage: tervala_qt_field line|plain|plain-window TEXT CARET\n", stderr);
         return 2;
     }
     const QString kind = QString::fromUtf8(argv[1]);
@@ -45,7 +47,7 @@ int main(int argc, char** argv) {
 
     QWidget* field = nullptr;
     std::function<void()> placeCaret;
-    if (kind == "plain") {
+    if (kind.startsWith("plain")) {
         auto* edit = new QPlainTextEdit;
         // Setting the text clears the undo history: the user's undo starts here.
         edit->setPlainText(text);
@@ -64,13 +66,18 @@ int main(int argc, char** argv) {
         placeCaret = [edit, caret] { edit->setCursorPosition(caret); };
         field = edit;
     }
-    // Inside a window, as applications hold their fields.
-    QWidget window;
-    window.setWindowTitle("tervala field");
-    window.resize(400, 200);
-    (new QVBoxLayout(&window))->addWidget(field);
-    window.show();
-    window.activateWindow();
+    // Inside a window, as applications hold their fields, unless the field is the window.
+    std::unique_ptr<QWidget> window;
+    if (kind.endsWith("-window")) {
+        window.reset(field);
+    } else {
+        window = std::make_unique<QWidget>();
+        (new QVBoxLayout(window.get()))->addWidget(field);
+    }
+    window->setWindowTitle("tervala field");
+    window->resize(400, 200);
+    window->show();
+    window->activateWindow();
     field->setFocus();
 
     // The window manager activates the window a moment after it is shown.
