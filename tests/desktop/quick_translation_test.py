@@ -2,7 +2,7 @@
 in place, in each toolkit.
 
     harness.sh /usr/bin/python3 tests/desktop/quick_translation_test.py build/debug/tervala \\
-        build/debug/tervala_qt_field
+        build/debug/platform/qt/tervala_qt_field
 
 The program runs over the tiny test model. Each field holds a Korean line with an emoji before
 the caret, so that the toolkit's offsets (code points in GTK, UTF-16 in Qt) must be converted,
