@@ -27,7 +27,7 @@ std::unique_ptr<x11::X11KeyEventPoster> syntheticKeys() {
 
 DesktopPlatform::DesktopPlatform(Places places)
     : defaults_(places.defaultsFile),
-      inputSources_(display()),
+      keyLayouts_(display()),
       secureInput_(display(), [this] { return hotKeys_.holdsKeyboard(); }),
       loginItems_(places.autostartFolder, std::move(places.appName),
                   std::move(places.launchCommand)),

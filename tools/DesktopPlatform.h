@@ -3,6 +3,7 @@
 #include "platform/Platform.h"
 #include "platform/atspi/AtspiAccessibility.h"
 #include "platform/atspi/AtspiAccessibilityPermission.h"
+#include "platform/ime/InputMethodSources.h"
 #include "platform/packs/EngineTranslationService.h"
 #include "platform/posix/FileDefaults.h"
 #include "platform/posix/PosixChildProcesses.h"
@@ -96,7 +97,9 @@ private:
     FileDefaults defaults_;
     qt::DesktopBundleInfo bundleInfo_;
     atspi::AtspiAccessibilityPermission permission_;
-    x11::X11KeyLayouts inputSources_;
+    x11::X11KeyLayouts keyLayouts_;
+    ime::InputMethodSources inputSources_{keyLayouts_,
+                                          ime::InputMethodSources::desktopInputMethods()};
     x11::X11SecureInput secureInput_;
     qt::QtApplication application_;
     qt::QtStatusBar statusBar_;

@@ -4,7 +4,8 @@
     gtk_field.py KIND TEXT CARET
 
 KIND is entry, view (a text view) or password; CARET counts characters. The program prints
-"ready" once the field has the focus, then the field's text as a JSON string after each change.
+"ready" once the field has the focus, then the field's text as a JSON string after each change,
+and "preedit" with the input method's text in composition (JSON) whenever that changes.
 """
 import json
 import sys
@@ -35,6 +36,8 @@ def main():
         field.set_visibility(kind != "password")
         field.set_text(text)
         field.connect("changed", lambda e: report(e.get_text()))
+    field.connect("preedit-changed", lambda f, preedit: print("preedit", json.dumps(preedit),
+                                                               flush=True))
     window.add(field)
     window.connect("destroy", Gtk.main_quit)
     window.show_all()
