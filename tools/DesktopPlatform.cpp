@@ -32,6 +32,7 @@ DesktopPlatform::DesktopPlatform(Places places)
       loginItems_(places.autostartFolder, std::move(places.appName),
                   std::move(places.launchCommand)),
       hotKeys_(loop_, display()),
+      accessibility_([this] { return workspace_.activeWindowOrigin(); }),
       keyboard_(syntheticKeys()),
       workspace_(display(), desktopWorkspace_),
       translation_(PackCatalogue::standard(),

@@ -71,18 +71,31 @@ std::optional<TextRange> selectedRange(const AtspiElement& field, const TextOffs
 // a range comes back empty, the right one a few milliseconds later. The caret past the last
 // character has no rectangle there at all, so it is asked once.
 std::optional<Rect> boundsOf(const AtspiElement& field, const TextOffsets& offsets, TextRange range,
-                             std::chrono::milliseconds timeout) {
+                             calls::Coordinates coordinates, std::chrono::milliseconds timeout) {
     constexpr std::chrono::milliseconds pause(10);
     const auto deadline = std::chrono::steady_clock::now() + timeout / 4;
     const bool laidOutWhenAsked = field.toolkit() == "Chromium" &&
                                   range.location < static_cast<std::int64_t>(offsets.text().size());
-    std::optional<Rect> rect = calls::bounds(field.accessible(), offsets, range);
+    std::optional<Rect> rect = calls::bounds(field.accessible(), offsets, range, coordinates);
     while (laidOutWhenAsked && rect && rect->width == 0 && rect->height == 0 &&
            std::chrono::steady_clock::now() + pause < deadline) {
         std::this_thread::sleep_for(pause);
-        rect = calls::bounds(field.accessible(), offsets, range);
+        rect = calls::bounds(field.accessible(), offsets, range, coordinates);
     }
     return rect;
+}
+
+// GTK 4 names itself in capitals, GTK 3 in small letters.
+bool isGtk4(const AtspiElement& field) {
+    return field.toolkit() == "GTK";
+}
+
+// GTK 4's text view applies an added selection but never answers, and its SetSelection only
+// clears; waiting would hold the press for the whole timeout.
+bool select(const AtspiElement& field, const TextOffsets& offsets, TextRange range) {
+    return isGtk4(field) && range.length > 0
+               ? calls::addSelectionUnanswered(field.accessible(), offsets, range)
+               : calls::setSelection(field.accessible(), offsets, range);
 }
 
 // GTK's bridges take the insert length in bytes and leave an undo history untouched; Qt's
@@ -93,8 +106,10 @@ bool writesDirectly(const AtspiElement& field) {
 
 }  // namespace
 
-AtspiAccessibility::AtspiAccessibility()
-    : worker_(AtspiWorker::shared()), timeoutMilliseconds_(defaultTimeout) {
+AtspiAccessibility::AtspiAccessibility(WindowOrigin activeWindowOrigin)
+    : worker_(AtspiWorker::shared()),
+      activeWindowOrigin_(std::move(activeWindowOrigin)),
+      timeoutMilliseconds_(defaultTimeout) {
     setTimeoutOnWorker(defaultTimeout);
 }
 
@@ -145,17 +160,24 @@ AXResult<AXValue> AtspiAccessibility::copyAttributeValue(const AXElementRef& ele
                                                          std::string_view attribute) {
     const std::string name(attribute);
     const std::int64_t timeout = timeoutMilliseconds_.load();
-    return ask<AXValue>(element, [name, timeout, worker = worker_](const Element& field) {
+    return ask<AXValue>(element, [name, timeout, worker = worker_,
+                                  last = lastFocus_](const Element& field) {
         AtspiAccessible* object = field->accessible();
         if (name == focusedElement) {
+            // Searched again for half the timeout at most, so the answer still comes in time.
             const auto deadline =
-                std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout);
-            AtspiAccessible* focused = calls::focusedObject(object, deadline);
-            if (focused == nullptr) {
-                return absent<AXValue>(AXError::noValue);
+                std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout / 2);
+            if (AtspiAccessible* focused = calls::focusedObject(object, deadline)) {
+                *last = {field, std::make_shared<AtspiElement>(worker, focused, field->toolkit())};
+                return found<AXValue>(AXElementRef(last->focused));
             }
-            return found<AXValue>(
-                std::make_shared<AtspiElement>(worker, focused, field->toolkit()));
+            // Qt takes the focus from its window while another client holds a key grab (the
+            // hot key's, until the user lets go): the element focused before is still the one.
+            if (last->focused && last->application->accessible() == object &&
+                calls::isShown(last->focused->accessible())) {
+                return found<AXValue>(AXElementRef(last->focused));
+            }
+            return absent<AXValue>(AXError::noValue);
         }
         if (name == roleAttribute) {
             return found<AXValue>(utf16(roleOf(object)));
@@ -218,10 +240,9 @@ AXError AtspiAccessibility::setAttributeValue(const AXElementRef& element,
                              return absent<bool>(AXError::attributeUnsupported);
                          }
                          std::optional<TextOffsets> offsets = calls::text(object, field->toolkit());
-                         const bool done =
-                             offsets &&
-                             (range ? calls::setSelection(object, *offsets, *range)
-                                    : calls::replaceSelection(object, *offsets, utf8(*text)));
+                         const bool done = offsets && (range ? select(*field, *offsets, *range)
+                                                             : calls::replaceSelection(
+                                                                   object, *offsets, utf8(*text)));
                          if (done && range) {
                              field->rememberSelectionSet(*range);
                          }
@@ -237,13 +258,29 @@ AXResult<AXValue> AtspiAccessibility::copyParameterizedAttributeValue(const AXEl
     if (attribute != boundsForRange || !range) {
         return absent<AXValue>(AXError::attributeUnsupported);
     }
+    const auto field = std::dynamic_pointer_cast<const AtspiElement>(element);
+    const auto coordinates =
+        field && isGtk4(*field) ? calls::Coordinates::window : calls::Coordinates::screen;
     const std::chrono::milliseconds timeout(timeoutMilliseconds_.load());
-    return ask<AXValue>(element, [range = *range, timeout](const Element& field) {
-        std::optional<TextOffsets> offsets = calls::text(field->accessible(), field->toolkit());
-        std::optional<Rect> rect =
-            offsets ? boundsOf(*field, *offsets, range, timeout) : std::nullopt;
-        return rect ? found<AXValue>(*rect) : absent<AXValue>(AXError::failure);
-    });
+    AXResult<AXValue> bounds =
+        ask<AXValue>(element, [range = *range, coordinates, timeout](const Element& field) {
+            std::optional<TextOffsets> offsets = calls::text(field->accessible(), field->toolkit());
+            std::optional<Rect> rect =
+                offsets ? boundsOf(*field, *offsets, range, coordinates, timeout) : std::nullopt;
+            return rect ? found<AXValue>(*rect) : absent<AXValue>(AXError::failure);
+        });
+    if (coordinates == calls::Coordinates::screen || !bounds.value) {
+        return bounds;
+    }
+    const std::optional<Point> origin =
+        activeWindowOrigin_ ? activeWindowOrigin_() : std::optional<Point>();
+    if (!origin) {
+        return absent<AXValue>(AXError::failure);
+    }
+    Rect onScreen = std::get<Rect>(*bounds.value);
+    onScreen.x += origin->x;
+    onScreen.y += origin->y;
+    return found<AXValue>(onScreen);
 }
 
 }  // namespace tervala::atspi

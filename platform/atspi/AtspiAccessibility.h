@@ -4,6 +4,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "platform/Accessibility.h"
 #include "platform/atspi/AtspiWorker.h"
@@ -20,9 +21,14 @@ class AtspiElement;
 // first time. Chromium misreports selections in a text holding a character beyond the first
 // plane: there only the range just set, with the caret at its end, is believed; the direct write is
 // offered only by GTK, where deleting and inserting leaves no undo history of the user's to wipe.
+// GTK 4's text rectangles are in its window only, placed on the screen by where the active
+// window is.
 class AtspiAccessibility final : public Accessibility {
 public:
-    AtspiAccessibility();
+    // The top-left corner of the active window on the screen, absent when unknown.
+    using WindowOrigin = std::function<std::optional<Point>()>;
+
+    explicit AtspiAccessibility(WindowOrigin activeWindowOrigin = {});
 
     // Whether an accessibility bus answered when the worker started.
     bool isAvailable() const { return worker_->isReady(); }
@@ -48,7 +54,15 @@ private:
 
     void setTimeoutOnWorker(std::int64_t milliseconds);
 
+    // The element last found focused, and its application; used on the worker only.
+    struct LastFocus {
+        Element application;
+        std::shared_ptr<AtspiElement> focused;
+    };
+
     std::shared_ptr<AtspiWorker> worker_;
+    WindowOrigin activeWindowOrigin_;
+    std::shared_ptr<LastFocus> lastFocus_ = std::make_shared<LastFocus>();
     std::atomic<std::int64_t> timeoutMilliseconds_;
 };
 

@@ -1,7 +1,9 @@
 #include "platform/atspi/AtspiCalls.h"
 
 #include <atspi/atspi.h>
+#include <dbus/dbus.h>
 
+#include <thread>
 #include <vector>
 
 #include "Tervala/support/Utf16.h"
@@ -96,7 +98,12 @@ AtspiAccessible* focusedBelow(AtspiAccessible* object, Deadline deadline, int& b
             continue;
         }
         if (states.has(ATSPI_STATE_FOCUSED)) {
-            focused = static_cast<AtspiAccessible*>(g_object_ref(child));
+            // Qt marks the viewport inside a text edit focused as well, at times alone (while
+            // the window gets its focus back; always where the edit is the window, below which
+            // the search starts): the field is the edit.
+            AtspiAccessible* field =
+                !hasText(child) && hasText(object) && isEditable(object) ? object : child;
+            focused = static_cast<AtspiAccessible*>(g_object_ref(field));
         } else {
             focused = focusedBelow(child, deadline, budget);
         }
@@ -107,6 +114,9 @@ AtspiAccessible* focusedBelow(AtspiAccessible* object, Deadline deadline, int& b
 
 // The most objects one search looks at; a field sits a few levels below its window.
 constexpr int searchBudget = 4000;
+// Qt takes the focus from its window while another client holds a key grab (the hot key's,
+// until the user lets go) and gives it back a moment after.
+constexpr auto focusRetryInterval = std::chrono::milliseconds(20);
 
 // An interface of an object, as libatspi hands it (with a reference, or null).
 bool hasInterface(gpointer interface) {
@@ -119,6 +129,45 @@ bool hasInterface(gpointer interface) {
 
 AtspiText* textOf(AtspiAccessible* object) {
     return ATSPI_TEXT(object);
+}
+
+// One search of the active windows (of every window when none is active).
+AtspiAccessible* focusedInWindows(AtspiAccessible* application, Deadline deadline) {
+    const std::vector<AtspiAccessible*> windows = children(application);
+    std::vector<AtspiAccessible*> active;
+    for (AtspiAccessible* window : windows) {
+        if (hasState(window, ATSPI_STATE_ACTIVE)) {
+            active.push_back(window);
+        }
+    }
+    int budget = searchBudget;
+    AtspiAccessible* focused = nullptr;
+    for (AtspiAccessible* window : active.empty() ? windows : active) {
+        if (focused == nullptr) {
+            focused = focusedBelow(window, deadline, budget);
+        }
+    }
+    release(windows);
+    return focused;
+}
+
+// The rectangle of a range, of the character at its start when it is empty.
+std::optional<Rect> extents(AtspiAccessible* object, const TextOffsets& offsets, TextRange range,
+                            AtspiCoordType type) {
+    const auto start = static_cast<gint>(offsets.fromUtf16(range.location));
+    const auto end = static_cast<gint>(offsets.fromUtf16(range.end()));
+    ErrorSlot error;
+    AtspiRect* rect = range.length == 0
+                          ? atspi_text_get_character_extents(textOf(object), start, type, &error)
+                          : atspi_text_get_range_extents(textOf(object), start, end, type, &error);
+    // A coordinate space the toolkit does not have gives an error and a rectangle of no meaning.
+    std::optional<Rect> found;
+    if (!error.failed() && rect != nullptr) {
+        found = Rect{static_cast<double>(rect->x), static_cast<double>(rect->y),
+                     static_cast<double>(rect->width), static_cast<double>(rect->height)};
+    }
+    g_free(rect);
+    return found;
 }
 
 }  // namespace
@@ -149,21 +198,11 @@ std::string toolkitName(AtspiAccessible* application) {
 }
 
 AtspiAccessible* focusedObject(AtspiAccessible* application, Deadline deadline) {
-    const std::vector<AtspiAccessible*> windows = children(application);
-    std::vector<AtspiAccessible*> active;
-    for (AtspiAccessible* window : windows) {
-        if (hasState(window, ATSPI_STATE_ACTIVE)) {
-            active.push_back(window);
-        }
+    AtspiAccessible* focused = focusedInWindows(application, deadline);
+    while (focused == nullptr && std::chrono::steady_clock::now() + focusRetryInterval < deadline) {
+        std::this_thread::sleep_for(focusRetryInterval);
+        focused = focusedInWindows(application, deadline);
     }
-    int budget = searchBudget;
-    AtspiAccessible* focused = nullptr;
-    for (AtspiAccessible* window : active.empty() ? windows : active) {
-        if (focused == nullptr) {
-            focused = focusedBelow(window, deadline, budget);
-        }
-    }
-    release(windows);
     return focused;
 }
 
@@ -184,6 +223,12 @@ void wakeTree(AtspiAccessible* application) {
 
 bool isPassword(AtspiAccessible* object) {
     return role(object) == ATSPI_ROLE_PASSWORD_TEXT;
+}
+
+bool isShown(AtspiAccessible* object) {
+    const States states(object);
+    return !states.has(ATSPI_STATE_DEFUNCT) &&
+           (states.has(ATSPI_STATE_SHOWING) || states.has(ATSPI_STATE_VISIBLE));
 }
 
 bool isMultiLine(AtspiAccessible* object) {
@@ -272,6 +317,32 @@ bool setSelection(AtspiAccessible* object, const TextOffsets& offsets, TextRange
     return set != FALSE && !error.failed();
 }
 
+bool addSelectionUnanswered(AtspiAccessible* object, const TextOffsets& offsets, TextRange range) {
+    const AtspiObject* remote = ATSPI_OBJECT(object);
+    if (remote->app == nullptr || remote->app->bus_name == nullptr || remote->path == nullptr) {
+        return false;
+    }
+    // The connection libatspi itself speaks to this application on.
+    DBusConnection* bus = remote->app->bus != nullptr ? remote->app->bus : atspi_get_a11y_bus();
+    DBusMessage* message = dbus_message_new_method_call(remote->app->bus_name, remote->path,
+                                                        "org.a11y.atspi.Text", "AddSelection");
+    if (bus == nullptr || message == nullptr) {
+        if (message != nullptr) {
+            dbus_message_unref(message);
+        }
+        return false;
+    }
+    auto start = static_cast<dbus_int32_t>(offsets.fromUtf16(range.location));
+    auto end = static_cast<dbus_int32_t>(offsets.fromUtf16(range.end()));
+    dbus_message_set_no_reply(message, TRUE);
+    const bool sent = dbus_message_append_args(message, DBUS_TYPE_INT32, &start, DBUS_TYPE_INT32,
+                                               &end, DBUS_TYPE_INVALID) != FALSE &&
+                      dbus_connection_send(bus, message, nullptr) != FALSE;
+    dbus_connection_flush(bus);
+    dbus_message_unref(message);
+    return sent;
+}
+
 bool replaceSelection(AtspiAccessible* object, const TextOffsets& offsets,
                       const std::string& utf8) {
     const std::optional<TextRange> selected = selection(object, offsets);
@@ -293,23 +364,25 @@ bool replaceSelection(AtspiAccessible* object, const TextOffsets& offsets,
            !insertError.failed();
 }
 
-std::optional<Rect> bounds(AtspiAccessible* object, const TextOffsets& offsets, TextRange range) {
-    const auto start = static_cast<gint>(offsets.fromUtf16(range.location));
-    const auto end = static_cast<gint>(offsets.fromUtf16(range.end()));
-    ErrorSlot error;
-    AtspiRect* rect = range.length == 0
-                          ? atspi_text_get_character_extents(textOf(object), start,
-                                                             ATSPI_COORD_TYPE_SCREEN, &error)
-                          : atspi_text_get_range_extents(textOf(object), start, end,
-                                                         ATSPI_COORD_TYPE_SCREEN, &error);
-    // GTK4 has no screen coordinates: it answers an error with a rectangle of no meaning.
-    std::optional<Rect> found;
-    if (!error.failed() && rect != nullptr) {
-        found = Rect{static_cast<double>(rect->x), static_cast<double>(rect->y),
-                     static_cast<double>(rect->width), static_cast<double>(rect->height)};
+std::optional<Rect> bounds(AtspiAccessible* object, const TextOffsets& offsets, TextRange range,
+                           Coordinates coordinates) {
+    const AtspiCoordType type =
+        coordinates == Coordinates::screen ? ATSPI_COORD_TYPE_SCREEN : ATSPI_COORD_TYPE_WINDOW;
+    if (range.length > 0) {
+        return extents(object, offsets, range, type);
     }
-    g_free(rect);
-    return found;
+    std::optional<Rect> caret = extents(object, offsets, range, type);
+    const std::int64_t before = offsets.characterBefore(range.location);
+    // Qt has no rectangle past the last character: the caret stands at the right edge of the
+    // character before it, unless that one ends a line.
+    if ((!caret || caret->height <= 0) && before < range.location &&
+        offsets.text()[static_cast<std::size_t>(before)] != u'\n') {
+        if (std::optional<Rect> previous =
+                extents(object, offsets, {before, range.location - before}, type)) {
+            caret = Rect{previous->maxX(), previous->y, 0, previous->height};
+        }
+    }
+    return caret;
 }
 
 }  // namespace tervala::atspi::calls

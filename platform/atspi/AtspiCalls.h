@@ -23,12 +23,15 @@ using Deadline = std::chrono::steady_clock::time_point;
 AtspiAccessible* application(int pid);
 std::string toolkitName(AtspiAccessible* application);
 // The focused object in the application's active window (any window when none is marked
-// active), searched depth first through what is shown, until the deadline.
+// active), searched depth first through what is shown, and searched again while none is
+// focused, until the deadline.
 AtspiAccessible* focusedObject(AtspiAccessible* application, Deadline deadline);
 // Asks the application and its windows for their attributes, which wakes a dormant tree.
 void wakeTree(AtspiAccessible* application);
 
 bool isPassword(AtspiAccessible* object);
+// Still in the tree and shown (GTK4 marks what it shows VISIBLE only).
+bool isShown(AtspiAccessible* object);
 bool isMultiLine(AtspiAccessible* object);
 bool isEditable(AtspiAccessible* object);
 bool hasText(AtspiAccessible* object);
@@ -44,9 +47,15 @@ std::optional<std::int64_t> caret(AtspiAccessible* object, const TextOffsets& of
 // The first selection, or the caret as an empty one, in UTF-16.
 std::optional<TextRange> selection(AtspiAccessible* object, const TextOffsets& offsets);
 bool setSelection(AtspiAccessible* object, const TextOffsets& offsets, TextRange range);
+// Adds the selection without waiting for an answer, for GTK 4's text view, which applies it
+// but never answers (its reply has the wrong type).
+bool addSelectionUnanswered(AtspiAccessible* object, const TextOffsets& offsets, TextRange range);
 // Replaces the selection by deleting it and inserting text with a length in bytes.
 bool replaceSelection(AtspiAccessible* object, const TextOffsets& offsets, const std::string& utf8);
-// The screen rectangle of a range (of the character at its start when it is empty).
-std::optional<Rect> bounds(AtspiAccessible* object, const TextOffsets& offsets, TextRange range);
+// The rectangle of a range (of the character at its start when it is empty) on the screen, or
+// in its window where the toolkit has no screen coordinates.
+enum class Coordinates { screen, window };
+std::optional<Rect> bounds(AtspiAccessible* object, const TextOffsets& offsets, TextRange range,
+                           Coordinates coordinates);
 
 }  // namespace tervala::atspi::calls

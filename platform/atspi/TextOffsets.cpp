@@ -62,6 +62,17 @@ TextRange TextOffsets::toUtf16(std::int64_t start, std::int64_t end) const {
     return {from, toUtf16(std::max(start, end)) - from};
 }
 
+std::int64_t TextOffsets::characterBefore(std::int64_t offset) const {
+    const std::int64_t at =
+        std::clamp<std::int64_t>(offset, 0, static_cast<std::int64_t>(text_.size()));
+    if (at == 0) {
+        return 0;
+    }
+    const bool pair = at >= 2 && isTrailSurrogate(text_[static_cast<std::size_t>(at - 1)]) &&
+                      isLeadSurrogate(text_[static_cast<std::size_t>(at - 2)]);
+    return at - (pair ? 2 : 1);
+}
+
 bool TextOffsets::hasAstralBefore(std::int64_t offset) const {
     const std::int64_t end =
         std::clamp<std::int64_t>(offset, 0, static_cast<std::int64_t>(text_.size()));

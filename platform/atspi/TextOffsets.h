@@ -26,6 +26,8 @@ public:
     std::int64_t toUtf16(std::int64_t offset) const;
     std::int64_t fromUtf16(std::int64_t offset) const;
     TextRange toUtf16(std::int64_t start, std::int64_t end) const;
+    // Where the character before offset (UTF-16) starts; 0 at the start of the text.
+    std::int64_t characterBefore(std::int64_t offset) const;
     // Whether a character beyond the first plane comes before offset (UTF-16).
     bool hasAstralBefore(std::int64_t offset) const;
 

@@ -52,21 +52,49 @@ std::optional<std::string> windowClass(X11Connection& connection, XWindow window
 
 }  // namespace
 
-std::optional<RunningApplication> X11Workspace::frontmostApplication() const {
-    std::lock_guard lock(connection_->lock());
+std::optional<XWindow> X11Workspace::activeWindow() const {
     const std::optional<unsigned long> active =
         cardinal(*connection_, connection_->root(), "_NET_ACTIVE_WINDOW", XA_WINDOW);
     if (!active || *active == None) {
         return std::nullopt;
     }
-    const auto window = static_cast<XWindow>(*active);
+    return static_cast<XWindow>(*active);
+}
+
+std::optional<RunningApplication> X11Workspace::frontmostApplication() const {
+    std::lock_guard lock(connection_->lock());
+    const std::optional<XWindow> window = activeWindow();
+    if (!window) {
+        return std::nullopt;
+    }
     const std::optional<unsigned long> pid =
-        cardinal(*connection_, window, "_NET_WM_PID", XA_CARDINAL);
+        cardinal(*connection_, *window, "_NET_WM_PID", XA_CARDINAL);
     if (!pid || *pid == 0) {
         return std::nullopt;
     }
     return RunningApplication{.processIdentifier = static_cast<int>(*pid),
-                              .bundleIdentifier = windowClass(*connection_, window)};
+                              .bundleIdentifier = windowClass(*connection_, *window)};
+}
+
+std::optional<Point> X11Workspace::activeWindowOrigin() const {
+    std::lock_guard lock(connection_->lock());
+    const std::optional<XWindow> window = activeWindow();
+    if (!window) {
+        return std::nullopt;
+    }
+    int x = 0;
+    int y = 0;
+    XWindow child = None;
+    bool translated = false;
+    // The window may be gone by now (BadWindow).
+    const int error = connection_->trapped([&] {
+        translated = XTranslateCoordinates(connection_->display(), *window, connection_->root(), 0,
+                                           0, &x, &y, &child) != False;
+    });
+    if (error != 0 || !translated) {
+        return std::nullopt;
+    }
+    return Point{static_cast<double>(x), static_cast<double>(y)};
 }
 
 }  // namespace tervala::x11

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+
+#include "Tervala/support/Geometry.h"
 
 #include "platform/Workspace.h"
 #include "platform/x11/X11Connection.h"
@@ -16,10 +19,16 @@ public:
         : connection_(std::move(connection)), desktop_(desktop) {}
 
     std::optional<RunningApplication> frontmostApplication() const override;
+    // Where the active window's top-left corner is on the screen (top-left origin), for
+    // toolkits that place text in their window only.
+    std::optional<Point> activeWindowOrigin() const;
     int processIdentifier() const override { return desktop_.processIdentifier(); }
     bool openURL(const std::string& url) override { return desktop_.openURL(url); }
 
 private:
+    // Call under the connection's lock.
+    std::optional<XWindow> activeWindow() const;
+
     std::unique_ptr<X11Connection> connection_;
     Workspace& desktop_;
 };

@@ -1,10 +1,17 @@
 """What the tests of `tervala desktop` on a real X server share: their checks and verdict, the
 program started over the tiny test model, and the child programs they watch."""
 
+import base64
+import json
 import os
+import struct
 import subprocess
+import sys
 import tempfile
 import threading
+import zlib
+
+from gi.repository import Gio, GLib
 
 from sni_watcher import run_until
 
@@ -63,10 +70,118 @@ def active_pid():
     return int(found.stdout) if found.returncode == 0 and found.stdout.strip() else None
 
 
+_accessibility_bus = []
+
+
+def on_accessibility_bus(pid):
+    """Whether the process's application has joined the accessibility bus (GTK 4 joins it a
+    second or so after its window shows), asked of the bus's registry itself."""
+    if not _accessibility_bus:
+        session = Gio.bus_get_sync(Gio.BusType.SESSION)
+        (address,) = session.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus",
+                                       "GetAddress", None, GLib.VariantType("(s)"),
+                                       Gio.DBusCallFlags.NONE, 2000, None).unpack()
+        _accessibility_bus.append(Gio.DBusConnection.new_for_address_sync(
+            address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT |
+            Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None))
+    bus = _accessibility_bus[0]
+    (applications,) = bus.call_sync(
+        "org.a11y.atspi.Registry", "/org/a11y/atspi/accessible/root", "org.a11y.atspi.Accessible",
+        "GetChildren", None, GLib.VariantType("(a(so))"), Gio.DBusCallFlags.NONE, 2000,
+        None).unpack()
+    for name, _path in applications:
+        try:
+            (owner,) = bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                     "org.freedesktop.DBus", "GetConnectionUnixProcessID",
+                                     GLib.Variant("(s)", (name,)), GLib.VariantType("(u)"),
+                                     Gio.DBusCallFlags.NONE, 2000, None).unpack()
+        except GLib.Error:
+            continue
+        if owner == pid:
+            return True
+    return False
+
+
 def visible_window(title):
     found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"],
                            capture_output=True, text=True)
     return found.stdout.split()[0] if found.returncode == 0 and found.stdout.split() else None
+
+
+def tiny_png(width=3, height=2):
+    """A real PNG image of a few grey pixels, made without an image library."""
+    def chunk(kind, data):
+        return (struct.pack(">I", len(data)) + kind + data +
+                struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
+    # Each row: filter type 0, then one grey byte a pixel.
+    rows = b"".join(b"\0" + bytes([40 * (x + y) for x in range(width)]) for y in range(height))
+    header = struct.pack(">IIBBBBB", width, height, 8, 0, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows))
+            + chunk(b"IEND", b""))
+
+
+# What a user may have copied from a web page: text, its markup and an image, each a target.
+USER_CLIPBOARD = {
+    "text/plain;charset=utf-8": "the user's own clipboard ✓ 😀".encode(),
+    "text/html": "<p>the user's <b>own</b> clipboard ✓</p>".encode(),
+    "image/png": tiny_png(),
+}
+
+
+def clipboard_target(target):
+    """The bytes another program reads from the clipboard for target, or None."""
+    try:
+        read = subprocess.run(["xclip", "-selection", "clipboard", "-t", target, "-o"],
+                              capture_output=True, timeout=5)
+    except subprocess.TimeoutExpired:
+        return None
+    return read.stdout if read.returncode == 0 else None
+
+
+def clipboard_differences(contents):
+    """The targets of contents ({target: bytes}) that the clipboard does not give back byte for
+    byte."""
+    return [target for target, data in contents.items() if clipboard_target(target) != data]
+
+
+class ClipboardOwner:
+    """Another program (GTK 4) holding the clipboard with contents ({target: bytes}), each
+    target served as it is, until the block ends."""
+
+    def __init__(self, contents):
+        self.contents = contents
+        self.process = None
+
+    def __enter__(self):
+        self.process = subprocess.Popen(["/usr/bin/python3", os.path.abspath(__file__),
+                                         "own-clipboard"], stdin=subprocess.PIPE, text=True)
+        self.process.stdin.write(json.dumps(
+            {target: base64.b64encode(data).decode() for target, data in self.contents.items()}))
+        self.process.stdin.close()
+        return self
+
+    def owns(self):
+        """Whether every target is served, waited for with a deadline."""
+        return run_until(lambda: not clipboard_differences(self.contents), 10)
+
+    def __exit__(self, *exception):
+        stopped(self.process)
+        return False
+
+
+def _own_clipboard():
+    import gi
+
+    gi.require_version("Gdk", "4.0")
+    gi.require_version("Gtk", "4.0")
+    from gi.repository import Gdk, GLib, Gtk
+
+    contents = {target: base64.b64decode(data) for target, data in json.load(sys.stdin).items()}
+    Gtk.init()
+    providers = [Gdk.ContentProvider.new_for_bytes(target, GLib.Bytes.new(data))
+                 for target, data in contents.items()]
+    Gdk.Display.get_default().get_clipboard().set_content(Gdk.ContentProvider.new_union(providers))
+    GLib.MainLoop().run()
 
 
 def press_quick_shortcut():
@@ -119,3 +234,7 @@ class QuickProgram:
         if failures:
             print("\n".join(self.log_lines()))
         return False
+
+
+if __name__ == "__main__" and sys.argv[1:] == ["own-clipboard"]:
+    _own_clipboard()

@@ -18,12 +18,21 @@ using atspi::AtspiAccessibility;
 // Korean, an emoji (two UTF-16 units, one character for GTK), then Korean again.
 const std::string fieldText = "안녕 😀 세계";
 
+// The desktop's own workspace, which the X11 one asks for everything but the front window.
+class NoDesktop final : public Workspace {
+public:
+    std::optional<RunningApplication> frontmostApplication() const override { return {}; }
+    int processIdentifier() const override { return 0; }
+    bool openURL(const std::string& /*url*/) override { return false; }
+};
+
 class AtspiAccessibilityTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (const std::optional<std::string> why = FieldApp::whyUnavailable()) {
             GTEST_SKIP() << *why;
         }
+        workspace = std::make_unique<x11::X11Workspace>(x11::X11Connection::open(), desktop);
     }
 
     // The focused element of pid's application, asked again until it shows or time runs out.
@@ -52,21 +61,29 @@ protected:
         return std::get<T>(*result.value);
     }
 
-    AtspiAccessibility ax;
+    NoDesktop desktop;
+    // Places GTK 4's rectangles, which are in their window only, as the desktop program does.
+    std::unique_ptr<x11::X11Workspace> workspace;
+    AtspiAccessibility ax{
+        [this] { return workspace ? workspace->activeWindowOrigin() : std::optional<Point>(); }};
 };
 
 struct FieldCase {
     std::string name;
     FieldApp::Kind kind;
     std::string role;
+    FieldApp::Toolkit toolkit = FieldApp::Toolkit::gtk3;
 };
 
 class AtspiFieldTest : public AtspiAccessibilityTest,
                        public ::testing::WithParamInterface<FieldCase> {};
 
 TEST_P(AtspiFieldTest, ReadsAndWritesInUtf16PastAnEmoji) {
+    if (const std::optional<std::string> why = FieldApp::whyUnavailable(GetParam().toolkit)) {
+        GTEST_SKIP() << *why;
+    }
     // The caret after 세: character 6 for GTK, UTF-16 unit 7.
-    FieldApp app(GetParam().kind, fieldText, 6);
+    FieldApp app(GetParam().kind, fieldText, 6, GetParam().toolkit);
     ASSERT_TRUE(app.waitUntilReady(10s));
     const AXElementRef field = focusedField(app.pid());
     ASSERT_TRUE(field);
@@ -85,7 +102,7 @@ TEST_P(AtspiFieldTest, ReadsAndWritesInUtf16PastAnEmoji) {
     ASSERT_TRUE(caret);
     EXPECT_GT(caret->height, 0);
 
-    // 세계 lies at UTF-16 6..8.
+    // 세계 lies at UTF-16 6..8. GTK 4's text view never answers the call that sets it.
     ASSERT_EQ(ax.setAttributeValue(field, "AXSelectedTextRange", TextRange{6, 2}),
               AXError::success);
     EXPECT_EQ(attribute<TextRange>(field, "AXSelectedTextRange"), (TextRange{6, 2}));
@@ -99,6 +116,11 @@ INSTANTIATE_TEST_SUITE_P(Gtk3, AtspiFieldTest,
                          ::testing::Values(FieldCase{"Entry", FieldApp::Kind::entry, "AXTextField"},
                                            FieldCase{"TextView", FieldApp::Kind::view,
                                                      "AXTextArea"}),
+                         CaseName{});
+// GTK 4.8's entry gives no rectangle for its characters at all.
+INSTANTIATE_TEST_SUITE_P(Gtk4, AtspiFieldTest,
+                         ::testing::Values(FieldCase{"TextView", FieldApp::Kind::view, "AXTextArea",
+                                                     FieldApp::Toolkit::gtk4}),
                          CaseName{});
 
 TEST_F(AtspiAccessibilityTest, APasswordFieldIsSecureAndItsTextIsNeverRead) {
@@ -137,24 +159,14 @@ TEST_F(AtspiAccessibilityTest, AStoppedApplicationIsGivenUpOnWithinTheTimeout) {
     EXPECT_EQ(value, utf16(fieldText)) << "the worker is free again once the application answers";
 }
 
-// The desktop's own workspace, which the X11 one asks for everything but the front window.
-class NoDesktop final : public Workspace {
-public:
-    std::optional<RunningApplication> frontmostApplication() const override { return {}; }
-    int processIdentifier() const override { return 0; }
-    bool openURL(const std::string& /*url*/) override { return false; }
-};
-
 TEST_F(AtspiAccessibilityTest, TheFrontApplicationIsTheOneOfTheActiveWindow) {
     FieldApp app(FieldApp::Kind::entry, "", 0);
     ASSERT_TRUE(app.waitUntilReady(10s));
-    NoDesktop desktop;
-    x11::X11Workspace workspace(x11::X11Connection::open(), desktop);
     std::optional<RunningApplication> front;
     const auto end = std::chrono::steady_clock::now() + 5s;
     while (std::chrono::steady_clock::now() < end &&
            (!front || front->processIdentifier != app.pid())) {
-        front = workspace.frontmostApplication();
+        front = workspace->frontmostApplication();
         std::this_thread::sleep_for(20ms);
     }
     ASSERT_TRUE(front);

@@ -16,9 +16,11 @@ namespace {
 
 constexpr const char* python = "/usr/bin/python3";
 
-std::string script() {
+std::string script(FieldApp::Toolkit toolkit) {
     const char* source = std::getenv("TERVALA_SOURCE_DIR");
-    return std::string(source != nullptr ? source : ".") + "/tests/linux/gtk_field.py";
+    return std::string(source != nullptr ? source : ".") + (toolkit == FieldApp::Toolkit::gtk4
+                                                                ? "/tests/linux/gtk4_field.py"
+                                                                : "/tests/linux/gtk_field.py");
 }
 
 const char* kindName(FieldApp::Kind kind) {
@@ -35,25 +37,27 @@ const char* kindName(FieldApp::Kind kind) {
 
 }  // namespace
 
-std::optional<std::string> FieldApp::whyUnavailable() {
+std::optional<std::string> FieldApp::whyUnavailable(Toolkit toolkit) {
+    const std::string version = toolkit == Toolkit::gtk4 ? "4" : "3";
     if (std::getenv("DISPLAY") == nullptr || *std::getenv("DISPLAY") == '\0') {
         return "no X display (the desktop tests run under tests/desktop/harness.sh)";
     }
     const std::string check = std::string(python) +
-                              " -c 'import gi; gi.require_version(\"Gtk\", \"3.0\");"
-                              " from gi.repository import Gtk' 2>/dev/null";
+                              R"( -c 'import gi; gi.require_version("Gtk", ")" + version +
+                              R"(.0"); from gi.repository import Gtk' 2>/dev/null)";
     if (std::system(check.c_str()) != 0) {
-        return "GTK 3 for Python is not installed (python3-gi, gir1.2-gtk-3.0)";
+        return "GTK " + version + " for Python is not installed (python3-gi, gir1.2-gtk-" +
+               version + ".0)";
     }
     return std::nullopt;
 }
 
-FieldApp::FieldApp(Kind kind, const std::string& text, int caret) {
+FieldApp::FieldApp(Kind kind, const std::string& text, int caret, Toolkit toolkit) {
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0) {
         return;
     }
-    const std::string path = script();
+    const std::string path = script(toolkit);
     const std::string caretText = std::to_string(caret);
     pid_ = fork();
     if (pid_ == 0) {

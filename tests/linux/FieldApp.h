@@ -7,17 +7,18 @@
 
 namespace tervala::testing {
 
-// A small GTK 3 program holding one focused field (gtk_field.py), run as a child for the tests
-// on a real desktop: it says when its field has the focus and prints the text after each
-// change. Stopped and reaped when it goes.
+// A small GTK program holding one focused field (gtk_field.py, gtk4_field.py), run as a child
+// for the tests on a real desktop: it says when its field has the focus and prints the text
+// after each change. Stopped and reaped when it goes.
 class FieldApp {
 public:
     enum class Kind { entry, view, password };
+    enum class Toolkit { gtk3, gtk4 };
 
-    // Absent, with the reason, when GTK 3 for Python is not installed.
-    static std::optional<std::string> whyUnavailable();
+    // Absent, with the reason, when that GTK for Python is not installed.
+    static std::optional<std::string> whyUnavailable(Toolkit toolkit = Toolkit::gtk3);
 
-    FieldApp(Kind kind, const std::string& text, int caret);
+    FieldApp(Kind kind, const std::string& text, int caret, Toolkit toolkit = Toolkit::gtk3);
     ~FieldApp();
     FieldApp(const FieldApp&) = delete;
     FieldApp& operator=(const FieldApp&) = delete;

@@ -67,6 +67,14 @@ TEST(TextOffsetsTest, ALoneSurrogateCountsAsOneCharacter) {
     EXPECT_EQ(gtk.fromUtf16(3), 3);
 }
 
+TEST(TextOffsetsTest, TheCharacterBeforeAnOffsetStartsAtItsFirstUnit) {
+    const TextOffsets qt(mixed, 8, "Qt");
+    EXPECT_EQ(qt.characterBefore(5), 3) << "the emoji as a whole";
+    EXPECT_EQ(qt.characterBefore(8), 7);
+    EXPECT_EQ(qt.characterBefore(0), 0);
+    EXPECT_EQ(qt.characterBefore(40), 7) << "past the end, the last character";
+}
+
 TEST(TextOffsetsTest, TellsWhetherAnAstralCharacterComesBefore) {
     const TextOffsets gtk(mixed, 7, "GTK");
     EXPECT_FALSE(gtk.hasAstralBefore(3));
