@@ -64,6 +64,7 @@ QtPasteboard::QtPasteboard() {
                      [this, clipboard](QClipboard::Mode mode) {
                          if (mode == QClipboard::Clipboard && !clipboard->ownsClipboard()) {
                              ++changeCount_;
+                             serverTimeCurrent_ = false;
                          }
                      });
 }
@@ -126,10 +127,13 @@ void QtPasteboard::refreshServerTime() {
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 5);
     }
     QCoreApplication::instance()->removeNativeEventFilter(&filter);
+    serverTimeCurrent_ = filter.seen;
 }
 
 std::int64_t QtPasteboard::clearContents() {
-    refreshServerTime();
+    if (!serverTimeCurrent_) {
+        refreshServerTime();
+    }
     QGuiApplication::clipboard()->clear(QClipboard::Clipboard);
     return ++changeCount_;
 }
@@ -152,7 +156,9 @@ bool QtPasteboard::writeObjects(std::vector<PasteboardItem> items) {
             }
         }
     }
-    refreshServerTime();
+    if (!serverTimeCurrent_) {
+        refreshServerTime();
+    }
     QGuiApplication::clipboard()->setMimeData(mime, QClipboard::Clipboard);
     ++changeCount_;
     return QGuiApplication::clipboard()->ownsClipboard();
