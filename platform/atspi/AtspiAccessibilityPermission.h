@@ -1,17 +1,36 @@
 #pragma once
 
+#include <optional>
+
 #include "platform/AccessibilityPermission.h"
+
+using GDBusConnection = struct _GDBusConnection;
 
 namespace tervala::atspi {
 
 // On this desktop the permission is the accessibility bus being switched on (the IsEnabled
 // property of org.a11y.Status): toolkits such as Qt and Chromium expose their fields only
 // then. Asking with the prompt switches it on, which the desktop keeps for the user; programs
-// started before that must be started again to be seen.
+// started before that must be started again to be seen. The answer is a round trip through the
+// session bus, asked several times a press, so it is kept until the status says it changed (its
+// change signal, or the accessibility bus coming or going), heard on the main thread's GLib
+// context, which Qt's loop turns. Made, asked and destroyed on the main thread.
 class AtspiAccessibilityPermission final : public AccessibilityPermission {
 public:
+    AtspiAccessibilityPermission();
+    ~AtspiAccessibilityPermission() override;
+    AtspiAccessibilityPermission(const AtspiAccessibilityPermission&) = delete;
+    AtspiAccessibilityPermission& operator=(const AtspiAccessibilityPermission&) = delete;
+
     bool isProcessTrusted() const override;
     bool isProcessTrustedWithPrompt() override;
+
+private:
+    GDBusConnection* session_ = nullptr;
+    unsigned statusSignal_ = 0;
+    unsigned ownerSignal_ = 0;
+    // Absent until asked, and again after a change was heard; kept only while both are heard.
+    mutable std::optional<bool> enabled_;
 };
 
 }  // namespace tervala::atspi
