@@ -54,37 +54,53 @@ void forget(GDBusConnection* /*connection*/, const char* /*sender*/, const char*
 
 }  // namespace
 
-AtspiAccessibilityPermission::AtspiAccessibilityPermission()
-    : session_(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {
-    if (session_ == nullptr) {
-        return;
-    }
-    statusSignal_ = g_dbus_connection_signal_subscribe(
-        session_, busName, "org.freedesktop.DBus.Properties", "PropertiesChanged", busPath,
-        statusInterface, G_DBUS_SIGNAL_FLAGS_NONE, forget, &enabled_, nullptr);
-    ownerSignal_ = g_dbus_connection_signal_subscribe(
-        session_, "org.freedesktop.DBus", "org.freedesktop.DBus", "NameOwnerChanged",
-        "/org/freedesktop/DBus", busName, G_DBUS_SIGNAL_FLAGS_NONE, forget, &enabled_, nullptr);
-}
-
-AtspiAccessibilityPermission::~AtspiAccessibilityPermission() {
-    if (session_ == nullptr) {
-        return;
-    }
-    for (const unsigned subscription : {statusSignal_, ownerSignal_}) {
-        if (subscription != 0) {
-            g_dbus_connection_signal_unsubscribe(session_, subscription);
+class AtspiAccessibilityPermission::StatusWatch {
+public:
+    explicit StatusWatch(std::optional<bool>& kept)
+        : session_(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {
+        if (session_ == nullptr) {
+            return;
         }
+        statusSignal_ = g_dbus_connection_signal_subscribe(
+            session_, busName, "org.freedesktop.DBus.Properties", "PropertiesChanged", busPath,
+            statusInterface, G_DBUS_SIGNAL_FLAGS_NONE, forget, &kept, nullptr);
+        ownerSignal_ = g_dbus_connection_signal_subscribe(
+            session_, "org.freedesktop.DBus", "org.freedesktop.DBus", "NameOwnerChanged",
+            "/org/freedesktop/DBus", busName, G_DBUS_SIGNAL_FLAGS_NONE, forget, &kept, nullptr);
     }
-    g_object_unref(session_);
-}
+    StatusWatch(const StatusWatch&) = delete;
+    StatusWatch& operator=(const StatusWatch&) = delete;
+    ~StatusWatch() {
+        if (session_ == nullptr) {
+            return;
+        }
+        for (const unsigned subscription : {statusSignal_, ownerSignal_}) {
+            if (subscription != 0) {
+                g_dbus_connection_signal_unsubscribe(session_, subscription);
+            }
+        }
+        g_object_unref(session_);
+    }
+
+    bool isHeard() const { return statusSignal_ != 0 && ownerSignal_ != 0; }
+
+private:
+    GDBusConnection* session_;
+    unsigned statusSignal_ = 0;
+    unsigned ownerSignal_ = 0;
+};
+
+AtspiAccessibilityPermission::AtspiAccessibilityPermission()
+    : watch_(std::make_unique<StatusWatch>(enabled_)) {}
+
+AtspiAccessibilityPermission::~AtspiAccessibilityPermission() = default;
 
 bool AtspiAccessibilityPermission::isProcessTrusted() const {
     if (enabled_) {
         return *enabled_;
     }
     const bool enabled = askEnabled();
-    if (statusSignal_ != 0 && ownerSignal_ != 0) {
+    if (watch_->isHeard()) {
         enabled_ = enabled;
     }
     return enabled;

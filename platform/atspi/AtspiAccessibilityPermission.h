@@ -1,10 +1,9 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 
 #include "platform/AccessibilityPermission.h"
-
-using GDBusConnection = struct _GDBusConnection;
 
 namespace tervala::atspi {
 
@@ -26,11 +25,12 @@ public:
     bool isProcessTrustedWithPrompt() override;
 
 private:
-    GDBusConnection* session_ = nullptr;
-    unsigned statusSignal_ = 0;
-    unsigned ownerSignal_ = 0;
-    // Absent until asked, and again after a change was heard; kept only while both are heard.
+    // The subscription to the status's changes; it forgets the kept answer on each.
+    class StatusWatch;
+
+    // Absent until asked, and again after a change was heard; kept only while changes are heard.
     mutable std::optional<bool> enabled_;
+    std::unique_ptr<StatusWatch> watch_;
 };
 
 }  // namespace tervala::atspi
