@@ -64,7 +64,7 @@ QtPasteboard::QtPasteboard() {
                      [this, clipboard](QClipboard::Mode mode) {
                          if (mode == QClipboard::Clipboard && !clipboard->ownsClipboard()) {
                              ++changeCount_;
-                             serverTimeCurrent_ = false;
+                             serverTimeCurrent_ = serverTimeCurrent_ && clearing_;
                          }
                      });
 }
@@ -134,7 +134,9 @@ std::int64_t QtPasteboard::clearContents() {
     if (!serverTimeCurrent_) {
         refreshServerTime();
     }
+    clearing_ = true;
     QGuiApplication::clipboard()->clear(QClipboard::Clipboard);
+    clearing_ = false;
     return ++changeCount_;
 }
 

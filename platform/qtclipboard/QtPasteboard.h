@@ -42,6 +42,8 @@ private:
     // clears are stamped with Qt's time. A press writes the clipboard up to four times, and
     // each refresh is a round trip to the server.
     bool serverTimeCurrent_ = false;
+    // While the program's own clear runs, whose report is no other client's claim.
+    bool clearing_ = false;
     std::int64_t changeCount_ = 0;
 };
 
