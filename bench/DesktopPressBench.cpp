@@ -5,8 +5,10 @@
 // for the engine. The figure is the press's wall time less the fixed waits the core scheduled on
 // its way (the paste's settle time, the pasteboard's polls, the pause after selecting the line),
 // which the benchmark's loop tallies as their timers fire: what remains is the program's own
-// work and its calls to the application. Needs the headless desktop: ./run bench runs it in
-// tests/desktop/harness.sh; elsewhere it skips.
+// work, its calls to the application and the loop's lateness in waking for each timer. The
+// median of the presses is judged, since the machine's other work shows in a few of them.
+// Needs the headless desktop: ./run bench runs it in tests/desktop/harness.sh; elsewhere it
+// skips.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -27,10 +29,8 @@
 
 #include "Tervala/app/AppDelegate.h"
 #include "Tervala/app/Program.h"
-#include "Tervala/desktop/ClipboardSnapshot.h"
-#include "Tervala/support/Logger.h"
+#include "Tervala/support/Data.h"
 #include "Tervala/support/Spawn.h"
-#include "Tervala/support/StderrLogSink.h"
 #include "linux/FieldApp.h"
 #include "platform/qt/DesktopApplication.h"
 #include "tools/DesktopPlatform.h"
@@ -216,21 +216,21 @@ void pressIn(benchmark::State& state, FieldApp::Accessibility accessibility,
         return;
     }
     FieldApp field(FieldApp::Kind::entry, korean, caret, accessibility);
-    const tervala::Workspace& workspace = running->platform.workspace();
-    if (!field.waitUntilReady(10s) || !runUntil(
-                                          [&] {
-                                              const auto front = workspace.frontmostApplication();
-                                              return front &&
-                                                     front->processIdentifier == field.pid();
-                                          },
-                                          10s)) {
+    const auto inFront = [&workspace = running->platform.workspace(), pid = field.pid()] {
+        const std::optional<tervala::RunningApplication> front = workspace.frontmostApplication();
+        return front && front->processIdentifier == pid;
+    };
+    if (!field.waitUntilReady(10s) || !runUntil(inFront, 10s)) {
         state.SkipWithError("the GTK field never came to the front");
         return;
     }
     tervala::TranslateAction& action = running->program.translateAction();
     TallyingLoop& loop = running->platform.tallyingLoop();
     // The user's own clipboard, held by the program as a press leaves it.
-    tervala::ClipboardSnapshot::putTransient(running->platform.pasteboard(), userClipboard);
+    tervala::Pasteboard& pasteboard = running->platform.pasteboard();
+    pasteboard.clearContents();
+    pasteboard.writeObjects(
+        {{{tervala::Pasteboard::plainTextType, tervala::dataOf(userClipboard)}}});
     std::vector<double> own;
     double waited = 0;
     double late = 0;
@@ -290,7 +290,7 @@ void BM_PressInAnEntryThroughKeyboard(benchmark::State& state) {
     pressIn(state, FieldApp::Accessibility::off, "keyboard");
 }
 BENCHMARK(BM_PressInAnEntryThroughKeyboard)
-    ->Iterations(10)
+    ->Iterations(20)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
@@ -333,7 +333,6 @@ int main(int argc, char** argv) {
     // Before any thread: the field program is found from the source folder.
     setenv("TERVALA_SOURCE_DIR", TERVALA_SOURCE_DIR, 0);  // NOLINT(concurrency-mt-unsafe)
     benchmark::Initialize(&argc, argv);
-    tervala::appLog().addSink(std::make_shared<tervala::StderrLogSink>());
     if (std::optional<std::string> why = FieldApp::whyUnavailable()) {
         unavailable = *why;
         benchmark::RunSpecifiedBenchmarks();

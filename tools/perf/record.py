@@ -223,7 +223,7 @@ def figures(r: dict) -> list[tuple[str, str, str, str, bool | None]]:
 
 def desktop_press_figures(r: dict) -> list[tuple[str, str, str, str, bool | None]]:
     """Tervala's own time per press in a real GTK 3 entry on each route: the press's wall time
-    less the fixed waits the core scheduled, judged on the mean of the presses."""
+    less the fixed waits the core scheduled, judged on the median of the presses."""
     rows = []
     for route, name in (("accessibility", "BM_PressInAnEntryThroughAccessibility"),
                         ("keyboard", "BM_PressInAnEntryThroughKeyboard")):
@@ -236,12 +236,12 @@ def desktop_press_figures(r: dict) -> list[tuple[str, str, str, str, bool | None
             continue
         other = f"; {entry['otherRoute']:.0f} took the other route" if entry["otherRoute"] else ""
         rows.append(("DesktopPressBench",
-                     f"{figure}: mean of {entry['iterations'] - entry['otherRoute']:.0f} "
-                     f"presses (median {entry['ownMedianMs']:.1f}, worst {entry['ownMaxMs']:.1f} "
-                     f"ms; fixed waits {entry['fixedWaitsMs']:.0f} ms, their timers late by "
+                     f"{figure}: median of {entry['iterations'] - entry['otherRoute']:.0f} "
+                     f"presses (mean {entry['ownMs']:.1f}, worst {entry['ownMaxMs']:.1f} ms; "
+                     f"fixed waits {entry['fixedWaitsMs']:.0f} ms, their timers late by "
                      f"{entry['timersLateMs']:.1f} ms{other})",
-                     f"{entry['ownMs']:.1f} ms", f"≤ {entry['targetMs']:.0f} ms",
-                     entry["ownMs"] <= entry["targetMs"]))
+                     f"{entry['ownMedianMs']:.1f} ms", f"≤ {entry['targetMs']:.0f} ms",
+                     entry["ownMedianMs"] <= entry["targetMs"]))
     return rows
 
 
@@ -327,7 +327,9 @@ def render(about: list[tuple[str, str]], rows: list, results: dict, peers: dict,
         "with like: at 16 MiB both copies land on warm heap pages, at 50 MiB both on fresh ones.",
         "The desktop program's memory target is judged at a later launch, as it sits in the tray",
         "with no window open and the tiny fixture model chosen; the first launch opens the",
-        "settings window, and its memory is shown beside it.",
+        "settings window, and its memory is shown beside it. A press on the desktop is timed on",
+        "the wall clock less the fixed waits the core scheduled on its way (its sleeps), with a",
+        "translator that answers at once; the median of the presses is judged.",
         "",
         "| benchmark | figure | measured | target | met |",
         "|---|---|---|---|---|",
