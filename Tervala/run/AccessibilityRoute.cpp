@@ -72,13 +72,14 @@ Task<RouteOutcome> AccessibilityRoute::runWithAccessibility(Press& press, int pi
     if (!now || !TextRules::holds(*now, range, segment) || !isStillTheField(press, field, pid)) {
         co_return RouteOutcome::message(RouteOutcome::fieldChanged);
     }
-    const bool selected = co_await select(field, range);
-    if (!selected) {
+    const Selection selection = co_await select(field, range);
+    if (selection == Selection::never) {
         appLog().log("AX selection did not stick → keyboard route");
         co_return RouteOutcome::useKeyboard();
     }
-    // The selection may have taken a while; the user may have moved on meanwhile.
-    if (!isStillTheField(press, field, pid)) {
+    // The user may have moved on while the route waited for the selection; a selection taken
+    // at once leaves the check above standing (each is a search of the application's tree).
+    if (selection == Selection::afterWaiting && !isStillTheField(press, field, pid)) {
         co_return RouteOutcome::message(RouteOutcome::fieldChanged);
     }
     if (toolbox_.writesDirectly() &&
@@ -134,21 +135,22 @@ bool AccessibilityRoute::isStillTheField(const Press& press, const FocusedText& 
     return toolbox_.isStillInFront(press) && focused && focused->isSameElement(field);
 }
 
-Task<bool> AccessibilityRoute::select(const FocusedText& field, TextRange range) {
+Task<AccessibilityRoute::Selection> AccessibilityRoute::select(const FocusedText& field,
+                                                               TextRange range) {
     if (field.selectedRange() != range) {
         // Its status says little: whether the selection stuck is checked below.
         toolbox_.c.accessibility.setAttributeValue(field.element(), selectedTextRange, range);
     }
     if (field.selectedRange() == range) {
-        co_return true;
+        co_return Selection::atOnce;
     }
     for (int check = 0; check < selectionChecks; ++check) {
         co_await sleepFor(selectionCheckInterval);
         if (field.selectedRange() == range) {
-            co_return true;
+            co_return Selection::afterWaiting;
         }
     }
-    co_return false;
+    co_return Selection::never;
 }
 
 Task<bool> AccessibilityRoute::writeDirectly(Press& press, const FocusedText& field,

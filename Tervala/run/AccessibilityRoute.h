@@ -36,8 +36,10 @@ private:
     bool isSettable(const FocusedText& field, std::string_view attribute) const;
     // True while the press's application is in front with the field that was read still focused.
     bool isStillTheField(const Press& press, const FocusedText& field, int pid) const;
+    // Whether the application took the selection, and whether the route had to wait for it.
+    enum class Selection { atOnce, afterWaiting, never };
     // Sets the selection to range and tells whether the application took it.
-    Task<bool> select(const FocusedText& field, TextRange range);
+    Task<Selection> select(const FocusedText& field, TextRange range);
     // True when the direct write landed, so no paste is needed.
     Task<bool> writeDirectly(Press& press, const FocusedText& field, const std::u16string& oldText,
                              TextRange range, const std::string& translation);

@@ -30,9 +30,7 @@ GVariant* callProperties(const char* method, GVariant* parameters) {
     return reply;
 }
 
-}  // namespace
-
-bool AtspiAccessibilityPermission::isProcessTrusted() const {
+bool askEnabled() {
     GVariant* reply =
         callProperties("Get", g_variant_new("(ss)", statusInterface, enabledProperty));
     if (reply == nullptr) {
@@ -47,6 +45,67 @@ bool AtspiAccessibilityPermission::isProcessTrusted() const {
     return enabled;
 }
 
+// Forgets the kept answer (an std::optional<bool>) when the status may have changed.
+void forget(GDBusConnection* /*connection*/, const char* /*sender*/, const char* /*path*/,
+            const char* /*interface*/, const char* /*signal*/, GVariant* /*parameters*/,
+            void* kept) {
+    static_cast<std::optional<bool>*>(kept)->reset();
+}
+
+}  // namespace
+
+class AtspiAccessibilityPermission::StatusWatch {
+public:
+    explicit StatusWatch(std::optional<bool>& kept)
+        : session_(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {
+        if (session_ == nullptr) {
+            return;
+        }
+        statusSignal_ = g_dbus_connection_signal_subscribe(
+            session_, busName, "org.freedesktop.DBus.Properties", "PropertiesChanged", busPath,
+            statusInterface, G_DBUS_SIGNAL_FLAGS_NONE, forget, &kept, nullptr);
+        ownerSignal_ = g_dbus_connection_signal_subscribe(
+            session_, "org.freedesktop.DBus", "org.freedesktop.DBus", "NameOwnerChanged",
+            "/org/freedesktop/DBus", busName, G_DBUS_SIGNAL_FLAGS_NONE, forget, &kept, nullptr);
+    }
+    StatusWatch(const StatusWatch&) = delete;
+    StatusWatch& operator=(const StatusWatch&) = delete;
+    ~StatusWatch() {
+        if (session_ == nullptr) {
+            return;
+        }
+        for (const unsigned subscription : {statusSignal_, ownerSignal_}) {
+            if (subscription != 0) {
+                g_dbus_connection_signal_unsubscribe(session_, subscription);
+            }
+        }
+        g_object_unref(session_);
+    }
+
+    bool isHeard() const { return statusSignal_ != 0 && ownerSignal_ != 0; }
+
+private:
+    GDBusConnection* session_;
+    unsigned statusSignal_ = 0;
+    unsigned ownerSignal_ = 0;
+};
+
+AtspiAccessibilityPermission::AtspiAccessibilityPermission()
+    : watch_(std::make_unique<StatusWatch>(enabled_)) {}
+
+AtspiAccessibilityPermission::~AtspiAccessibilityPermission() = default;
+
+bool AtspiAccessibilityPermission::isProcessTrusted() const {
+    if (enabled_) {
+        return *enabled_;
+    }
+    const bool enabled = askEnabled();
+    if (watch_->isHeard()) {
+        enabled_ = enabled;
+    }
+    return enabled;
+}
+
 bool AtspiAccessibilityPermission::isProcessTrustedWithPrompt() {
     if (isProcessTrusted()) {
         return true;
@@ -58,6 +117,7 @@ bool AtspiAccessibilityPermission::isProcessTrustedWithPrompt() {
         return false;
     }
     g_variant_unref(reply);
+    enabled_.reset();
     appLog().log(
         "accessibility switched on; programs started before now (Qt, Chromium) must be "
         "started again to be seen");

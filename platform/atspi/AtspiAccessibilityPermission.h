@@ -1,5 +1,8 @@
 #pragma once
 
+#include <memory>
+#include <optional>
+
 #include "platform/AccessibilityPermission.h"
 
 namespace tervala::atspi {
@@ -7,11 +10,27 @@ namespace tervala::atspi {
 // On this desktop the permission is the accessibility bus being switched on (the IsEnabled
 // property of org.a11y.Status): toolkits such as Qt and Chromium expose their fields only
 // then. Asking with the prompt switches it on, which the desktop keeps for the user; programs
-// started before that must be started again to be seen.
+// started before that must be started again to be seen. The answer is a round trip through the
+// session bus, asked several times a press, so it is kept until the status says it changed (its
+// change signal, or the accessibility bus coming or going), heard on the main thread's GLib
+// context, which Qt's loop turns. Made, asked and destroyed on the main thread.
 class AtspiAccessibilityPermission final : public AccessibilityPermission {
 public:
+    AtspiAccessibilityPermission();
+    ~AtspiAccessibilityPermission() override;
+    AtspiAccessibilityPermission(const AtspiAccessibilityPermission&) = delete;
+    AtspiAccessibilityPermission& operator=(const AtspiAccessibilityPermission&) = delete;
+
     bool isProcessTrusted() const override;
     bool isProcessTrustedWithPrompt() override;
+
+private:
+    // The subscription to the status's changes; it forgets the kept answer on each.
+    class StatusWatch;
+
+    // Absent until asked, and again after a change was heard; kept only while changes are heard.
+    mutable std::optional<bool> enabled_;
+    std::unique_ptr<StatusWatch> watch_;
 };
 
 }  // namespace tervala::atspi

@@ -71,11 +71,16 @@ QImage QtImage::render(double scale, const QColor& ink) const {
 }
 
 QIcon QtImage::icon(const QColor& ink) const {
+    if (!icon_.isNull() && ink == iconInk_) {
+        return icon_;
+    }
     QIcon icon;
     for (const int side : {16, 22, 24, 32, 48, 64}) {
         const double scale = side / std::max(drawing_.size.width, 1.0);
         icon.addPixmap(QPixmap::fromImage(render(scale, ink)));
     }
+    iconInk_ = ink;
+    icon_ = icon;
     return icon;
 }
 

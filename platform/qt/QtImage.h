@@ -18,11 +18,13 @@ public:
     const VectorImage& drawing() const { return drawing_; }
     // The drawing at scale device pixels per point, on a transparent ground.
     QImage render(double scale, const QColor& ink) const;
-    // Sharp at the tray's usual sizes.
+    // Sharp at the tray's usual sizes; drawn once for each ink.
     QIcon icon(const QColor& ink) const;
 
 private:
     VectorImage drawing_;
+    mutable QColor iconInk_;
+    mutable QIcon icon_;
 };
 
 }  // namespace tervala::qt

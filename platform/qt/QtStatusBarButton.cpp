@@ -35,19 +35,27 @@ void drawBadge(QPixmap& pixmap, const AttributedString& title, const QColor& ink
 
 }  // namespace
 
+// The look is set again at every press (the icon dims while busy); only a change is redrawn and
+// sent to the tray.
 void QtStatusBarButton::setImage(std::shared_ptr<const Image> image) {
-    image_ = std::move(image);
-    notify();
+    if (image != image_) {
+        image_ = std::move(image);
+        notify();
+    }
 }
 
 void QtStatusBarButton::setAttributedTitle(const AttributedString& title) {
-    title_ = title;
-    notify();
+    if (!(title == title_)) {
+        title_ = title;
+        notify();
+    }
 }
 
 void QtStatusBarButton::setToolTip(const std::string& toolTip) {
-    toolTip_ = toolTip;
-    notify();
+    if (toolTip != toolTip_) {
+        toolTip_ = toolTip;
+        notify();
+    }
 }
 
 QIcon QtStatusBarButton::icon() const {

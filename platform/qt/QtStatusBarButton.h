@@ -22,7 +22,7 @@ public:
     const std::string& toolTip() const { return toolTip_; }
     const AttributedString& title() const { return title_; }
 
-    // Told after each change.
+    // Told after each change; setting what is already there is none.
     std::function<void()> changed;
 
 private:

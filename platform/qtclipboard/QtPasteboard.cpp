@@ -64,6 +64,7 @@ QtPasteboard::QtPasteboard() {
                      [this, clipboard](QClipboard::Mode mode) {
                          if (mode == QClipboard::Clipboard && !clipboard->ownsClipboard()) {
                              ++changeCount_;
+                             serverTimeCurrent_ = serverTimeCurrent_ && clearing_;
                          }
                      });
 }
@@ -126,11 +127,16 @@ void QtPasteboard::refreshServerTime() {
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 5);
     }
     QCoreApplication::instance()->removeNativeEventFilter(&filter);
+    serverTimeCurrent_ = filter.seen;
 }
 
 std::int64_t QtPasteboard::clearContents() {
-    refreshServerTime();
+    if (!serverTimeCurrent_) {
+        refreshServerTime();
+    }
+    clearing_ = true;
     QGuiApplication::clipboard()->clear(QClipboard::Clipboard);
+    clearing_ = false;
     return ++changeCount_;
 }
 
@@ -152,7 +158,9 @@ bool QtPasteboard::writeObjects(std::vector<PasteboardItem> items) {
             }
         }
     }
-    refreshServerTime();
+    if (!serverTimeCurrent_) {
+        refreshServerTime();
+    }
     QGuiApplication::clipboard()->setMimeData(mime, QClipboard::Clipboard);
     ++changeCount_;
     return QGuiApplication::clipboard()->ownsClipboard();

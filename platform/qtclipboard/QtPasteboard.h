@@ -37,6 +37,13 @@ private:
     QObject watch_;
     // A window never shown, whose property changes bring the server's time.
     QWindow timeWindow_;
+    // Whether Qt's time is known to be no older than the present owner's claim: true after a
+    // refresh until another client takes the clipboard, since the program's own claims and
+    // clears are stamped with Qt's time. A press writes the clipboard up to four times, and
+    // each refresh is a round trip to the server.
+    bool serverTimeCurrent_ = false;
+    // While the program's own clear runs, whose report is no other client's claim.
+    bool clearing_ = false;
     std::int64_t changeCount_ = 0;
 };
 

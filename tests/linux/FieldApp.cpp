@@ -1,12 +1,15 @@
 #include "linux/FieldApp.h"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -52,24 +55,43 @@ std::optional<std::string> FieldApp::whyUnavailable(Toolkit toolkit) {
     return std::nullopt;
 }
 
-FieldApp::FieldApp(Kind kind, const std::string& text, int caret, Toolkit toolkit) {
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0) {
+FieldApp::FieldApp(Kind kind, const std::string& text, int caret, Toolkit toolkit,
+                   Accessibility accessibility) {
+    int outputEnds[2];
+    // A socket for the commands, so that writing to a program that has gone raises no SIGPIPE.
+    int inputEnds[2];
+    if (pipe2(outputEnds, O_CLOEXEC) != 0) {
+        return;
+    }
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, inputEnds) != 0) {
+        close(outputEnds[0]);
+        close(outputEnds[1]);
         return;
     }
     const std::string path = script(toolkit);
     const std::string caretText = std::to_string(caret);
+    // Made before the fork: the child only calls what is safe between fork and exec.
+    std::vector<char*> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        environment.push_back(*entry);
+    }
+    std::string noBridge = "NO_AT_BRIDGE=1";
+    if (accessibility == Accessibility::off) {
+        environment.push_back(noBridge.data());
+    }
+    environment.push_back(nullptr);
     pid_ = fork();
     if (pid_ == 0) {
-        dup2(pipeEnds[1], STDOUT_FILENO);
-        close(pipeEnds[0]);
-        close(pipeEnds[1]);
-        execl(python, python, path.c_str(), kindName(kind), text.c_str(), caretText.c_str(),
-              static_cast<char*>(nullptr));
+        dup2(outputEnds[1], STDOUT_FILENO);
+        dup2(inputEnds[1], STDIN_FILENO);
+        execle(python, python, path.c_str(), kindName(kind), text.c_str(), caretText.c_str(),
+               static_cast<char*>(nullptr), environment.data());
         _exit(127);
     }
-    close(pipeEnds[1]);
-    output_ = pipeEnds[0];
+    close(outputEnds[1]);
+    close(inputEnds[1]);
+    output_ = outputEnds[0];
+    input_ = inputEnds[0];
 }
 
 FieldApp::~FieldApp() {
@@ -78,8 +100,10 @@ FieldApp::~FieldApp() {
         kill(pid_, SIGTERM);
         waitpid(pid_, nullptr, 0);
     }
-    if (output_ >= 0) {
-        close(output_);
+    for (const int end : {input_, output_}) {
+        if (end >= 0) {
+            close(end);
+        }
     }
 }
 
@@ -131,6 +155,19 @@ bool FieldApp::waitForText(const std::string& text, std::chrono::milliseconds de
         }
     }
     return false;
+}
+
+void FieldApp::setText(const std::string& text, int caret) {
+    const std::string line = nlohmann::json::array({text, caret}).dump() + "\n";
+    std::size_t written = 0;
+    while (written < line.size()) {
+        const ssize_t wrote =
+            send(input_, line.data() + written, line.size() - written, MSG_NOSIGNAL);
+        if (wrote <= 0) {
+            return;
+        }
+        written += static_cast<std::size_t>(wrote);
+    }
 }
 
 void FieldApp::stop() {

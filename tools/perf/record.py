@@ -16,7 +16,7 @@ from pathlib import Path
 MIB = 1024 * 1024
 UNIT_NS = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}
 # Benchmarks of the real program, which need a display: run on a headless X desktop of their own.
-ON_DESKTOP = {"DesktopLaunchBench"}
+ON_DESKTOP = {"DesktopLaunchBench", "DesktopPressBench"}
 
 
 # The race's peer runs in a venv of its own; the converter needs transformers and torch.
@@ -221,6 +221,30 @@ def figures(r: dict) -> list[tuple[str, str, str, str, bool | None]]:
     return rows
 
 
+def desktop_press_figures(r: dict) -> list[tuple[str, str, str, str, bool | None]]:
+    """Tervala's own time per press in a real GTK 3 entry on each route: the press's wall time
+    less the fixed waits the core scheduled, judged on the median of the presses."""
+    rows = []
+    for route, name in (("accessibility", "BM_PressInAnEntryThroughAccessibility"),
+                        ("keyboard", "BM_PressInAnEntryThroughKeyboard")):
+        entry = next((e for n, e in r.items() if n.split("/")[0] == name), None)
+        figure = (f"own time per press in a GTK 3 entry, {route} route (wall less the fixed "
+                  "waits, translation instant)")
+        if entry is None or entry.get("error_occurred"):
+            why = entry.get("error_message", "") if entry else "the benchmark did not run"
+            rows.append(("DesktopPressBench", figure, f"not measured: {why}", "≤ 20 ms", False))
+            continue
+        other = f"; {entry['otherRoute']:.0f} took the other route" if entry["otherRoute"] else ""
+        rows.append(("DesktopPressBench",
+                     f"{figure}: median of {entry['iterations'] - entry['otherRoute']:.0f} "
+                     f"presses (mean {entry['ownMs']:.1f}, worst {entry['ownMaxMs']:.1f} ms; "
+                     f"fixed waits {entry['fixedWaitsMs']:.0f} ms, their timers late by "
+                     f"{entry['timersLateMs']:.1f} ms{other})",
+                     f"{entry['ownMedianMs']:.1f} ms", f"≤ {entry['targetMs']:.0f} ms",
+                     entry["ownMedianMs"] <= entry["targetMs"]))
+    return rows
+
+
 def first_line(command: list[str]) -> str:
     return subprocess.run(command, capture_output=True, text=True, check=True).stdout.split("\n")[0]
 
@@ -303,7 +327,9 @@ def render(about: list[tuple[str, str]], rows: list, results: dict, peers: dict,
         "with like: at 16 MiB both copies land on warm heap pages, at 50 MiB both on fresh ones.",
         "The desktop program's memory target is judged at a later launch, as it sits in the tray",
         "with no window open and the tiny fixture model chosen; the first launch opens the",
-        "settings window, and its memory is shown beside it.",
+        "settings window, and its memory is shown beside it. A press on the desktop is timed on",
+        "the wall clock less the fixed waits the core scheduled on its way (its sleeps), with a",
+        "translator that answers at once; the median of the presses is judged.",
         "",
         "| benchmark | figure | measured | target | met |",
         "|---|---|---|---|---|",
@@ -335,7 +361,7 @@ def main() -> int:
     peers, no_peer = race(build, results)
     about.append(("Benchmark library build", f"{context['library_build_type']} (the distribution's "
                   "package; the measured code is the release preset's)"))
-    rows = figures(results) + engine_figures(results, peers)
+    rows = figures(results) + desktop_press_figures(results) + engine_figures(results, peers)
     output.write_text(render(about, rows, results, peers, no_peer))
     missed = [f"{b}: {f}" for b, f, _, _, ok in rows if ok is False]
     for line in missed:
