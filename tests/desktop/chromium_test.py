@@ -91,12 +91,7 @@ class Chromium:
 
 
 def routes_taken(program):
-    # Read through a handle of its own: the one the program writes its log through shares its
-    # offset with the test's, and a seek there would move the program's writes. A line not
-    # yet ended is still being written.
-    with open(program.log.name, encoding="utf-8") as log:
-        return [line.rstrip("\n").rpartition(" route=")[2] for line in log
-                if line.endswith("\n") and " done in " in line]
+    return [line.rpartition(" route=")[2] for line in program.log_lines() if " done in " in line]
 
 
 def geometry(window):

@@ -220,8 +220,10 @@ class QuickProgram:
             "its settings window is out of the way", self._close_settings())
 
     def log_lines(self):
-        self.log.seek(0)
-        return self.log.read().splitlines()
+        """The lines the program has ended so far. Read through a handle of its own: the one the
+        program writes through shares its offset, and a seek there would move its writes."""
+        with open(self.log.name, encoding="utf-8") as log:
+            return [line.rstrip("\n") for line in log if line.endswith("\n")]
 
     def _close_settings(self):
         if run_until(lambda: visible_window(SETTINGS_TITLE) is not None, 10):
