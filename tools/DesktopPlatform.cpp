@@ -1,5 +1,6 @@
 #include "tools/DesktopPlatform.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace tervala::tools {
@@ -25,8 +26,25 @@ std::unique_ptr<x11::X11KeyEventPoster> syntheticKeys() {
 
 }  // namespace
 
+std::vector<std::string> DesktopPlatform::applicationsOffTheBus() {
+    const std::optional<std::vector<int>> onBus = accessibility_.applicationProcesses();
+    if (!onBus) {
+        return {};
+    }
+    std::vector<std::string> names;
+    for (const RunningApplication& application : workspace_.applicationsWithWindows()) {
+        const int pid = application.processIdentifier;
+        if (pid != workspace_.processIdentifier() &&
+            std::ranges::find(*onBus, pid) == onBus->end()) {
+            names.push_back(application.bundleIdentifier.value_or("pid " + std::to_string(pid)));
+        }
+    }
+    return names;
+}
+
 DesktopPlatform::DesktopPlatform(Places places)
     : defaults_(places.defaultsFile),
+      permission_([this] { return applicationsOffTheBus(); }),
       inputSources_(display()),
       secureInput_(display(), [this] { return hotKeys_.holdsKeyboard(); }),
       loginItems_(places.autostartFolder, std::move(places.appName),

@@ -32,6 +32,16 @@ GVariant* callProperties(const char* method, GVariant* parameters) {
 
 }  // namespace
 
+std::string AtspiAccessibilityPermission::unseenNames() const {
+    const std::vector<std::string> names =
+        unseenApplications_ ? unseenApplications_() : std::vector<std::string>{};
+    std::string joined;
+    for (const std::string& name : names) {
+        joined += (joined.empty() ? "" : ", ") + name;
+    }
+    return joined.empty() ? "none running" : joined;
+}
+
 bool AtspiAccessibilityPermission::isProcessTrusted() const {
     GVariant* reply =
         callProperties("Get", g_variant_new("(ss)", statusInterface, enabledProperty));
@@ -60,7 +70,8 @@ bool AtspiAccessibilityPermission::isProcessTrustedWithPrompt() {
     g_variant_unref(reply);
     appLog().log(
         "accessibility switched on; programs started before now (Qt, Chromium) must be "
-        "started again to be seen");
+        "started again to be seen: %{public}s",
+        unseenNames());
     return isProcessTrusted();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "platform/Workspace.h"
 #include "platform/x11/X11Connection.h"
@@ -16,6 +17,9 @@ public:
         : connection_(std::move(connection)), desktop_(desktop) {}
 
     std::optional<RunningApplication> frontmostApplication() const override;
+    // One for each process that has a window the window manager manages (EWMH _NET_CLIENT_LIST),
+    // in the order of their first windows.
+    std::vector<RunningApplication> applicationsWithWindows() const;
     int processIdentifier() const override { return desktop_.processIdentifier(); }
     bool openURL(const std::string& url) override { return desktop_.openURL(url); }
 

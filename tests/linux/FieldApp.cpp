@@ -48,7 +48,7 @@ std::optional<std::string> FieldApp::whyUnavailable() {
     return std::nullopt;
 }
 
-FieldApp::FieldApp(Kind kind, const std::string& text, int caret) {
+FieldApp::FieldApp(Kind kind, const std::string& text, int caret, Bus bus) {
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0) {
         return;
@@ -60,6 +60,9 @@ FieldApp::FieldApp(Kind kind, const std::string& text, int caret) {
         dup2(pipeEnds[1], STDOUT_FILENO);
         close(pipeEnds[0]);
         close(pipeEnds[1]);
+        if (bus == Bus::off) {
+            setenv("NO_AT_BRIDGE", "1", 1);
+        }
         execl(python, python, path.c_str(), kindName(kind), text.c_str(), caretText.c_str(),
               static_cast<char*>(nullptr));
         _exit(127);

@@ -13,11 +13,14 @@ namespace tervala::testing {
 class FieldApp {
 public:
     enum class Kind { entry, view, password };
+    // Whether GTK puts the program on the accessibility bus, or it stays off as an application
+    // without accessibility does.
+    enum class Bus { joined, off };
 
     // Absent, with the reason, when GTK 3 for Python is not installed.
     static std::optional<std::string> whyUnavailable();
 
-    FieldApp(Kind kind, const std::string& text, int caret);
+    FieldApp(Kind kind, const std::string& text, int caret, Bus bus = Bus::joined);
     ~FieldApp();
     FieldApp(const FieldApp&) = delete;
     FieldApp& operator=(const FieldApp&) = delete;
