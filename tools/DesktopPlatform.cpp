@@ -46,7 +46,7 @@ DesktopPlatform::DesktopPlatform(Places places)
     : defaults_(places.defaultsFile),
       permission_([this] { return applicationsOffTheBus(); }),
       inputSources_(display()),
-      secureInput_(display(), [this] { return hotKeys_.holdsKeyboard(); }),
+      secureInput_(display()),
       loginItems_(places.autostartFolder, std::move(places.appName),
                   std::move(places.launchCommand)),
       hotKeys_(loop_, display()),

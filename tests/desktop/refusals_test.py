@@ -126,9 +126,10 @@ def stopped_then_resumed(name, program, field, english):
     finally:
         os.kill(field.process.pid, signal.SIGCONT)
     # The keys sent while it was stopped reach it now; a press after them is answered in order.
-    pressed(program, name + " again")
+    _, route = pressed(program, name + " again")
     check(f"{name}: nothing was written while it was stopped, and the next press translates",
           run_until(lambda: field.changes() == [english], 10), field.changes())
+    check(f"{name}: its field is read again", route == "ax-select+paste", route)
     field.check_clipboard(name, "once it runs again")
 
 
