@@ -5,7 +5,8 @@
 A password field is refused with its message; a field of an application that never joined the
 accessibility bus is translated through the keys; an application stopped while it has the focus
 ends the press within the timeouts with nothing written, and is translated by a press once it runs
-again. Whatever happens, the field keeps its text unless it was translated, and the clipboard is
+again; a program started while accessibility was off is named when the user switches it on from
+the settings window. Whatever happens, the field keeps its text unless it was translated, and the clipboard is
 what it was before."""
 
 import json
@@ -141,6 +142,52 @@ CASES = [
 ]
 
 
+def set_accessibility(enabled):
+    subprocess.run(["gdbus", "call", "--session", "--dest", "org.a11y.Bus", "--object-path",
+                    "/org/a11y/bus", "--method", "org.freedesktop.DBus.Properties.Set",
+                    "org.a11y.Status", "IsEnabled", "<true>" if enabled else "<false>"],
+                   check=True, capture_output=True)
+
+
+def button_of(pid, label):
+    """The push button of a program's windows that carries label, over AT-SPI."""
+    def below(node, depth):
+        if node is None or depth > 30:
+            return None
+        if node.get_role() == Atspi.Role.PUSH_BUTTON and node.get_name() == label:
+            return node
+        return next((found for index in range(node.get_child_count())
+                     if (found := below(node.get_child_at_index(index), depth + 1))), None)
+
+    desktop = Atspi.get_desktop(0)
+    applications = (desktop.get_child_at_index(index) for index in range(desktop.get_child_count()))
+    return next((below(application, 0) for application in applications
+                 if application.get_process_id() == pid), None)
+
+
+def off_the_bus_named_when_switched_on():
+    """A program started while accessibility was off stays off the bus; switching accessibility
+    on from the settings window names it in the log."""
+    name = "switched_on"
+    set_accessibility(False)
+    field = Field("entry", {"NO_AT_BRIDGE": "1"})
+    try:
+        check(f"{name}: the program off the bus shows its window",
+              run_until(lambda: "ready" in field.reports.snapshot(), 10))
+        with QuickProgram(PROGRAM) as program:
+            found = []
+            if check(f"{name}: the settings window offers to switch accessibility on", run_until(
+                    lambda: found.append(button_of(program.process.pid, "설정 열기")) or found[-1],
+                    20)):
+                found[-1].do_action(0)
+            wanted = "must be started again to be seen: Gtk_field.py"
+            check(f"{name}: the log names the program that is not on the bus", run_until(
+                lambda: any(line.endswith(wanted) for line in program.log_lines()), 5))
+    finally:
+        stopped(field.process)
+        set_accessibility(True)
+
+
 def main():
     english = english_of(PROGRAM, KOREAN)
     with QuickProgram(PROGRAM) as program:
@@ -153,6 +200,7 @@ def main():
                         case(name, program, field, english)
                 finally:
                     stopped(field.process)
+    off_the_bus_named_when_switched_on()
     return verdict()
 
 
