@@ -21,27 +21,11 @@
 #include <cstdlib>
 #include <functional>
 
+#include "PanelWatcher.h"
+
+using tervala::bench::PanelWatcher;
+
 namespace {
-
-// The panel's side: a StatusNotifierWatcher of the benchmark's own that counts registrations.
-class Watcher final : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
-    Q_PROPERTY(bool IsStatusNotifierHostRegistered READ hostRegistered)
-    Q_PROPERTY(int ProtocolVersion READ protocolVersion)
-    Q_PROPERTY(QStringList RegisteredStatusNotifierItems READ items)
-
-public:
-    int registrations = 0;
-
-    static bool hostRegistered() { return true; }
-    static int protocolVersion() { return 0; }
-    static QStringList items() { return {}; }
-
-public Q_SLOTS:
-    Q_SCRIPTABLE void RegisterStatusNotifierItem(const QString& /*item*/) { ++registrations; }
-    Q_SCRIPTABLE void RegisterStatusNotifierHost(const QString& /*host*/) {}
-};
 
 // Turns Qt's loop until predicate holds or limit has passed; tells whether it held.
 bool runUntil(const std::function<bool()>& predicate, std::chrono::milliseconds limit) {
@@ -91,7 +75,7 @@ bool prepareLaterLaunch(const QTemporaryDir& config) {
 
 // The panel's watcher on the session bus; absent, with the reason told to state, when there is
 // no desktop or the name is taken.
-bool registerWatcher(benchmark::State& state, Watcher& watcher) {
+bool registerWatcher(benchmark::State& state, PanelWatcher& watcher) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (std::getenv("DISPLAY") == nullptr || !bus.isConnected()) {  // NOLINT(concurrency-mt-unsafe)
         state.SkipWithError("needs a display and a session bus (tests/desktop/harness.sh)");
@@ -116,7 +100,7 @@ void unregisterWatcher() {
 // Launches the program once per iteration, times it to its status item registering, lets it
 // settle and records its resident memory in the counters.
 void launchIdle(benchmark::State& state, bool laterLaunch) {
-    Watcher watcher;
+    PanelWatcher watcher;
     if (!registerWatcher(state, watcher)) {
         return;
     }
@@ -176,5 +160,3 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     return 0;
 }
-
-#include "DesktopLaunchBench.moc"

@@ -64,13 +64,14 @@ def geometry(window):
 
 
 def grab(area, path):
-    """Grabs an area of the screen to path once two grabs in a row are the same."""
-    x, y, width, height = area
-    crop = f"{width}x{height}+{x}+{y}"
+    """Grabs an area of the screen to path once two grabs in a row are the same. The area is a
+    function, asked again for each grab, since a window may still grow with its content."""
     previous = None
 
     def settled():
         nonlocal previous
+        x, y, width, height = area()
+        crop = f"{width}x{height}+{x}+{y}"
         shot = subprocess.run(["import", "-window", "root", "-crop", crop, "png:-"],
                               capture_output=True, check=True).stdout
         same, previous = shot == previous, shot
@@ -109,7 +110,7 @@ def main():
     try:
         wait(lambda: visible(SETTINGS_TITLE), "the settings window")
         settings = visible(SETTINGS_TITLE)[0]
-        grab(geometry(settings), os.path.join(OUT, "settings-window.png"))
+        grab(lambda: geometry(settings), os.path.join(OUT, "settings-window.png"))
 
         # The press is refused while the accessibility interface is stood in for, so its toast
         # comes with the settings window; the field is raised over that again.
@@ -127,7 +128,8 @@ def main():
         wait(lambda: shown_besides([settings]), "the toast")
         toast = shown_besides([settings])[0]
         subprocess.run(["xdotool", "windowactivate", "--sync", field_window], check=True)
-        grab(around([geometry(toast), field_area]), os.path.join(OUT, "toast-over-field.png"))
+        grab(lambda: around([geometry(toast), field_area]),
+             os.path.join(OUT, "toast-over-field.png"))
         wait(lambda: not shown_besides([settings]), "the toast to fade")
 
         wait(lambda: watcher.items, "the status item")
@@ -138,7 +140,7 @@ def main():
                       GLib.Variant("(ii)", (1240, 4)), None, Gio.DBusCallFlags.NONE, 5000, None)
         wait(lambda: shown_besides([settings]), "the status menu")
         menu = geometry(shown_besides([settings])[0])
-        grab(around([menu], margin=8), os.path.join(OUT, "status-menu.png"))
+        grab(lambda: around([menu], margin=8), os.path.join(OUT, "status-menu.png"))
     finally:
         if field:
             field.kill()

@@ -160,11 +160,16 @@ ViewNode SettingsView::downloadLinkRow() {
     if (const auto& message = model_.downloadMessage()) {
         children.push_back(text(*message, calloutOrange));
     }
-    children.emplace_back(Button{
-        .title = "시스템 설정에서 받기",
-        .action =
-            [this] { SettingsModel::openLanguageSettings(ports_.workspace, ports_.conventions); },
-        .kind = Button::Kind::link});
+    // A desktop whose language pack is the program's own download has no page to open.
+    if (!ports_.conventions.languageSettings.empty()) {
+        children.emplace_back(Button{.title = "시스템 설정에서 받기",
+                                     .action =
+                                         [this] {
+                                             SettingsModel::openLanguageSettings(
+                                                 ports_.workspace, ports_.conventions);
+                                         },
+                                     .kind = Button::Kind::link});
+    }
     return hstack(Alignment::center, 4, std::move(children)).padding({.leading = 34});
 }
 

@@ -3,6 +3,7 @@
 #include <atspi/atspi.h>
 
 #include <algorithm>
+#include <thread>
 
 #include "Tervala/support/Utf16.h"
 #include "platform/atspi/AtspiCalls.h"
@@ -47,12 +48,41 @@ std::string roleOf(AtspiAccessible* object) {
     return calls::isMultiLine(object) ? "AXTextArea" : "AXTextField";
 }
 
-// Chromium reads selections wrong once a character beyond the first plane comes before them;
-// its caret stays right, so only a real selection there is refused.
-bool selectionIsTrusted(const AtspiElement& field, const TextOffsets& offsets,
-                        const TextRange& range) {
-    return field.toolkit() != "Chromium" || range.length == 0 ||
-           !offsets.hasAstralBefore(range.end());
+// Chromium misreads a selection once its text holds a character beyond the first plane (ends
+// shifted, or collapsed to 0..0), while its caret reads right. There a selection is believed
+// only as the range set through this element, once one exists with the caret at its end; any
+// other is refused, and the keyboard route copies it instead.
+std::optional<TextRange> selectedRange(const AtspiElement& field, const TextOffsets& offsets) {
+    AtspiAccessible* object = field.accessible();
+    const auto size = static_cast<std::int64_t>(offsets.text().size());
+    if (field.toolkit() != "Chromium" || !offsets.hasAstralBefore(size) ||
+        !calls::hasSelection(object)) {
+        return calls::selection(object, offsets);
+    }
+    const std::optional<TextRange>& set = field.selectionSet();
+    const std::optional<std::int64_t> caret = calls::caret(object, offsets);
+    if (set && set->length > 0 && caret && *caret == set->end()) {
+        return set;
+    }
+    return std::nullopt;
+}
+
+// Chromium works out where its accessible text lies only once asked: the first rectangle of
+// a range comes back empty, the right one a few milliseconds later. The caret past the last
+// character has no rectangle there at all, so it is asked once.
+std::optional<Rect> boundsOf(const AtspiElement& field, const TextOffsets& offsets, TextRange range,
+                             std::chrono::milliseconds timeout) {
+    constexpr std::chrono::milliseconds pause(10);
+    const auto deadline = std::chrono::steady_clock::now() + timeout / 4;
+    const bool laidOutWhenAsked = field.toolkit() == "Chromium" &&
+                                  range.location < static_cast<std::int64_t>(offsets.text().size());
+    std::optional<Rect> rect = calls::bounds(field.accessible(), offsets, range);
+    while (laidOutWhenAsked && rect && rect->width == 0 && rect->height == 0 &&
+           std::chrono::steady_clock::now() + pause < deadline) {
+        std::this_thread::sleep_for(pause);
+        rect = calls::bounds(field.accessible(), offsets, range);
+    }
+    return rect;
 }
 
 // GTK's bridges take the insert length in bytes and leave an undo history untouched; Qt's
@@ -150,11 +180,8 @@ AXResult<AXValue> AtspiAccessibility::copyAttributeValue(const AXElementRef& ele
         if (name == valueAttribute) {
             return found<AXValue>(offsets->text());
         }
-        const std::optional<TextRange> range = calls::selection(object, *offsets);
-        if (!range || !selectionIsTrusted(*field, *offsets, *range)) {
-            return absent<AXValue>(AXError::failure);
-        }
-        return found<AXValue>(*range);
+        const std::optional<TextRange> range = selectedRange(*field, *offsets);
+        return range ? found<AXValue>(*range) : absent<AXValue>(AXError::failure);
     });
 }
 
@@ -200,6 +227,9 @@ AXError AtspiAccessibility::setAttributeValue(const AXElementRef& element,
                              offsets &&
                              (range ? calls::setSelection(object, *offsets, *range)
                                     : calls::replaceSelection(object, *offsets, utf8(*text)));
+                         if (done && range) {
+                             field->rememberSelectionSet(*range);
+                         }
                          return done ? found(true) : absent<bool>(AXError::failure);
                      })
         .status;
@@ -212,10 +242,11 @@ AXResult<AXValue> AtspiAccessibility::copyParameterizedAttributeValue(const AXEl
     if (attribute != boundsForRange || !range) {
         return absent<AXValue>(AXError::attributeUnsupported);
     }
-    return ask<AXValue>(element, [range = *range](const Element& field) {
-        AtspiAccessible* object = field->accessible();
-        std::optional<TextOffsets> offsets = calls::text(object, field->toolkit());
-        std::optional<Rect> rect = offsets ? calls::bounds(object, *offsets, range) : std::nullopt;
+    const std::chrono::milliseconds timeout(timeoutMilliseconds_.load());
+    return ask<AXValue>(element, [range = *range, timeout](const Element& field) {
+        std::optional<TextOffsets> offsets = calls::text(field->accessible(), field->toolkit());
+        std::optional<Rect> rect =
+            offsets ? boundsOf(*field, *offsets, range, timeout) : std::nullopt;
         return rect ? found<AXValue>(*rect) : absent<AXValue>(AXError::failure);
     });
 }

@@ -19,9 +19,9 @@ class AtspiElement;
 // the first selection or the caret, both in UTF-16 whatever the toolkit counts in; the
 // password role is the secure subrole and its text is never read. Every question runs on the
 // libatspi worker and gives up by the messaging timeout, also for an application seen for the
-// first time. Chromium's selection after a character beyond the first plane is not trusted
-// (it misreports it), and the direct write is offered only by GTK, where deleting and
-// inserting leaves no undo history of the user's to wipe.
+// first time. Chromium misreports selections in a text holding a character beyond the first
+// plane: there only the range just set, with the caret at its end, is believed; the direct write is
+// offered only by GTK, where deleting and inserting leaves no undo history of the user's to wipe.
 class AtspiAccessibility final : public Accessibility {
 public:
     AtspiAccessibility();

@@ -245,26 +245,34 @@ std::optional<TextOffsets> text(AtspiAccessible* object, const std::string& tool
     return TextOffsets(utf16(taken(read)), count, toolkit);
 }
 
-std::optional<TextRange> selection(AtspiAccessible* object, const TextOffsets& offsets) {
-    ErrorSlot countError;
-    const gint selections = atspi_text_get_n_selections(textOf(object), &countError);
-    if (!countError.failed() && selections > 0) {
-        ErrorSlot error;
-        AtspiRange* range = atspi_text_get_selection(textOf(object), 0, &error);
-        if (error.failed() || range == nullptr) {
-            g_free(range);
-            return std::nullopt;
-        }
-        const TextRange selected = offsets.toUtf16(range->start_offset, range->end_offset);
-        g_free(range);
-        return selected;
-    }
+bool hasSelection(AtspiAccessible* object) {
+    ErrorSlot error;
+    return atspi_text_get_n_selections(textOf(object), &error) > 0 && !error.failed();
+}
+
+std::optional<std::int64_t> caret(AtspiAccessible* object, const TextOffsets& offsets) {
     ErrorSlot error;
     const gint caret = atspi_text_get_caret_offset(textOf(object), &error);
     if (error.failed() || caret < 0) {
         return std::nullopt;
     }
-    return TextRange{offsets.toUtf16(caret), 0};
+    return offsets.toUtf16(caret);
+}
+
+std::optional<TextRange> selection(AtspiAccessible* object, const TextOffsets& offsets) {
+    if (!hasSelection(object)) {
+        const std::optional<std::int64_t> at = caret(object, offsets);
+        return at ? std::optional<TextRange>(TextRange{*at, 0}) : std::nullopt;
+    }
+    ErrorSlot error;
+    AtspiRange* range = atspi_text_get_selection(textOf(object), 0, &error);
+    if (error.failed() || range == nullptr) {
+        g_free(range);
+        return std::nullopt;
+    }
+    const TextRange selected = offsets.toUtf16(range->start_offset, range->end_offset);
+    g_free(range);
+    return selected;
 }
 
 bool setSelection(AtspiAccessible* object, const TextOffsets& offsets, TextRange range) {

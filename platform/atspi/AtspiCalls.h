@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,6 +40,10 @@ std::string roleName(AtspiAccessible* object);
 
 // The whole text, read with its explicit length.
 std::optional<TextOffsets> text(AtspiAccessible* object, const std::string& toolkit);
+// Whether the text has a selection; the caret alone is none.
+bool hasSelection(AtspiAccessible* object);
+// The caret's offset in UTF-16.
+std::optional<std::int64_t> caret(AtspiAccessible* object, const TextOffsets& offsets);
 // The first selection, or the caret as an empty one, in UTF-16.
 std::optional<TextRange> selection(AtspiAccessible* object, const TextOffsets& offsets);
 bool setSelection(AtspiAccessible* object, const TextOffsets& offsets, TextRange range);

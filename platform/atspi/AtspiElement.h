@@ -1,8 +1,10 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "Tervala/support/TextRange.h"
 #include "platform/Accessibility.h"
 #include "platform/atspi/AtspiWorker.h"
 
@@ -30,11 +32,16 @@ public:
     // For the worker's jobs only.
     AtspiAccessible* accessible() const { return accessible_; }
     const std::string& toolkit() const { return toolkit_; }
+    // The selection last set through this element (UTF-16), for toolkits whose selection
+    // reads cannot be believed; kept on the worker, like every call on the object.
+    const std::optional<TextRange>& selectionSet() const { return selectionSet_; }
+    void rememberSelectionSet(TextRange range) const { selectionSet_ = range; }
 
 private:
     std::shared_ptr<AtspiWorker> worker_;
     AtspiAccessible* accessible_;
     std::string toolkit_;
+    mutable std::optional<TextRange> selectionSet_;
 };
 
 }  // namespace tervala::atspi

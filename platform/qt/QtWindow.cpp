@@ -2,16 +2,63 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QLayout>
 #include <QScreen>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tervala::qt {
 
-QtWindow::QtWindow() : QWidget(nullptr, Qt::Window) {
+namespace {
+
+// Room kept for the window manager's title bar before the window has one to measure.
+constexpr int assumedTitleBarHeight = 40;
+
+}  // namespace
+
+QtWindow::QtWindow()
+    : QWidget(nullptr, Qt::Window),
+      scroll_(new QScrollArea(this)),
+      content_(new QWidget),
+      renderer_(*content_) {
     setAttribute(Qt::WA_DeleteOnClose, false);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scroll_);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setFocusPolicy(Qt::NoFocus);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setWidget(content_);
+    content_->installEventFilter(this);
 }
 
 void QtWindow::setContent(ViewNode content) {
     renderer_.render(content);
+}
+
+bool QtWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == content_ && event->type() == QEvent::Resize) {
+        fitToContent();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// The content's own size, or the screen's height less the title bar with a scroll bar beside.
+void QtWindow::fitToContent() {
+    // The style and fonts that size the controls come with polishing, which showing does later.
+    content_->ensurePolished();
+    QSize wanted = content_->sizeHint();
+    if (const QScreen* screen = this->screen()) {
+        const int titleBar =
+            std::max(frameGeometry().height() - geometry().height(), assumedTitleBarHeight);
+        const int room = screen->availableGeometry().height() - titleBar;
+        if (wanted.height() > room) {
+            wanted = {wanted.width() + scroll_->verticalScrollBar()->sizeHint().width(), room};
+        }
+    }
+    setFixedSize(wanted);
 }
 
 void QtWindow::setTitle(const std::string& title) {
@@ -28,7 +75,7 @@ void QtWindow::setStyle(WindowStyle style) {
 }
 
 void QtWindow::center() {
-    adjustSize();
+    fitToContent();
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen) {
         return;

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 
+#include <QScrollArea>
 #include <QWidget>
 
 #include "platform/Windows.h"
@@ -11,7 +12,8 @@
 namespace tervala::qt {
 
 // A top-level window of the program showing a view tree. It takes the size its content asks
-// for; closing it hides it and tells the owner, and it stays to be shown again.
+// for, and scrolls it where the screen is less tall than that; closing it hides it and tells
+// the owner, and it stays to be shown again.
 class QtWindow final : public QWidget, public Window {
 public:
     QtWindow();
@@ -32,9 +34,14 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    ViewRenderer renderer_{*this};
+    void fitToContent();
+
+    QScrollArea* scroll_;
+    QWidget* content_;
+    ViewRenderer renderer_;
     std::function<void()> willClose_;
 };
 

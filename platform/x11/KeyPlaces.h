@@ -6,11 +6,9 @@
 namespace tervala::x11 {
 
 // The core names keys by their place on the keyboard (the macOS virtual key codes). An X11 key
-// code (an evdev code plus 8) names a place too; the keysym is what that place types in the US
-// layout, so that a shortcut can be looked up by its letter in the layout of the moment.
+// code (an evdev code plus 8) names a place too; what a place types depends on the layout.
 struct KeyPlace {
     std::uint8_t x11KeyCode = 0;
-    std::uint32_t usKeysym = 0;
 };
 
 std::optional<KeyPlace> keyPlace(std::uint16_t virtualKeyCode);

@@ -8,7 +8,6 @@
 
 #include <array>
 
-#include "Tervala/support/Logger.h"
 #include "platform/x11/KeyPlaces.h"
 
 namespace tervala::x11 {
@@ -21,13 +20,6 @@ constexpr unsigned int shortcutModifiers = ShiftMask | ControlMask | Mod1Mask | 
 
 constexpr char checkEvents = 'c';
 constexpr char stopReading = 's';
-
-// The key that types the shortcut's letter in the layout of the moment; a layout without it
-// (a Cyrillic one) keeps the place.
-unsigned int x11KeyCodeFor(Display* display, const KeyPlace& place) {
-    const KeyCode typing = XKeysymToKeycode(display, place.usKeysym);
-    return typing != 0 ? typing : place.x11KeyCode;
-}
 
 }  // namespace
 
@@ -102,7 +94,7 @@ HotKeys::Status X11HotKeys::grab(Grab& grab) {
         return noSuchKey;
     }
     Display* display = connection_->display();
-    grab.x11KeyCode = x11KeyCodeFor(display, *place);
+    grab.x11KeyCode = place->x11KeyCode;
     const int error = connection_->trapped([&] {
         for (unsigned int locks : lockVariants) {
             XGrabKey(display, static_cast<int>(grab.x11KeyCode), grab.mask | locks,
@@ -124,19 +116,6 @@ void X11HotKeys::ungrab(const Grab& grab) {
                        connection_->root());
         }
     });
-}
-
-void X11HotKeys::regrabAll() {
-    {
-        std::lock_guard lock(connection_->lock());
-        for (auto& [ref, each] : grabs_) {
-            ungrab(each);
-            if (grab(each) != 0) {
-                appLog().error("shortcut %{public}u could not be grabbed again", each.id.id);
-            }
-        }
-    }
-    wakeReader(checkEvents);
 }
 
 void X11HotKeys::pressed(unsigned int x11KeyCode, unsigned int state) {
@@ -196,13 +175,6 @@ void X11HotKeys::readEvents() {
                         const unsigned int pressState = found->second;
                         held_.erase(found);
                         pressed(code, pressState);
-                    }
-                });
-            } else if (event.type == MappingNotify) {
-                XRefreshKeyboardMapping(&event.xmapping);
-                loop_.post([this, alive] {
-                    if (!alive.expired()) {
-                        regrabAll();
                     }
                 });
             }

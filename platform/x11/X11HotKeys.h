@@ -14,10 +14,11 @@ namespace tervala::x11 {
 
 // Global shortcuts as passive key grabs on the root window. Each combination is grabbed with
 // every state of Caps Lock and Num Lock, which X11 otherwise counts as modifiers; a combination
-// another client holds is refused as taken. When the keyboard mapping changes, every shortcut
-// is looked up and grabbed again. A thread of its own waits on the connection and hands each
-// press to the main loop once its key goes up: while it is down the server gives the keyboard
-// to this program, and the application in front (GTK's, at least) reports no focused field.
+// another client holds is refused as taken. A shortcut is grabbed at its key's place, as it was
+// recorded, so it stays there whatever the layout; the layout only names it. A thread of its own
+// waits on the connection and hands each press to the main loop once its key goes up: while it
+// is down the server gives the keyboard to this program, and the application in front (GTK's,
+// at least) reports no focused field.
 class X11HotKeys final : public HotKeys {
 public:
     X11HotKeys(EventLoop& loop, std::unique_ptr<X11Connection> connection);
@@ -45,7 +46,6 @@ private:
     Status grab(Grab& grab);
     void ungrab(const Grab& grab);
     // Main thread.
-    void regrabAll();
     void pressed(unsigned int x11KeyCode, unsigned int state);
     void readEvents();
     void wakeReader(char reason);

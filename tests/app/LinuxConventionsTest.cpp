@@ -124,14 +124,15 @@ TEST_F(LinuxDesktop, TheKeyboardRouteUsesControlAndShiftHome) {
     EXPECT_EQ(app.focused->value, u"Hello");
 }
 
-TEST_F(LinuxDesktop, NoSettingsPageOpensWhereTheDesktopHasNone) {
+TEST_F(LinuxDesktop, NoSettingsPageIsOfferedWhereTheDesktopHasNone) {
     sim.simPermission.trusted = false;
     sim.simTranslation.packStatus = LanguageStatus::supported;
     statusItem().open();
     ASSERT_TRUE(statusItem().choose("⚠︎ 손쉬운 사용 권한 켜기…"));
     settle();
     EXPECT_EQ(sim.simPermission.prompts, 1);
-    ASSERT_TRUE(sim.simWindows.visibleWindows().front()->click("시스템 설정에서 받기"));
+    EXPECT_FALSE(sim.simWindows.visibleWindows().front()->click("시스템 설정에서 받기"))
+        << "no link that would open nothing";
     EXPECT_TRUE(sim.simWorkspace.openedURLs.empty());
 }
 

@@ -139,7 +139,7 @@ TEST_F(X11KeysTest, AShortcutCountsOnceWhenItsKeyGoesUp) {
     EXPECT_EQ(presses, (std::vector<std::uint32_t>{2, 1}));
 }
 
-TEST_F(X11KeysTest, AShortcutFollowsItsLetterWhenTheLayoutChanges) {
+TEST_F(X11KeysTest, AShortcutKeepsItsPlaceWhenTheLayoutChangesAndTheLayoutNamesIt) {
     X11HotKeys hotKeys(loop, X11Connection::open());
     int presses = 0;
     hotKeys.installEventHandler([&](HotKeys::EventHotKeyID /*id*/) {
@@ -148,18 +148,12 @@ TEST_F(X11KeysTest, AShortcutFollowsItsLetterWhenTheLayoutChanges) {
     });
     ASSERT_EQ(hotKeys.registerEventHotKey(kKey, controlOption, shortcutId).status, 0);
     useDvorak();
-    // In Dvorak, k is typed at the place of the US layout's v; the grab moves there once the
-    // mapping change is seen, so the press is tried again until then.
-    constexpr std::uint16_t dvorakK = 9;
-    const bool arrived = loop.runUntil(
-        [&] {
-            if (presses == 0) {
-                press(dvorakK, EventFlags::control | EventFlags::option);
-            }
-            return presses > 0;
-        },
-        5s);
-    EXPECT_TRUE(arrived);
+    // Recorded at the US layout's k, the shortcut is still there, and Dvorak types t at it.
+    press(kKey, EventFlags::control | EventFlags::option);
+    EXPECT_TRUE(loop.runUntil([&] { return presses == 1; }, 3s));
+    const std::optional<std::string> layout = layouts.currentASCIICapableKeyboardLayout();
+    ASSERT_TRUE(layout);
+    EXPECT_EQ(layouts.translateKey(*layout, kKey, 0), u"t");
 }
 
 struct LayoutCase {

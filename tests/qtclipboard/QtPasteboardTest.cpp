@@ -90,7 +90,8 @@ void processEventsFor(int milliseconds) {
 }
 
 // The program watches the clipboard from its start, so it has seen the owner take it (and
-// Qt has the owner's time, without which it could not take the clipboard back).
+// Qt has the owner's time, without which it could not take the clipboard back). A change is
+// not enough to wait for: the news of an earlier owner's end may be the one that arrives.
 class QtPasteboardTest : public ::testing::Test {
 protected:
     void takenByOwner() {
@@ -98,10 +99,20 @@ protected:
         owner = std::make_unique<Owner>();
         QElapsedTimer timer;
         timer.start();
-        while (pasteboard.changeCount() == before && timer.elapsed() < 5000) {
+        while (!(pasteboard.changeCount() != before && offersEveryType()) &&
+               timer.elapsed() < 5000) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         }
         ASSERT_NE(pasteboard.changeCount(), before) << "another program taking it is a change";
+        ASSERT_TRUE(offersEveryType());
+    }
+
+    bool offersEveryType() {
+        const std::vector<std::string> types = pasteboard.types(0);
+        const std::map<std::string, QByteArray> wanted = offered();
+        return std::all_of(wanted.begin(), wanted.end(), [&](const auto& entry) {
+            return std::find(types.begin(), types.end(), entry.first) != types.end();
+        });
     }
 
     QtPasteboard pasteboard;
@@ -113,7 +124,6 @@ TEST_F(QtPasteboardTest, ReadsEveryTargetOfAnotherProgramByteForByte) {
     ASSERT_EQ(pasteboard.itemCount(), 1u);
     const std::vector<std::string> types = pasteboard.types(0);
     for (const auto& [type, data] : offered()) {
-        ASSERT_NE(std::find(types.begin(), types.end(), type), types.end()) << type;
         EXPECT_EQ(bytes(*pasteboard.data(0, type)), data) << type;
     }
     for (const char* meta : {"TARGETS", "MULTIPLE", "TIMESTAMP", "SAVE_TARGETS"}) {
