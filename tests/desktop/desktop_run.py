@@ -105,8 +105,11 @@ class QuickProgram:
             "its settings window is out of the way", self._close_settings())
 
     def log_lines(self):
-        self.log.seek(0)
-        return self.log.read().splitlines()
+        """The lines the program has ended so far, read through a handle of their own: the one
+        it writes through shares its offset with this one, and a seek there would move its
+        writes."""
+        with open(self.log.name, encoding="utf-8") as log:
+            return [line.rstrip("\n") for line in log if line.endswith("\n")]
 
     def _close_settings(self):
         if run_until(lambda: visible_window(SETTINGS_TITLE) is not None, 10):

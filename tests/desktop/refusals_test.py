@@ -39,9 +39,10 @@ CLIPBOARD_TEXT = "the user's own clipboard ✓"
 PASSWORD_REFUSED = "비밀번호 칸에서는 쓸 수 없습니다"
 UNREADABLE = "이 칸의 글을 읽지 못했습니다"
 RUN_ENDED = re.compile(r"done in (\d+)ms mode=1 app=\S+ route=(\S+)$")
-# A stopped application costs each route's look at the focus its messaging timeout (0.5 s), and
-# the keyboard route its copies' limits (0.25 s blind, then 0.6 s after selecting the line).
-STOPPED_RUN_LIMIT_MS = 2 * 500 + 250 + 60 + 600 + 500
+# A stopped application costs each look at the focus the messaging timeout (0.5 s): the
+# accessibility route's, its one retry 0.35 s after waking the tree, and the keyboard route's;
+# then the keyboard route's copies (0.25 s blind, 0.06 s to select the line, 0.6 s), and a margin.
+STOPPED_RUN_LIMIT_MS = 3 * 500 + 350 + 250 + 60 + 600 + 500
 
 
 class Field:
@@ -126,7 +127,11 @@ def stopped_then_resumed(name, program, field, english):
         field.check_clipboard(name, "while the application is stopped")
     finally:
         os.kill(field.process.pid, signal.SIGCONT)
-    # The keys sent while it was stopped reach it now; a press after them is answered in order.
+    # The keys sent while it was stopped reach it now: they select the line, which it then offers
+    # as the primary selection. Pressed once it has caught up:
+    primary = Gtk.Clipboard.get(Gdk.SELECTION_PRIMARY)
+    check(f"{name}: the application catches up with the keys sent while it was stopped",
+          run_until(lambda: primary.wait_for_text() == KOREAN, 10), primary.wait_for_text())
     _, route = pressed(program, name + " again")
     check(f"{name}: nothing was written while it was stopped, and the next press translates",
           run_until(lambda: field.changes() == [english], 10), field.changes())
