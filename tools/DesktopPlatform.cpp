@@ -1,5 +1,6 @@
 #include "tools/DesktopPlatform.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace tervala::tools {
@@ -25,10 +26,27 @@ std::unique_ptr<x11::X11KeyEventPoster> syntheticKeys() {
 
 }  // namespace
 
+std::vector<std::string> DesktopPlatform::applicationsOffTheBus() {
+    const std::optional<std::vector<int>> onBus = accessibility_.applicationProcesses();
+    if (!onBus) {
+        return {};
+    }
+    std::vector<std::string> names;
+    for (const RunningApplication& application : workspace_.applicationsWithWindows()) {
+        const int pid = application.processIdentifier;
+        if (pid != workspace_.processIdentifier() &&
+            std::ranges::find(*onBus, pid) == onBus->end()) {
+            names.push_back(application.bundleIdentifier.value_or("pid " + std::to_string(pid)));
+        }
+    }
+    return names;
+}
+
 DesktopPlatform::DesktopPlatform(Places places)
     : defaults_(places.defaultsFile),
+      permission_([this] { return applicationsOffTheBus(); }),
       keyLayouts_(display()),
-      secureInput_(display(), [this] { return hotKeys_.holdsKeyboard(); }),
+      secureInput_(display()),
       loginItems_(places.autostartFolder, std::move(places.appName),
                   std::move(places.launchCommand)),
       hotKeys_(loop_, display()),

@@ -91,6 +91,10 @@ public:
     qt::QtToastPanel& qtToastPanel() { return toastPanel_; }
 
 private:
+    // The running applications with windows that toolkits left off the accessibility bus, since
+    // it was off when they started.
+    std::vector<std::string> applicationsOffTheBus();
+
     // Declared first so that it outlives every part that may still hold tasks on it.
     qt::QtEventLoop loop_;
     const DesktopConventions conventions_ = DesktopConventions::linuxDesktop();

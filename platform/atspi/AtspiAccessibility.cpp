@@ -145,6 +145,11 @@ AXElementRef AtspiAccessibility::createApplication(int pid) {
     return application.value_or(nullptr);
 }
 
+std::optional<std::vector<int>> AtspiAccessibility::applicationProcesses() {
+    return worker_->call<std::vector<int>>([] { return calls::applicationProcesses(); },
+                                           std::chrono::milliseconds(timeoutMilliseconds_.load()));
+}
+
 // libatspi has one timeout for every call; the first seconds of a new application get no
 // longer grace, since a hung one would hold each call for up to fifteen seconds.
 AXError AtspiAccessibility::setMessagingTimeout(const AXElementRef& /*element*/, float seconds) {

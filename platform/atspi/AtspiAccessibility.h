@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "platform/Accessibility.h"
 #include "platform/atspi/AtspiWorker.h"
@@ -32,6 +33,9 @@ public:
 
     // Whether an accessibility bus answered when the worker started.
     bool isAvailable() const { return worker_->isReady(); }
+    // The processes of the applications on the accessibility bus; absent when it does not
+    // answer within the messaging timeout.
+    std::optional<std::vector<int>> applicationProcesses();
 
     AXElementRef createApplication(int pid) override;
     AXError setMessagingTimeout(const AXElementRef& element, float seconds) override;

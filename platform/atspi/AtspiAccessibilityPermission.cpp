@@ -90,10 +90,21 @@ private:
     unsigned ownerSignal_ = 0;
 };
 
-AtspiAccessibilityPermission::AtspiAccessibilityPermission()
-    : watch_(std::make_unique<StatusWatch>(enabled_)) {}
+AtspiAccessibilityPermission::AtspiAccessibilityPermission(UnseenApplications unseenApplications)
+    : unseenApplications_(std::move(unseenApplications)),
+      watch_(std::make_unique<StatusWatch>(enabled_)) {}
 
 AtspiAccessibilityPermission::~AtspiAccessibilityPermission() = default;
+
+std::string AtspiAccessibilityPermission::unseenNames() const {
+    const std::vector<std::string> names =
+        unseenApplications_ ? unseenApplications_() : std::vector<std::string>{};
+    std::string joined;
+    for (const std::string& name : names) {
+        joined += (joined.empty() ? "" : ", ") + name;
+    }
+    return joined.empty() ? "none running" : joined;
+}
 
 bool AtspiAccessibilityPermission::isProcessTrusted() const {
     if (enabled_) {
@@ -120,7 +131,8 @@ bool AtspiAccessibilityPermission::isProcessTrustedWithPrompt() {
     enabled_.reset();
     appLog().log(
         "accessibility switched on; programs started before now (Qt, Chromium) must be "
-        "started again to be seen");
+        "started again to be seen: %{public}s",
+        unseenNames());
     return isProcessTrusted();
 }
 

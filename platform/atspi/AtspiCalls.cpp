@@ -192,6 +192,25 @@ AtspiAccessible* application(int pid) {
     return found;
 }
 
+std::vector<int> applicationProcesses() {
+    AtspiAccessible* desktop = atspi_get_desktop(0);
+    if (desktop == nullptr) {
+        return {};
+    }
+    const std::vector<AtspiAccessible*> applications = children(desktop);
+    g_object_unref(desktop);
+    std::vector<int> processes;
+    for (AtspiAccessible* each : applications) {
+        ErrorSlot error;
+        const auto pid = static_cast<int>(atspi_accessible_get_process_id(each, &error));
+        if (!error.failed()) {
+            processes.push_back(pid);
+        }
+    }
+    release(applications);
+    return processes;
+}
+
 std::string toolkitName(AtspiAccessible* application) {
     ErrorSlot error;
     return taken(atspi_accessible_get_toolkit_name(application, &error));

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Tervala/support/Geometry.h"
 #include "Tervala/support/TextRange.h"
@@ -21,6 +22,8 @@ using Deadline = std::chrono::steady_clock::time_point;
 
 // The application on the desktop whose process is pid.
 AtspiAccessible* application(int pid);
+// The processes of the applications on the desktop.
+std::vector<int> applicationProcesses();
 std::string toolkitName(AtspiAccessible* application);
 // The focused object in the application's active window (any window when none is marked
 // active), searched depth first through what is shown, and searched again while none is

@@ -37,6 +37,8 @@ ToastWindow::ToastWindow(double cornerRadius, double fontSize)
 
 void ToastWindow::setText(const QString& text) {
     text_ = text;
+    // Named after what it says, for screen readers and whatever else lists the desktop's windows.
+    setWindowTitle(text);
     update();
 }
 

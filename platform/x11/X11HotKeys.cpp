@@ -166,10 +166,15 @@ void X11HotKeys::readEvents() {
                     if (alive.expired()) {
                         return;
                     }
-                    if (!down) {
-                        held_.erase(code);
-                    } else if (held_.insert(code).second) {
-                        pressed(code, state);
+                    if (down) {
+                        held_.emplace(code, state);
+                        return;
+                    }
+                    const auto found = held_.find(code);
+                    if (found != held_.end()) {
+                        const unsigned int pressState = found->second;
+                        held_.erase(found);
+                        pressed(code, pressState);
                     }
                 });
             }

@@ -4,7 +4,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <thread>
 
 #include "Tervala/support/EventLoop.h"
@@ -17,7 +16,9 @@ namespace tervala::x11 {
 // every state of Caps Lock and Num Lock, which X11 otherwise counts as modifiers; a combination
 // another client holds is refused as taken. A shortcut is grabbed at its key's place, as it was
 // recorded, so it stays there whatever the layout; the layout only names it. A thread of its own
-// waits on the connection and hands each press to the main loop.
+// waits on the connection and hands each press to the main loop once its key goes up: while it
+// is down the server gives the keyboard to this program, and the application in front (GTK's,
+// at least) reports no focused field.
 class X11HotKeys final : public HotKeys {
 public:
     X11HotKeys(EventLoop& loop, std::unique_ptr<X11Connection> connection);
@@ -29,9 +30,6 @@ public:
     Registration registerEventHotKey(std::uint32_t keyCode, std::uint32_t modifiers,
                                      EventHotKeyID id) override;
     Status unregisterEventHotKey(EventHotKeyRef ref) override;
-
-    // Whether one of the grabbed keys is held: the server then gives the keyboard to this program.
-    bool holdsKeyboard() const { return !held_.empty(); }
 
     // The status for a key this keyboard cannot type.
     static constexpr Status noSuchKey = -50;
@@ -57,8 +55,9 @@ private:
     Handler handler_;
     std::map<std::uint64_t, Grab> grabs_;
     std::uint64_t nextRef_ = 1;
-    // Keys held down, so that auto-repeat gives one press.
-    std::set<unsigned int> held_;
+    // The grabbed keys held down, with the modifiers of their press: one press each, whatever
+    // auto-repeat sends meanwhile.
+    std::map<unsigned int, unsigned int> held_;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
     int wake_[2] = {-1, -1};
     std::thread reader_;

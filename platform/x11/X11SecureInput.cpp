@@ -4,9 +4,6 @@
 namespace tervala::x11 {
 
 bool X11SecureInput::isSecureEventInputEnabled() const {
-    if (ownGrabActive_ && ownGrabActive_()) {
-        return false;
-    }
     std::lock_guard lock(connection_->lock());
     Display* display = connection_->display();
     const int status = XGrabKeyboard(display, connection_->root(), False, GrabModeAsync,

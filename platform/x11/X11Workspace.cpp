@@ -1,5 +1,7 @@
 #include "platform/x11/X11Workspace.h"
 
+#include <set>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -50,6 +52,40 @@ std::optional<std::string> windowClass(X11Connection& connection, XWindow window
     return name;
 }
 
+// The windows the window manager manages (EWMH _NET_CLIENT_LIST), oldest first.
+std::vector<XWindow> clientWindows(X11Connection& connection) {
+    Display* display = connection.display();
+    const Atom property = XInternAtom(display, "_NET_CLIENT_LIST", False);
+    Atom actualType = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    std::vector<XWindow> windows;
+    // The longest list one call takes, in 32-bit items: far more windows than a desktop holds.
+    constexpr long mostItems = 1 << 16;
+    if (XGetWindowProperty(display, connection.root(), property, 0, mostItems, False, XA_WINDOW,
+                           &actualType, &format, &count, &after, &data) == Success &&
+        data != nullptr && format == 32) {
+        const auto* items = reinterpret_cast<unsigned long*>(data);
+        windows.assign(items, items + count);
+    }
+    if (data != nullptr) {
+        XFree(data);
+    }
+    return windows;
+}
+
+std::optional<RunningApplication> owner(X11Connection& connection, XWindow window) {
+    const std::optional<unsigned long> pid =
+        cardinal(connection, window, "_NET_WM_PID", XA_CARDINAL);
+    if (!pid || *pid == 0) {
+        return std::nullopt;
+    }
+    return RunningApplication{.processIdentifier = static_cast<int>(*pid),
+                              .bundleIdentifier = windowClass(connection, window)};
+}
+
 }  // namespace
 
 std::optional<XWindow> X11Workspace::activeWindow() const {
@@ -67,13 +103,7 @@ std::optional<RunningApplication> X11Workspace::frontmostApplication() const {
     if (!window) {
         return std::nullopt;
     }
-    const std::optional<unsigned long> pid =
-        cardinal(*connection_, *window, "_NET_WM_PID", XA_CARDINAL);
-    if (!pid || *pid == 0) {
-        return std::nullopt;
-    }
-    return RunningApplication{.processIdentifier = static_cast<int>(*pid),
-                              .bundleIdentifier = windowClass(*connection_, *window)};
+    return owner(*connection_, *window);
 }
 
 std::optional<Point> X11Workspace::activeWindowOrigin() const {
@@ -95,6 +125,19 @@ std::optional<Point> X11Workspace::activeWindowOrigin() const {
         return std::nullopt;
     }
     return Point{static_cast<double>(x), static_cast<double>(y)};
+}
+
+std::vector<RunningApplication> X11Workspace::applicationsWithWindows() const {
+    std::lock_guard lock(connection_->lock());
+    std::vector<RunningApplication> applications;
+    std::set<int> seen;
+    for (const XWindow window : clientWindows(*connection_)) {
+        std::optional<RunningApplication> application = owner(*connection_, window);
+        if (application && seen.insert(application->processIdentifier).second) {
+            applications.push_back(std::move(*application));
+        }
+    }
+    return applications;
 }
 
 }  // namespace tervala::x11

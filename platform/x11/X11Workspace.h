@@ -2,9 +2,9 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "Tervala/support/Geometry.h"
-
 #include "platform/Workspace.h"
 #include "platform/x11/X11Connection.h"
 
@@ -22,6 +22,9 @@ public:
     // Where the active window's top-left corner is on the screen (top-left origin), for
     // toolkits that place text in their window only.
     std::optional<Point> activeWindowOrigin() const;
+    // One for each process that has a window the window manager manages (EWMH _NET_CLIENT_LIST),
+    // in the order of their first windows.
+    std::vector<RunningApplication> applicationsWithWindows() const;
     int processIdentifier() const override { return desktop_.processIdentifier(); }
     bool openURL(const std::string& url) override { return desktop_.openURL(url); }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "Tervala/support/Utf16.h"
@@ -172,6 +173,37 @@ TEST_F(AtspiAccessibilityTest, TheFrontApplicationIsTheOneOfTheActiveWindow) {
     ASSERT_TRUE(front);
     EXPECT_EQ(front->processIdentifier, app.pid());
     EXPECT_TRUE(front->bundleIdentifier);
+}
+
+TEST_F(AtspiAccessibilityTest, AnApplicationOffTheBusIsKnownByItsWindowOnly) {
+    FieldApp seen(FieldApp::Kind::entry, "", 0);
+    FieldApp unseen(FieldApp::Kind::entry, "", 0, FieldApp::Toolkit::gtk3,
+                    FieldApp::Accessibility::off);
+    ASSERT_TRUE(seen.waitUntilReady(10s));
+    ASSERT_TRUE(unseen.waitUntilReady(10s));
+    NoDesktop desktop;
+    const x11::X11Workspace workspace(x11::X11Connection::open(), desktop);
+    const auto hasWindow = [&workspace](int pid) {
+        return std::ranges::any_of(workspace.applicationsWithWindows(),
+                                   [pid](const RunningApplication& application) {
+                                       return application.processIdentifier == pid &&
+                                              application.bundleIdentifier == "Gtk_field.py";
+                                   });
+    };
+    EXPECT_TRUE(hasWindow(seen.pid()));
+    EXPECT_TRUE(hasWindow(unseen.pid()));
+
+    // The seen one may take a moment to register with the bus.
+    std::optional<std::vector<int>> onBus;
+    const auto end = std::chrono::steady_clock::now() + 5s;
+    while (std::chrono::steady_clock::now() < end &&
+           (!onBus || std::ranges::find(*onBus, seen.pid()) == onBus->end())) {
+        onBus = ax.applicationProcesses();
+        std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_TRUE(onBus);
+    EXPECT_NE(std::ranges::find(*onBus, seen.pid()), onBus->end());
+    EXPECT_EQ(std::ranges::find(*onBus, unseen.pid()), onBus->end());
 }
 
 }  // namespace

@@ -107,6 +107,38 @@ TEST_F(X11KeysTest, AShortcutIsGrabbedWithEveryLockStateAndTakenOnceOnly) {
     EXPECT_EQ(other.registerEventHotKey(kKey, controlOption, shortcutId).status, 0);
 }
 
+// While a grabbed key is down the program holds the keyboard and the application in front sees
+// its window lose the focus; the press counts once the key is up and the focus is back.
+TEST_F(X11KeysTest, AShortcutCountsOnceWhenItsKeyGoesUp) {
+    X11HotKeys hotKeys(loop, X11Connection::open());
+    std::vector<std::uint32_t> presses;
+    hotKeys.installEventHandler([&](HotKeys::EventHotKeyID id) {
+        presses.push_back(id.id);
+        return 0;
+    });
+    constexpr std::uint16_t otherKey = 37;
+    ASSERT_EQ(hotKeys.registerEventHotKey(kKey, controlOption, shortcutId).status, 0);
+    ASSERT_EQ(
+        hotKeys.registerEventHotKey(otherKey, controlOption, {shortcutId.signature, 2}).status, 0);
+    const auto post = [&](std::uint16_t keyCode, bool down) {
+        std::optional<KeyEvent> event = poster->createKeyboardEvent(keyCode, down);
+        ASSERT_TRUE(event);
+        event->flags = EventFlags::control | EventFlags::option;
+        poster->postAtSessionTap(*event);
+    };
+
+    // Held long enough to repeat; the other shortcut, pressed meanwhile, arrives after it.
+    for (int repeat = 0; repeat < 3; ++repeat) {
+        post(kKey, true);
+    }
+    press(otherKey, EventFlags::control | EventFlags::option);
+    ASSERT_TRUE(loop.runUntil([&] { return !presses.empty(); }, 3s));
+    EXPECT_EQ(presses, std::vector<std::uint32_t>{2});
+    post(kKey, false);
+    ASSERT_TRUE(loop.runUntil([&] { return presses.size() >= 2; }, 3s));
+    EXPECT_EQ(presses, (std::vector<std::uint32_t>{2, 1}));
+}
+
 TEST_F(X11KeysTest, AShortcutKeepsItsPlaceWhenTheLayoutChangesAndTheLayoutNamesIt) {
     X11HotKeys hotKeys(loop, X11Connection::open());
     int presses = 0;
@@ -158,18 +190,13 @@ INSTANTIATE_TEST_SUITE_P(Layouts, X11TypingTest,
                          CaseName{});
 
 TEST_F(X11KeysTest, AnotherClientHoldingTheKeyboardIsSecureInput) {
-    bool ownKeyHeld = false;
-    X11SecureInput secure(X11Connection::open(), [&ownKeyHeld] { return ownKeyHeld; });
+    X11SecureInput secure(X11Connection::open());
     EXPECT_FALSE(secure.isSecureEventInputEnabled());
     const std::unique_ptr<X11Connection> prompt = X11Connection::open();
     ASSERT_EQ(XGrabKeyboard(prompt->display(), prompt->root(), False, GrabModeAsync, GrabModeAsync,
                             CurrentTime),
               GrabSuccess);
     EXPECT_TRUE(secure.isSecureEventInputEnabled());
-    // While its own hot key is held, the grab that refuses the program is its own.
-    ownKeyHeld = true;
-    EXPECT_FALSE(secure.isSecureEventInputEnabled());
-    ownKeyHeld = false;
     XUngrabKeyboard(prompt->display(), CurrentTime);
     XSync(prompt->display(), False);
     EXPECT_FALSE(secure.isSecureEventInputEnabled());
