@@ -7,7 +7,8 @@ textarea and a contenteditable (chromium_fields.html), and the shortcut is press
 XTest. First the input, whose line has no Hangul: the message must stand by the field. Then a
 Korean line with an emoji before it or in it, up to the caret or selected: the field must then
 hold what `tervala translate` prints for that line, in the line's place; one Ctrl+Z must bring
-the Korean back, and the clipboard must be as it was before."""
+the Korean back, and every target of the clipboard (text, markup, an image) must be as it was
+before."""
 
 import json
 import os
@@ -18,23 +19,19 @@ import tempfile
 import urllib.parse
 
 try:
-    import gi
-
-    gi.require_version("Gdk", "3.0")
-    gi.require_version("Gtk", "3.0")
-    from gi.repository import Gdk, Gtk
-except (ImportError, ValueError):
-    print("skipped: python3-gi with GTK 3 is not installed (./run test installs it)")
+    import gi  # noqa: F401
+except ImportError:
+    print("skipped: python3-gi is not installed (./run test installs it)")
     sys.exit(77)
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desktop_run import (SOURCE, QuickProgram, active_pid, check, english_of,  # noqa: E402
+from desktop_run import (SOURCE, USER_CLIPBOARD, ClipboardOwner, QuickProgram,  # noqa: E402
+                         active_pid, check, clipboard_differences, english_of,
                          press_quick_shortcut, stopped, verdict)
 from sni_watcher import run_until  # noqa: E402
 
 PROGRAM = sys.argv[1]
 PAGE = os.path.join(SOURCE, "tests", "desktop", "chromium_fields.html")
-CLIPBOARD_TEXT = "the user's own clipboard ✓"
 
 INPUT = "no Hangul 😀 here"
 TEXTAREA = ("첫 줄 😀\n", "안녕하세요 세계")
@@ -138,18 +135,20 @@ def translate_in_field(program, chromium, name, field, key, before, line, route,
             active_pid() == chromium.process.pid, 20), (window_title(), active_pid())):
         return
     runs = len(routes_taken(program))
-    clipboard = Gtk.Clipboard.get(Gdk.SELECTION_CLIPBOARD)
-    clipboard.set_text(CLIPBOARD_TEXT, -1)
-    clipboard.store()
-    press_quick_shortcut()
-    check(f"{name}: the field then holds the translation in the line's place",
-          run_until(lambda: window_title() == shown(field, before + english), 20),
-          (shown(field, before + english), window_title()))
-    check(f"{name}: the run took the route {route}",
-          run_until(lambda: routes_taken(program)[runs:] == [route], 5),
-          routes_taken(program)[runs:])
-    check(f"{name}: the clipboard is as it was", run_until(
-        lambda: clipboard.wait_for_text() == CLIPBOARD_TEXT, 5), clipboard.wait_for_text())
+    with ClipboardOwner(USER_CLIPBOARD) as owner:
+        if not check(f"{name}: another program holds text, markup and an image", owner.owns(),
+                     clipboard_differences(USER_CLIPBOARD)):
+            return
+        press_quick_shortcut()
+        check(f"{name}: the field then holds the translation in the line's place",
+              run_until(lambda: window_title() == shown(field, before + english), 20),
+              (shown(field, before + english), window_title()))
+        check(f"{name}: the run took the route {route}",
+              run_until(lambda: routes_taken(program)[runs:] == [route], 5),
+              routes_taken(program)[runs:])
+        check(f"{name}: every target of the clipboard is as it was, byte for byte",
+              run_until(lambda: not clipboard_differences(USER_CLIPBOARD), 5),
+              clipboard_differences(USER_CLIPBOARD))
     subprocess.run(["xdotool", "key", "ctrl+z"], check=True)
     check(f"{name}: one undo brings the Korean back",
           run_until(lambda: window_title() == shown(field, before + line), 5), window_title())
