@@ -26,8 +26,8 @@ except ImportError:
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from desktop_run import (SOURCE, USER_CLIPBOARD, ClipboardOwner, QuickProgram,  # noqa: E402
-                         active_pid, check, clipboard_differences, english_of,
-                         press_quick_shortcut, stopped, verdict)
+                         active_pid, check, clipboard_differences, english_of, geometry,
+                         press_quick_shortcut, shown_windows, stopped, verdict)
 from sni_watcher import run_until  # noqa: E402
 
 PROGRAM = sys.argv[1]
@@ -91,18 +91,9 @@ def routes_taken(program):
     return [line.rpartition(" route=")[2] for line in program.log_lines() if " done in " in line]
 
 
-def geometry(window):
-    """The window's place and size on the screen: x, y, width, height."""
-    shell = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window],
-                           capture_output=True, text=True).stdout
-    values = dict(line.split("=", 1) for line in shell.split())
-    return tuple(int(values.get(name, -1)) for name in ("X", "Y", "WIDTH", "HEIGHT"))
-
-
 def toast_of(program):
-    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid",
-                            str(program.process.pid)], capture_output=True, text=True)
-    return found.stdout.split()[0] if found.stdout.split() else None
+    shown = shown_windows(program.process.pid)
+    return shown[0] if shown else None
 
 
 def refused_near_caret(program, chromium):

@@ -108,6 +108,21 @@ def visible_window(title):
     return found.stdout.split()[0] if found.returncode == 0 and found.stdout.split() else None
 
 
+def geometry(window):
+    """(x, y, width, height) of a window on the screen."""
+    shown = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window],
+                           capture_output=True, text=True).stdout
+    values = dict(line.split("=", 1) for line in shown.split())
+    return tuple(int(values.get(key, -1)) for key in ("X", "Y", "WIDTH", "HEIGHT"))
+
+
+def shown_windows(pid):
+    """The windows of a process that are on the screen, as xdotool names them."""
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)],
+                           capture_output=True, text=True)
+    return found.stdout.split()
+
+
 def tiny_png(width=3, height=2):
     """A real PNG image of a few grey pixels, made without an image library."""
     def chunk(kind, data):

@@ -21,7 +21,8 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from desktop_run import (SOURCE, USER_CLIPBOARD, ClipboardOwner, Lines,  # noqa: E402
                          QuickProgram, active_pid, check, clipboard_differences, english_of,
-                         on_accessibility_bus, press_quick_shortcut, stopped, verdict)
+                         geometry, on_accessibility_bus, press_quick_shortcut, shown_windows,
+                         stopped, verdict)
 from sni_watcher import run_until  # noqa: E402
 
 PROGRAM = sys.argv[1]
@@ -137,20 +138,6 @@ def translate_in_field(name, program, kind, before, segment, after, steps, engli
         check_undo(name, field, steps, korean, (before + english, after))
     finally:
         stopped(field.process)
-
-
-def geometry(window):
-    """(x, y, width, height) of a window on the screen."""
-    shown = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window],
-                           capture_output=True, text=True).stdout
-    values = dict(line.split("=", 1) for line in shown.split())
-    return tuple(int(values.get(key, -1)) for key in ("X", "Y", "WIDTH", "HEIGHT"))
-
-
-def shown_windows(pid):
-    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)],
-                           capture_output=True, text=True)
-    return found.stdout.split()
 
 
 def toast_at_caret(name, program, kind, tervala):
