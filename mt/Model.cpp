@@ -57,25 +57,22 @@ private:
 Model Model::load(const WeightFile& weights, const ModelConfig& config, Precision precision) {
     const int64_t d = config.modelWidth;
     const LayerReader reader(weights, d);
-    std::vector<float> source =
+    const std::vector<float> target =
         config.sharedEmbeddings
             ? weights.floats({"model.shared.weight", "model.encoder.embed_tokens.weight",
                               "model.decoder.embed_tokens.weight", "lm_head.weight"},
                              {config.sourceVocabularySize, d})
-            : weights.floats({"model.encoder.embed_tokens.weight", "model.shared.weight"},
-                             {config.sourceVocabularySize, d});
-    std::vector<float> target =
-        config.sharedEmbeddings
-            ? std::vector<float>{}
             : weights.floats({"model.decoder.embed_tokens.weight", "lm_head.weight"},
                              {config.targetVocabularySize, d});
-    const std::vector<float>& output = config.sharedEmbeddings ? source : target;
     Model model(config,
-                PackedMatrix::fromFloats(output, config.targetVocabularySize, d, precision));
-    model.precision_ = precision;
+                PackedMatrix::fromFloats(target, config.targetVocabularySize, d, precision));
+    if (!config.sharedEmbeddings) {
+        model.sourceEmbedding_ = PackedMatrix::fromFloats(
+            weights.floats({"model.encoder.embed_tokens.weight", "model.shared.weight"},
+                           {config.sourceVocabularySize, d}),
+            config.sourceVocabularySize, d, precision);
+    }
     model.embedScale_ = config.scaleEmbedding ? std::sqrt(static_cast<float>(d)) : 1.0F;
-    model.sourceEmbedding_ = std::move(source);
-    model.targetEmbedding_ = std::move(target);
     // Hugging Face treats a missing bias as zeros.
     model.finalLogitsBias_ =
         weights.contains("final_logits_bias")
@@ -125,23 +122,22 @@ Model Model::load(const WeightFile& weights, const ModelConfig& config, Precisio
     return model;
 }
 
-const std::vector<float>& Model::targetEmbedding() const {
-    return config_.sharedEmbeddings ? sourceEmbedding_ : targetEmbedding_;
+const PackedMatrix& Model::sourceEmbedding() const {
+    return sourceEmbedding_ ? *sourceEmbedding_ : outputProjection_;
 }
 
-void Model::embed(const std::vector<float>& table, std::span<const int32_t> ids,
-                  int64_t firstPosition, float* out) const {
+void Model::embed(const PackedMatrix& table, std::span<const int32_t> ids, int64_t firstPosition,
+                  float* out) const {
     const auto d = static_cast<int>(config_.modelWidth);
-    const auto rows = static_cast<int64_t>(table.size()) / d;
     for (std::size_t t = 0; t < ids.size(); ++t) {
         float* row = out + static_cast<int64_t>(t) * d;
-        if (ids[t] < 0 || ids[t] >= rows) {
+        if (ids[t] < 0 || ids[t] >= table.rows()) {
             throw std::out_of_range("token id " + std::to_string(ids[t]) +
                                     " outside the vocabulary");
         }
-        const float* vector = table.data() + static_cast<int64_t>(ids[t]) * d;
+        table.readRow(ids[t], row);
         for (int i = 0; i < d; ++i) {
-            row[i] = vector[i] * embedScale_;
+            row[i] *= embedScale_;
         }
         ops::addPosition(row, d, firstPosition + static_cast<int64_t>(t));
     }
@@ -165,7 +161,7 @@ std::vector<std::vector<float>> Model::encodeLines(
     std::vector<float> x(total * static_cast<std::size_t>(d));
     std::ptrdiff_t row = 0;
     for (const auto& ids : lines) {
-        embed(sourceEmbedding_, ids, 0, x.data() + row * d);
+        embed(sourceEmbedding(), ids, 0, x.data() + row * d);
         row += static_cast<std::ptrdiff_t>(ids.size());
     }
     for (const EncoderLayer& layer : encoderLayers_) {
@@ -285,7 +281,7 @@ void Model::decode(DecoderState& state, std::span<const int32_t> tokens, int cou
     const int rows = state.rows * count;
     std::vector<float> x(static_cast<std::size_t>(rows) * d);
     for (int r = 0; r < state.rows; ++r) {
-        embed(targetEmbedding(), tokens.subspan(static_cast<std::size_t>(r) * count, count),
+        embed(outputProjection_, tokens.subspan(static_cast<std::size_t>(r) * count, count),
               state.length, x.data() + static_cast<std::ptrdiff_t>(r) * count * d);
     }
     for (int i = 0; i < static_cast<int>(decoderLayers_.size()); ++i) {
@@ -420,13 +416,13 @@ void Model::selectRows(DecoderState& state, std::span<const int> rows) {
     const std::size_t used = rowSize / static_cast<std::size_t>(std::max(state.capacity, 1)) *
                              static_cast<std::size_t>(state.length);
     const auto gather = [&](std::vector<float>& cache) {
-        std::vector<float> kept(rows.size() * rowSize);
+        state.spare.resize(rows.size() * rowSize);
         for (std::size_t i = 0; i < rows.size(); ++i) {
             const auto from = cache.begin() + static_cast<std::ptrdiff_t>(rows[i] * rowSize);
             std::copy(from, from + static_cast<std::ptrdiff_t>(used),
-                      kept.begin() + static_cast<std::ptrdiff_t>(i * rowSize));
+                      state.spare.begin() + static_cast<std::ptrdiff_t>(i * rowSize));
         }
-        cache.swap(kept);
+        cache.swap(state.spare);
     };
     for (std::size_t layer = 0; layer < state.selfKeys.size(); ++layer) {
         gather(state.selfKeys[layer]);

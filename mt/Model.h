@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -17,7 +18,8 @@ class WeightFile;
 // The Marian transformer of Hugging Face's MarianMTModel: post-norm layers, embeddings scaled by
 // sqrt(d_model), sinusoidal positions computed rather than stored, and an output layer tied to
 // the target embeddings plus final_logits_bias. The encoder runs on OpenBLAS; the decoder's
-// weights are packed in the chosen precision for the row-streaming kernels.
+// weights and the embeddings are packed in the chosen precision for the row-streaming kernels,
+// the output layer doubling as the target embedding table.
 class Model {
 public:
     // Throws ModelError naming the tensor that is missing or of the wrong shape.
@@ -71,9 +73,9 @@ private:
     Model(const ModelConfig& config, PackedMatrix outputProjection)
         : config_(config), outputProjection_(std::move(outputProjection)) {}
 
-    const std::vector<float>& targetEmbedding() const;
+    const PackedMatrix& sourceEmbedding() const;
     // Scaled embeddings plus positions from firstPosition on, [ids.size()][d_model].
-    void embed(const std::vector<float>& table, std::span<const int32_t> ids, int64_t firstPosition,
+    void embed(const PackedMatrix& table, std::span<const int32_t> ids, int64_t firstPosition,
                float* out) const;
     // x holds the lines end to end, lengths[i] tokens each.
     void encoderLayer(const EncoderLayer& layer, std::vector<float>& x,
@@ -90,11 +92,9 @@ private:
                           std::vector<float>& y);
 
     ModelConfig config_;
-    Precision precision_ = Precision::f32;
     float embedScale_ = 1.0F;
-    std::vector<float> sourceEmbedding_;
-    std::vector<float> targetEmbedding_;  // empty when shared with the source's
-    PackedMatrix outputProjection_;
+    PackedMatrix outputProjection_;                // also the target embeddings
+    std::optional<PackedMatrix> sourceEmbedding_;  // empty when shared with the target's
     std::vector<float> finalLogitsBias_;
     std::vector<EncoderLayer> encoderLayers_;
     std::vector<DecoderLayer> decoderLayers_;
