@@ -106,9 +106,11 @@ const bool registered = [] {
     if (const auto fullSize = folderFrom("TERVALA_MT_FULL_SIZE_DIR")) {
         models.emplace_back("full-size", *fullSize);
     }
-    if (const auto real = folderFrom("TERVALA_MT_MODEL_DIR").or_else([] {
-            return mt::findHubSnapshot("Helsinki-NLP/opus-mt-ko-en");
-        })) {
+    std::optional<std::filesystem::path> real = folderFrom("TERVALA_MT_MODEL_DIR");
+    if (!real) {
+        real = mt::findHubSnapshot("Helsinki-NLP/opus-mt-ko-en");
+    }
+    if (real) {
         models.emplace_back("opus-mt-ko-en", *real);
     }
     for (const auto& [name, folder] : models) {
