@@ -79,10 +79,6 @@ Model Model::load(const WeightFile& weights, const ModelConfig& config, Precisio
             ? weights.floats({"final_logits_bias"}, {1, config.targetVocabularySize})
             : std::vector<float>(static_cast<std::size_t>(config.targetVocabularySize));
 
-    const auto dense = [](std::pair<std::vector<float>, std::vector<float>> parts) {
-        const int out = static_cast<int>(parts.second.size());
-        return Dense{std::move(parts.first), std::move(parts.second), out};
-    };
     const auto packed = [&](std::pair<std::vector<float>, std::vector<float>> parts, int64_t in) {
         const auto rows = static_cast<int64_t>(parts.second.size());
         return Packed{PackedMatrix::fromFloats(parts.first, rows, in, precision),
@@ -92,10 +88,10 @@ Model Model::load(const WeightFile& weights, const ModelConfig& config, Precisio
         const std::string p = "model.encoder.layers." + std::to_string(i) + ".";
         const int64_t ffn = config.encoderFfnWidth;
         model.encoderLayers_.push_back(EncoderLayer{
-            .qkv = dense(reader.stacked(p + "self_attn.", {"q_proj", "k_proj", "v_proj"})),
-            .output = dense(reader.linear(p + "self_attn.out_proj", d, d)),
-            .ffnIn = dense(reader.linear(p + "fc1", ffn, d)),
-            .ffnOut = dense(reader.linear(p + "fc2", d, ffn)),
+            .qkv = packed(reader.stacked(p + "self_attn.", {"q_proj", "k_proj", "v_proj"}), d),
+            .output = packed(reader.linear(p + "self_attn.out_proj", d, d), d),
+            .ffnIn = packed(reader.linear(p + "fc1", ffn, d), d),
+            .ffnOut = packed(reader.linear(p + "fc2", d, ffn), ffn),
             .attentionNorm = {reader.norm(p + "self_attn_layer_norm", true),
                               reader.norm(p + "self_attn_layer_norm", false)},
             .ffnNorm = {reader.norm(p + "final_layer_norm", true),
@@ -111,7 +107,7 @@ Model Model::load(const WeightFile& weights, const ModelConfig& config, Precisio
             .crossOutput = packed(reader.linear(p + "encoder_attn.out_proj", d, d), d),
             .ffnIn = packed(reader.linear(p + "fc1", ffn, d), d),
             .ffnOut = packed(reader.linear(p + "fc2", d, ffn), ffn),
-            .crossKeyValue = dense(reader.stacked(p + "encoder_attn.", {"k_proj", "v_proj"})),
+            .crossKeyValue = packed(reader.stacked(p + "encoder_attn.", {"k_proj", "v_proj"}), d),
             .attentionNorm = {reader.norm(p + "self_attn_layer_norm", true),
                               reader.norm(p + "self_attn_layer_norm", false)},
             .crossNorm = {reader.norm(p + "encoder_attn_layer_norm", true),
@@ -182,22 +178,17 @@ void Model::encoderLayer(const EncoderLayer& layer, std::vector<float>& x,
     const auto d = static_cast<int>(config_.modelWidth);
     const auto tokens = static_cast<int>(x.size() / static_cast<std::size_t>(d));
     std::vector<float> qkv(static_cast<std::size_t>(tokens) * 3 * d);
-    ops::multiplyTransposed(x.data(), tokens, d, layer.qkv.weight.data(), 3 * d,
-                            layer.qkv.bias.data(), qkv.data());
+    runOnTokens(layer.qkv, x.data(), tokens, qkv.data());
     std::vector<float> context(x.size());
     encoderAttention(qkv, lengths, context);
     std::vector<float> y(x.size());
-    ops::multiplyTransposed(context.data(), tokens, d, layer.output.weight.data(), d,
-                            layer.output.bias.data(), y.data());
+    runOnTokens(layer.output, context.data(), tokens, y.data());
     ops::addAndNormalize(y.data(), x.data(), tokens, d, layer.attentionNorm.gamma.data(),
                          layer.attentionNorm.beta.data());
-    const int ffn = layer.ffnIn.out;
-    std::vector<float> hidden(static_cast<std::size_t>(tokens) * ffn);
-    ops::multiplyTransposed(y.data(), tokens, d, layer.ffnIn.weight.data(), ffn,
-                            layer.ffnIn.bias.data(), hidden.data());
+    std::vector<float> hidden(static_cast<std::size_t>(tokens) * layer.ffnIn.bias.size());
+    runOnTokens(layer.ffnIn, y.data(), tokens, hidden.data());
     ops::activate(hidden.data(), static_cast<int64_t>(hidden.size()), config_.activation);
-    ops::multiplyTransposed(hidden.data(), tokens, ffn, layer.ffnOut.weight.data(), d,
-                            layer.ffnOut.bias.data(), x.data());
+    runOnTokens(layer.ffnOut, hidden.data(), tokens, x.data());
     ops::addAndNormalize(x.data(), y.data(), tokens, d, layer.ffnNorm.gamma.data(),
                          layer.ffnNorm.beta.data());
 }
@@ -255,9 +246,7 @@ DecoderState Model::startDecoding(const std::vector<std::vector<float>>& encoded
         for (std::size_t line = 0; line < encoded.size(); ++line) {
             const int length = state.sourceLengths[line];
             std::vector<float> kv(static_cast<std::size_t>(length) * 2 * d);
-            ops::multiplyTransposed(encoded[line].data(), length, d,
-                                    layer.crossKeyValue.weight.data(), 2 * d,
-                                    layer.crossKeyValue.bias.data(), kv.data());
+            runOnTokens(layer.crossKeyValue, encoded[line].data(), length, kv.data());
             auto& k = keys.emplace_back(static_cast<std::size_t>(length) * d);
             auto& v = values.emplace_back(static_cast<std::size_t>(length) * d);
             const std::ptrdiff_t width = d;
@@ -295,6 +284,17 @@ void Model::runPacked(const Packed& dense, const std::vector<float>& x, int rows
                       std::vector<float>& y) {
     y.resize(static_cast<std::size_t>(rows) * dense.bias.size());
     multiplyRows(x.data(), rows, dense.weight.view(), dense.bias.data(), y.data());
+}
+
+void Model::runOnTokens(const Packed& dense, const float* x, int rows, float* y) {
+    const WeightMatrix weights = dense.weight.view();
+    if (weights.precision == Precision::f32) {
+        ops::multiplyTransposed(x, rows, static_cast<int>(weights.cols),
+                                static_cast<const float*>(weights.data),
+                                static_cast<int>(weights.rows), dense.bias.data(), y);
+    } else {
+        multiplyRows(x, rows, weights, dense.bias.data(), y);
+    }
 }
 
 void Model::decoderLayer(int index, DecoderState& state, std::vector<float>& x, int count) const {

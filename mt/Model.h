@@ -17,9 +17,10 @@ class WeightFile;
 
 // The Marian transformer of Hugging Face's MarianMTModel: post-norm layers, embeddings scaled by
 // sqrt(d_model), sinusoidal positions computed rather than stored, and an output layer tied to
-// the target embeddings plus final_logits_bias. The encoder runs on OpenBLAS; the decoder's
-// weights and the embeddings are packed in the chosen precision for the row-streaming kernels,
-// the output layer doubling as the target embedding table.
+// the target embeddings plus final_logits_bias. Every weight is packed in the chosen precision,
+// the output layer doubling as the target embedding table. The decoder runs on the
+// row-streaming kernels; the encoder's many rows run on OpenBLAS with fp32 weights and on the
+// kernels with fp16 and int8 ones, whose memory is the point of choosing them.
 class Model {
 public:
     // Throws ModelError naming the tensor that is missing or of the wrong shape.
@@ -51,22 +52,16 @@ private:
         std::vector<float> gamma;
         std::vector<float> beta;
     };
-    struct Dense {  // fp32, [out][in], for OpenBLAS
-        std::vector<float> weight;
-        std::vector<float> bias;
-        int out = 0;
-    };
-    struct Packed {  // in the chosen precision, for the kernels
+    struct Packed {  // [out][in] in the chosen precision
         PackedMatrix weight;
         std::vector<float> bias;
     };
     struct EncoderLayer {
-        Dense qkv, output, ffnIn, ffnOut;
+        Packed qkv, output, ffnIn, ffnOut;
         Norm attentionNorm, ffnNorm;
     };
     struct DecoderLayer {
-        Packed qkv, output, crossQuery, crossOutput, ffnIn, ffnOut;
-        Dense crossKeyValue;
+        Packed qkv, output, crossQuery, crossOutput, ffnIn, ffnOut, crossKeyValue;
         Norm attentionNorm, crossNorm, ffnNorm;
     };
 
@@ -90,6 +85,8 @@ private:
                         std::vector<float>& context) const;
     static void runPacked(const Packed& dense, const std::vector<float>& x, int rows,
                           std::vector<float>& y);
+    // y = x·Wᵀ + bias over the many rows of a source's tokens, x [rows][in], y [rows][out].
+    static void runOnTokens(const Packed& dense, const float* x, int rows, float* y);
 
     ModelConfig config_;
     float embedScale_ = 1.0F;

@@ -128,11 +128,16 @@ struct RowScoring {
     float beamScore;
 };
 
-// log(sum(exp(logit - largest))), summed in double; exp itself need not be.
+// log(sum(exp(logit - largest))), summed in double; exp itself need not be. A term below e^-88
+// cannot move a sum of at least 1, and skipping it spares exp's slow underflow path.
 float logSumOfShifted(const float* row, int size, float largest) {
+    constexpr float negligible = -88.0F;
     double sum = 0;
     for (int id = 0; id < size; ++id) {
-        sum += static_cast<double>(std::exp(row[id] - largest));
+        const float shifted = row[id] - largest;
+        if (shifted > negligible) {
+            sum += static_cast<double>(std::exp(shifted));
+        }
     }
     return static_cast<float>(std::log(sum));
 }
