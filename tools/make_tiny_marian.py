@@ -108,10 +108,12 @@ def train_spm(lines, seed, coverage, size=120, exact=True):
     """Without exact, size is only an upper bound: the model keeps the pieces the corpus gives."""
     sentencepiece.set_random_generator_seed(seed)
     model = io.BytesIO()
+    # The trainer's options are stored in the model: the tiny models' bytes stay as they were.
+    loose = {} if exact else {"hard_vocab_limit": False}
     sentencepiece.SentencePieceTrainer.train(
         sentence_iterator=iter(lines), model_writer=model, model_type="unigram", vocab_size=size,
-        hard_vocab_limit=exact, character_coverage=coverage, byte_fallback=False,
-        normalization_rule_name="identity", num_threads=1, minloglevel=2)
+        character_coverage=coverage, byte_fallback=False, normalization_rule_name="identity", num_threads=1,
+        minloglevel=2, **loose)
     return model.getvalue()
 
 
@@ -441,10 +443,10 @@ def build(variant):
     state = full_state_dict(config, weights)
     (folder / "pytorch_model.bin").write_bytes(torch_save_bytes(state, legacy=False))
     if variant.shared:
-        for variant, dtype in (("tiny-f16", torch.float16), ("tiny-bf16", torch.bfloat16)):
-            (DATA / variant).mkdir(exist_ok=True)
-            (DATA / variant / "model.safetensors").write_bytes(safetensors_bytes(weights, dtype))
-            (DATA / variant / "pytorch_model.bin").write_bytes(torch_save_bytes(cast(state, dtype), legacy=False))
+        for name, dtype in (("tiny-f16", torch.float16), ("tiny-bf16", torch.bfloat16)):
+            (DATA / name).mkdir(exist_ok=True)
+            (DATA / name / "model.safetensors").write_bytes(safetensors_bytes(weights, dtype))
+            (DATA / name / "pytorch_model.bin").write_bytes(torch_save_bytes(cast(state, dtype), legacy=False))
         write_legacy_bin(DATA / "tiny-legacy-bin" / "pytorch_model.bin", state)
 
     reference = MarianRef(config, weights)
