@@ -3,8 +3,8 @@
 
 usage: record.py BUILD_DIR OUTPUT [--race]
 
-With --race only the engine's race runs (bench/mt/EngineBench and its CTranslate2 peer), and only its
-rows and its section of an existing OUTPUT are rewritten.
+With --race only the engine's benchmarks run (bench/mt, with the race's CTranslate2 peer), and only
+their rows and the race's section of an existing OUTPUT are rewritten.
 """
 
 import argparse
@@ -138,7 +138,8 @@ def engine_figures(r: dict, peers: dict) -> list[tuple[str, str, str, str, bool 
         time_ratio = entry["median_ms"] / peer["median_ms"]
         rows.append(("EngineBench race", f"{model}, {precision}, {search}: median per line, "
                      f"Tervala / CTranslate2 ({entry['median_ms']:.2f} / "
-                     f"{peer['median_ms']:.2f} ms; p95 {peer['p95_ms']:.2f} ms)",
+                     f"{peer['median_ms']:.2f} ms; p95 {entry['p95_ms']:.2f} / "
+                     f"{peer['p95_ms']:.2f} ms)",
                      f"{time_ratio:.2f}", "≤ 1.0 (first bar 1.5)", time_ratio <= 1.0))
         memory_ratio = entry["rss"] / peer["rss"]
         rows.append(("EngineBench race", f"{model}, {precision}, {search}: RSS after warm-up, "
@@ -345,23 +346,25 @@ def figure_rows(rows: list) -> list[str]:
 
 
 def splice_race(page: str, rows: list, results: dict, notes: list[str]) -> str:
-    """The page with the race's figure rows, section and measurements replaced by new ones."""
+    """The page with the race's figure rows and section, and the measurements of the executables
+    that ran, replaced by new ones."""
     lines = page.rstrip("\n").split("\n")
     start, end = lines.index("## The race"), lines.index("## Every measurement")
-    lines[start:end] = notes
+    figures, measurements = lines[:start], lines[end:]
 
-    def replace(prefix: str, new: list[str], after: str) -> None:
-        """Puts new where the lines starting with prefix were, or after the last line that starts
-        with after."""
-        old = [i for i, line in enumerate(lines) if line.startswith(prefix)]
-        at = old[0] if old else max(i for i, line in enumerate(lines) if line.startswith(after)) + 1
+    def replace(table: list[str], prefix: str, new: list[str]) -> None:
+        """Puts new where the table's lines starting with prefix were, or after its last row."""
+        old = [i for i, line in enumerate(table) if line.startswith(prefix)]
+        at = old[0] if old else max(i for i, line in enumerate(table) if line.startswith("| ")) + 1
         for i in reversed(old):
-            del lines[i]
-        lines[at:at] = new
+            del table[i]
+        table[at:at] = new
 
-    replace(f"| {RACE_EXECUTABLE} ", figure_rows(rows), "| ")
-    replace(f"| {RACE_EXECUTABLE} |", measurement_rows(results), "| ")
-    return "\n".join(lines) + "\n"
+    replace(figures, f"| {RACE_EXECUTABLE} ", figure_rows(rows))
+    for executable in dict.fromkeys(entry["executable"] for entry in results.values()):
+        replace(measurements, f"| {executable} |", measurement_rows(
+            {name: entry for name, entry in results.items() if entry["executable"] == executable}))
+    return "\n".join(figures + notes + measurements) + "\n"
 
 
 def render(about: list[tuple[str, str]], rows: list, results: dict, notes: list[str]) -> str:
@@ -414,11 +417,10 @@ def main() -> int:
     arguments = parser.parse_args()
     build, output = arguments.build, arguments.output
     about = machine(build)
-    when = f"{about[-1][1]}, load average at start {about[-2][1]}"
+    facts = dict(about)
+    when = f"{facts['Date']}, load average at start {facts['Load average at start']}"
     executables = [build / "mt" / source.stem for source in sorted(Path("bench/mt").glob("*.cpp"))]
-    if arguments.race:
-        executables = [e for e in executables if e.name == RACE_EXECUTABLE]
-    else:
+    if not arguments.race:
         executables = [build / source.stem for source in sorted(Path("bench").glob("*.cpp"))] + \
             executables
     python = peer_python(build)
