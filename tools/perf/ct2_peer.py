@@ -21,9 +21,12 @@ QUANTIZATIONS = {"int8": "int8", "fp32": "float32"}
 
 
 def converted(model: Path, into: Path, quantization: str) -> Path:
-    """The model in CTranslate2's format, made once by its own converter."""
+    """The model in CTranslate2's format, made by its own converter again whenever a file of the
+    model is newer than it (a remade random model, say)."""
     folder = into / quantization
-    if not (folder / "model.bin").exists():
+    made = folder / "model.bin"
+    newest = max(path.stat().st_mtime for path in model.iterdir() if path.is_file())
+    if not made.exists() or made.stat().st_mtime < newest:
         converter = Path(sys.executable).parent / "ct2-transformers-converter"
         subprocess.run([str(converter), "--model", str(model), "--output_dir",
                         str(folder), "--quantization", quantization, "--force"],

@@ -324,7 +324,7 @@ def race_notes(results: dict, peers: dict, no_peer: str | None, when: str) -> li
                          for key, run in report["runs"].items()) + f"; Tervala {ours}")
     if not any(name.startswith("BM_Translate/opus-mt") for name in results):
         lines.append("- Helsinki-NLP/opus-mt-ko-en was not on this machine (no pack, no hub "
-                     "snapshot; the Hugging Face cache refuses it), so it did not race.")
+                     "snapshot), so it did not race.")
     return lines + [""]
 
 
@@ -428,7 +428,7 @@ def main() -> int:
     results, context = run_benchmarks(executables, full_size if isinstance(full_size, Path)
                                       else None)
     peers, no_peer = race(build, python, results)
-    if isinstance(full_size, str):
+    if isinstance(full_size, str) and full_size != no_peer:
         no_peer = "; ".join(filter(None, [no_peer, full_size]))
     notes = race_notes(results, peers, no_peer, when)
     if arguments.race:
