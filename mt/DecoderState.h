@@ -18,6 +18,8 @@ struct DecoderState {
     std::vector<int> sourceLengths;                            // per line
     std::vector<std::vector<std::vector<float>>> crossKeys;    // [layer][line][source][width]
     std::vector<std::vector<std::vector<float>>> crossValues;  // [layer][line][source][width]
+    // What a reorder gathers into and swaps with a cache, so that a beam step allocates nothing.
+    std::vector<float> spare;
 };
 
 }  // namespace mt

@@ -45,8 +45,12 @@ bool isaSupported(Isa isa) {
     switch (isa) {
         case Isa::portable:
             return true;
-        case Isa::avx2:
-            return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") && hasF16c();
+        case Isa::avx2: {
+            // Asked before every product: CPUID traps to the hypervisor in a virtual machine.
+            static const bool supported =
+                __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") && hasF16c();
+            return supported;
+        }
     }
     return false;
 }

@@ -57,35 +57,28 @@ private:
 Model Model::load(const WeightFile& weights, const ModelConfig& config, Precision precision) {
     const int64_t d = config.modelWidth;
     const LayerReader reader(weights, d);
-    std::vector<float> source =
+    const std::vector<float> target =
         config.sharedEmbeddings
             ? weights.floats({"model.shared.weight", "model.encoder.embed_tokens.weight",
                               "model.decoder.embed_tokens.weight", "lm_head.weight"},
                              {config.sourceVocabularySize, d})
-            : weights.floats({"model.encoder.embed_tokens.weight", "model.shared.weight"},
-                             {config.sourceVocabularySize, d});
-    std::vector<float> target =
-        config.sharedEmbeddings
-            ? std::vector<float>{}
             : weights.floats({"model.decoder.embed_tokens.weight", "lm_head.weight"},
                              {config.targetVocabularySize, d});
-    const std::vector<float>& output = config.sharedEmbeddings ? source : target;
     Model model(config,
-                PackedMatrix::fromFloats(output, config.targetVocabularySize, d, precision));
-    model.precision_ = precision;
+                PackedMatrix::fromFloats(target, config.targetVocabularySize, d, precision));
+    if (!config.sharedEmbeddings) {
+        model.sourceEmbedding_ = PackedMatrix::fromFloats(
+            weights.floats({"model.encoder.embed_tokens.weight", "model.shared.weight"},
+                           {config.sourceVocabularySize, d}),
+            config.sourceVocabularySize, d, precision);
+    }
     model.embedScale_ = config.scaleEmbedding ? std::sqrt(static_cast<float>(d)) : 1.0F;
-    model.sourceEmbedding_ = std::move(source);
-    model.targetEmbedding_ = std::move(target);
     // Hugging Face treats a missing bias as zeros.
     model.finalLogitsBias_ =
         weights.contains("final_logits_bias")
             ? weights.floats({"final_logits_bias"}, {1, config.targetVocabularySize})
             : std::vector<float>(static_cast<std::size_t>(config.targetVocabularySize));
 
-    const auto dense = [](std::pair<std::vector<float>, std::vector<float>> parts) {
-        const int out = static_cast<int>(parts.second.size());
-        return Dense{std::move(parts.first), std::move(parts.second), out};
-    };
     const auto packed = [&](std::pair<std::vector<float>, std::vector<float>> parts, int64_t in) {
         const auto rows = static_cast<int64_t>(parts.second.size());
         return Packed{PackedMatrix::fromFloats(parts.first, rows, in, precision),
@@ -95,10 +88,10 @@ Model Model::load(const WeightFile& weights, const ModelConfig& config, Precisio
         const std::string p = "model.encoder.layers." + std::to_string(i) + ".";
         const int64_t ffn = config.encoderFfnWidth;
         model.encoderLayers_.push_back(EncoderLayer{
-            .qkv = dense(reader.stacked(p + "self_attn.", {"q_proj", "k_proj", "v_proj"})),
-            .output = dense(reader.linear(p + "self_attn.out_proj", d, d)),
-            .ffnIn = dense(reader.linear(p + "fc1", ffn, d)),
-            .ffnOut = dense(reader.linear(p + "fc2", d, ffn)),
+            .qkv = packed(reader.stacked(p + "self_attn.", {"q_proj", "k_proj", "v_proj"}), d),
+            .output = packed(reader.linear(p + "self_attn.out_proj", d, d), d),
+            .ffnIn = packed(reader.linear(p + "fc1", ffn, d), d),
+            .ffnOut = packed(reader.linear(p + "fc2", d, ffn), ffn),
             .attentionNorm = {reader.norm(p + "self_attn_layer_norm", true),
                               reader.norm(p + "self_attn_layer_norm", false)},
             .ffnNorm = {reader.norm(p + "final_layer_norm", true),
@@ -114,7 +107,7 @@ Model Model::load(const WeightFile& weights, const ModelConfig& config, Precisio
             .crossOutput = packed(reader.linear(p + "encoder_attn.out_proj", d, d), d),
             .ffnIn = packed(reader.linear(p + "fc1", ffn, d), d),
             .ffnOut = packed(reader.linear(p + "fc2", d, ffn), ffn),
-            .crossKeyValue = dense(reader.stacked(p + "encoder_attn.", {"k_proj", "v_proj"})),
+            .crossKeyValue = packed(reader.stacked(p + "encoder_attn.", {"k_proj", "v_proj"}), d),
             .attentionNorm = {reader.norm(p + "self_attn_layer_norm", true),
                               reader.norm(p + "self_attn_layer_norm", false)},
             .crossNorm = {reader.norm(p + "encoder_attn_layer_norm", true),
@@ -125,23 +118,22 @@ Model Model::load(const WeightFile& weights, const ModelConfig& config, Precisio
     return model;
 }
 
-const std::vector<float>& Model::targetEmbedding() const {
-    return config_.sharedEmbeddings ? sourceEmbedding_ : targetEmbedding_;
+const PackedMatrix& Model::sourceEmbedding() const {
+    return sourceEmbedding_ ? *sourceEmbedding_ : outputProjection_;
 }
 
-void Model::embed(const std::vector<float>& table, std::span<const int32_t> ids,
-                  int64_t firstPosition, float* out) const {
+void Model::embed(const PackedMatrix& table, std::span<const int32_t> ids, int64_t firstPosition,
+                  float* out) const {
     const auto d = static_cast<int>(config_.modelWidth);
-    const auto rows = static_cast<int64_t>(table.size()) / d;
     for (std::size_t t = 0; t < ids.size(); ++t) {
         float* row = out + static_cast<int64_t>(t) * d;
-        if (ids[t] < 0 || ids[t] >= rows) {
+        if (ids[t] < 0 || ids[t] >= table.rows()) {
             throw std::out_of_range("token id " + std::to_string(ids[t]) +
                                     " outside the vocabulary");
         }
-        const float* vector = table.data() + static_cast<int64_t>(ids[t]) * d;
+        table.readRow(ids[t], row);
         for (int i = 0; i < d; ++i) {
-            row[i] = vector[i] * embedScale_;
+            row[i] *= embedScale_;
         }
         ops::addPosition(row, d, firstPosition + static_cast<int64_t>(t));
     }
@@ -165,7 +157,7 @@ std::vector<std::vector<float>> Model::encodeLines(
     std::vector<float> x(total * static_cast<std::size_t>(d));
     std::ptrdiff_t row = 0;
     for (const auto& ids : lines) {
-        embed(sourceEmbedding_, ids, 0, x.data() + row * d);
+        embed(sourceEmbedding(), ids, 0, x.data() + row * d);
         row += static_cast<std::ptrdiff_t>(ids.size());
     }
     for (const EncoderLayer& layer : encoderLayers_) {
@@ -186,22 +178,17 @@ void Model::encoderLayer(const EncoderLayer& layer, std::vector<float>& x,
     const auto d = static_cast<int>(config_.modelWidth);
     const auto tokens = static_cast<int>(x.size() / static_cast<std::size_t>(d));
     std::vector<float> qkv(static_cast<std::size_t>(tokens) * 3 * d);
-    ops::multiplyTransposed(x.data(), tokens, d, layer.qkv.weight.data(), 3 * d,
-                            layer.qkv.bias.data(), qkv.data());
+    runOnTokens(layer.qkv, x.data(), tokens, qkv.data());
     std::vector<float> context(x.size());
     encoderAttention(qkv, lengths, context);
     std::vector<float> y(x.size());
-    ops::multiplyTransposed(context.data(), tokens, d, layer.output.weight.data(), d,
-                            layer.output.bias.data(), y.data());
+    runOnTokens(layer.output, context.data(), tokens, y.data());
     ops::addAndNormalize(y.data(), x.data(), tokens, d, layer.attentionNorm.gamma.data(),
                          layer.attentionNorm.beta.data());
-    const int ffn = layer.ffnIn.out;
-    std::vector<float> hidden(static_cast<std::size_t>(tokens) * ffn);
-    ops::multiplyTransposed(y.data(), tokens, d, layer.ffnIn.weight.data(), ffn,
-                            layer.ffnIn.bias.data(), hidden.data());
+    std::vector<float> hidden(static_cast<std::size_t>(tokens) * layer.ffnIn.bias.size());
+    runOnTokens(layer.ffnIn, y.data(), tokens, hidden.data());
     ops::activate(hidden.data(), static_cast<int64_t>(hidden.size()), config_.activation);
-    ops::multiplyTransposed(hidden.data(), tokens, ffn, layer.ffnOut.weight.data(), d,
-                            layer.ffnOut.bias.data(), x.data());
+    runOnTokens(layer.ffnOut, hidden.data(), tokens, x.data());
     ops::addAndNormalize(x.data(), y.data(), tokens, d, layer.ffnNorm.gamma.data(),
                          layer.ffnNorm.beta.data());
 }
@@ -259,9 +246,7 @@ DecoderState Model::startDecoding(const std::vector<std::vector<float>>& encoded
         for (std::size_t line = 0; line < encoded.size(); ++line) {
             const int length = state.sourceLengths[line];
             std::vector<float> kv(static_cast<std::size_t>(length) * 2 * d);
-            ops::multiplyTransposed(encoded[line].data(), length, d,
-                                    layer.crossKeyValue.weight.data(), 2 * d,
-                                    layer.crossKeyValue.bias.data(), kv.data());
+            runOnTokens(layer.crossKeyValue, encoded[line].data(), length, kv.data());
             auto& k = keys.emplace_back(static_cast<std::size_t>(length) * d);
             auto& v = values.emplace_back(static_cast<std::size_t>(length) * d);
             const std::ptrdiff_t width = d;
@@ -285,7 +270,7 @@ void Model::decode(DecoderState& state, std::span<const int32_t> tokens, int cou
     const int rows = state.rows * count;
     std::vector<float> x(static_cast<std::size_t>(rows) * d);
     for (int r = 0; r < state.rows; ++r) {
-        embed(targetEmbedding(), tokens.subspan(static_cast<std::size_t>(r) * count, count),
+        embed(outputProjection_, tokens.subspan(static_cast<std::size_t>(r) * count, count),
               state.length, x.data() + static_cast<std::ptrdiff_t>(r) * count * d);
     }
     for (int i = 0; i < static_cast<int>(decoderLayers_.size()); ++i) {
@@ -299,6 +284,17 @@ void Model::runPacked(const Packed& dense, const std::vector<float>& x, int rows
                       std::vector<float>& y) {
     y.resize(static_cast<std::size_t>(rows) * dense.bias.size());
     multiplyRows(x.data(), rows, dense.weight.view(), dense.bias.data(), y.data());
+}
+
+void Model::runOnTokens(const Packed& dense, const float* x, int rows, float* y) {
+    const WeightMatrix weights = dense.weight.view();
+    if (weights.precision == Precision::f32) {
+        ops::multiplyTransposed(x, rows, static_cast<int>(weights.cols),
+                                static_cast<const float*>(weights.data),
+                                static_cast<int>(weights.rows), dense.bias.data(), y);
+    } else {
+        multiplyRows(x, rows, weights, dense.bias.data(), y);
+    }
 }
 
 void Model::decoderLayer(int index, DecoderState& state, std::vector<float>& x, int count) const {
@@ -420,13 +416,13 @@ void Model::selectRows(DecoderState& state, std::span<const int> rows) {
     const std::size_t used = rowSize / static_cast<std::size_t>(std::max(state.capacity, 1)) *
                              static_cast<std::size_t>(state.length);
     const auto gather = [&](std::vector<float>& cache) {
-        std::vector<float> kept(rows.size() * rowSize);
+        state.spare.resize(rows.size() * rowSize);
         for (std::size_t i = 0; i < rows.size(); ++i) {
             const auto from = cache.begin() + static_cast<std::ptrdiff_t>(rows[i] * rowSize);
             std::copy(from, from + static_cast<std::ptrdiff_t>(used),
-                      kept.begin() + static_cast<std::ptrdiff_t>(i * rowSize));
+                      state.spare.begin() + static_cast<std::ptrdiff_t>(i * rowSize));
         }
-        cache.swap(kept);
+        cache.swap(state.spare);
     };
     for (std::size_t layer = 0; layer < state.selfKeys.size(); ++layer) {
         gather(state.selfKeys[layer]);

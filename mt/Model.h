@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -16,8 +17,10 @@ class WeightFile;
 
 // The Marian transformer of Hugging Face's MarianMTModel: post-norm layers, embeddings scaled by
 // sqrt(d_model), sinusoidal positions computed rather than stored, and an output layer tied to
-// the target embeddings plus final_logits_bias. The encoder runs on OpenBLAS; the decoder's
-// weights are packed in the chosen precision for the row-streaming kernels.
+// the target embeddings plus final_logits_bias. Every weight is packed in the chosen precision,
+// the output layer doubling as the target embedding table. The decoder runs on the
+// row-streaming kernels; the encoder's many rows run on OpenBLAS with fp32 weights and on the
+// kernels with fp16 and int8 ones, whose memory is the point of choosing them.
 class Model {
 public:
     // Throws ModelError naming the tensor that is missing or of the wrong shape.
@@ -49,31 +52,25 @@ private:
         std::vector<float> gamma;
         std::vector<float> beta;
     };
-    struct Dense {  // fp32, [out][in], for OpenBLAS
-        std::vector<float> weight;
-        std::vector<float> bias;
-        int out = 0;
-    };
-    struct Packed {  // in the chosen precision, for the kernels
+    struct Packed {  // [out][in] in the chosen precision
         PackedMatrix weight;
         std::vector<float> bias;
     };
     struct EncoderLayer {
-        Dense qkv, output, ffnIn, ffnOut;
+        Packed qkv, output, ffnIn, ffnOut;
         Norm attentionNorm, ffnNorm;
     };
     struct DecoderLayer {
-        Packed qkv, output, crossQuery, crossOutput, ffnIn, ffnOut;
-        Dense crossKeyValue;
+        Packed qkv, output, crossQuery, crossOutput, ffnIn, ffnOut, crossKeyValue;
         Norm attentionNorm, crossNorm, ffnNorm;
     };
 
     Model(const ModelConfig& config, PackedMatrix outputProjection)
         : config_(config), outputProjection_(std::move(outputProjection)) {}
 
-    const std::vector<float>& targetEmbedding() const;
+    const PackedMatrix& sourceEmbedding() const;
     // Scaled embeddings plus positions from firstPosition on, [ids.size()][d_model].
-    void embed(const std::vector<float>& table, std::span<const int32_t> ids, int64_t firstPosition,
+    void embed(const PackedMatrix& table, std::span<const int32_t> ids, int64_t firstPosition,
                float* out) const;
     // x holds the lines end to end, lengths[i] tokens each.
     void encoderLayer(const EncoderLayer& layer, std::vector<float>& x,
@@ -88,13 +85,13 @@ private:
                         std::vector<float>& context) const;
     static void runPacked(const Packed& dense, const std::vector<float>& x, int rows,
                           std::vector<float>& y);
+    // y = x·Wᵀ + bias over the many rows of a source's tokens, x [rows][in], y [rows][out].
+    static void runOnTokens(const Packed& dense, const float* x, int rows, float* y);
 
     ModelConfig config_;
-    Precision precision_ = Precision::f32;
     float embedScale_ = 1.0F;
-    std::vector<float> sourceEmbedding_;
-    std::vector<float> targetEmbedding_;  // empty when shared with the source's
-    PackedMatrix outputProjection_;
+    PackedMatrix outputProjection_;                // also the target embeddings
+    std::optional<PackedMatrix> sourceEmbedding_;  // empty when shared with the target's
     std::vector<float> finalLogitsBias_;
     std::vector<EncoderLayer> encoderLayers_;
     std::vector<DecoderLayer> decoderLayers_;

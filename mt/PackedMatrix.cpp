@@ -40,6 +40,25 @@ PackedMatrix PackedMatrix::fromFloats(std::span<const float> values, int64_t row
     return matrix;
 }
 
+void PackedMatrix::readRow(int64_t r, float* out) const {
+    const auto first = static_cast<std::ptrdiff_t>(r * cols_);
+    switch (precision_) {
+        case Precision::f32:
+            std::copy_n(floats_.begin() + first, cols_, out);
+            break;
+        case Precision::f16:
+            std::transform(halves_.begin() + first, halves_.begin() + first + cols_, out,
+                           halfToFloat);
+            break;
+        case Precision::i8: {
+            const float scale = scales_[static_cast<size_t>(r)];
+            std::transform(quantized_.begin() + first, quantized_.begin() + first + cols_, out,
+                           [scale](int8_t q) { return static_cast<float>(q) * scale; });
+            break;
+        }
+    }
+}
+
 WeightMatrix PackedMatrix::view() const& {
     const void* data = nullptr;
     switch (precision_) {

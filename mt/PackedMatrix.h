@@ -20,6 +20,8 @@ public:
     // The view borrows this matrix's storage, so a temporary matrix may not hand one out.
     WeightMatrix view() const&;
     WeightMatrix view() const&& = delete;
+    // Writes row r as floats, cols() of them (an embedding lookup).
+    void readRow(int64_t r, float* out) const;
     Precision precision() const { return precision_; }
     int64_t rows() const { return rows_; }
     int64_t cols() const { return cols_; }

@@ -117,43 +117,63 @@ struct Candidate {
     int32_t token;
 };
 
-// Log-probabilities of one row with the decoding rules applied, plus the beam's score so far.
-void scoreRow(float* row, int size, int padId, int eosId, bool forcedEnd, float beamScore) {
-    const float largest = *std::max_element(row, row + size);
+// How one row's logits become candidate scores: log-softmax, the decoding rules, and the beam's
+// score so far.
+struct RowScoring {
+    const float* logits;
+    int size;
+    int padId;
+    int eosId;
+    bool forcedEnd;
+    float beamScore;
+};
+
+// log(sum(exp(logit - largest))), summed in double; exp itself need not be. A term below e^-88
+// cannot move a sum of at least 1, and skipping it spares exp's slow underflow path.
+float logSumOfShifted(const float* row, int size, float largest) {
+    constexpr float negligible = -88.0F;
     double sum = 0;
     for (int id = 0; id < size; ++id) {
-        sum += std::exp(static_cast<double>(row[id] - largest));
+        const float shifted = row[id] - largest;
+        if (shifted > negligible) {
+            sum += static_cast<double>(std::exp(shifted));
+        }
     }
-    const auto logSum = static_cast<float>(std::log(sum));
-    for (int id = 0; id < size; ++id) {
-        row[id] = row[id] - largest - logSum;
-    }
-    row[padId] = banned;
-    if (forcedEnd) {
-        std::fill(row, row + size, banned);
-        row[eosId] = 0;
-    }
-    for (int id = 0; id < size; ++id) {
-        row[id] += beamScore;
+    return static_cast<float>(std::log(sum));
+}
+
+// Adds one row's best `count` candidates to `best`, highest score first, ties in id order. The
+// vocabulary is scanned once and only a candidate that beats the kept ones is placed, so the
+// 65k-id rows of a real model cost one comparison per id.
+void addBestOfRow(const RowScoring& row, int rowIndex, int count, std::vector<Candidate>& best) {
+    const float largest = *std::max_element(row.logits, row.logits + row.size);
+    const float logSum = logSumOfShifted(row.logits, row.size, largest);
+    const auto first = static_cast<std::ptrdiff_t>(best.size());
+    for (int id = 0; id < row.size; ++id) {
+        const bool allowed = id != row.padId && (!row.forcedEnd || id == row.eosId);
+        const float logProbability =
+            !allowed ? banned : (row.forcedEnd ? 0.0F : row.logits[id] - largest - logSum);
+        const float score = logProbability + row.beamScore;
+        const auto kept = static_cast<std::ptrdiff_t>(best.size()) - first;
+        if (kept == count && !(score > best.back().score)) {
+            continue;
+        }
+        if (kept == count) {
+            best.pop_back();
+        }
+        const auto place = std::upper_bound(
+            best.begin() + first, best.end(), score,
+            [](float value, const Candidate& candidate) { return value > candidate.score; });
+        best.insert(place, {score, rowIndex, id});
     }
 }
 
 // The best `count` candidates of one line's rows, best first; ties keep row and id order.
-std::vector<Candidate> bestCandidates(const std::vector<float>& scores, int firstRow, int rows,
-                                      int size, int count) {
+std::vector<Candidate> bestCandidates(const std::vector<RowScoring>& rows, int firstRow,
+                                      int count) {
     std::vector<Candidate> all;
-    std::vector<int32_t> ids(static_cast<std::size_t>(size));
-    for (int r = firstRow; r < firstRow + rows; ++r) {
-        const float* row = scores.data() + static_cast<std::ptrdiff_t>(r) * size;
-        std::iota(ids.begin(), ids.end(), 0);
-        const auto better = [row](int32_t a, int32_t b) {
-            return row[a] > row[b] || (row[a] == row[b] && a < b);
-        };
-        std::partial_sort(ids.begin(), ids.begin() + count, ids.end(), better);
-        for (int i = 0; i < count; ++i) {
-            all.push_back(
-                {row[ids[static_cast<std::size_t>(i)]], r, ids[static_cast<std::size_t>(i)]});
-        }
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        addBestOfRow(rows[r], firstRow + static_cast<int>(r), count, all);
     }
     std::stable_sort(all.begin(), all.end(),
                      [](const Candidate& a, const Candidate& b) { return a.score > b.score; });
@@ -192,15 +212,18 @@ std::vector<Hypothesis> beam(const Model& model, const Lines& lines, const Searc
             const auto line =
                 static_cast<std::size_t>(state.rowLines[static_cast<std::size_t>(first)]);
             const bool atLimit = step + 1 >= lines.limits[line];
+            std::vector<RowScoring> rows;
             for (int r = first; r < first + beams; ++r) {
                 const auto& history = histories[static_cast<std::size_t>(r)];
-                scoreRow(scores.data() + static_cast<std::ptrdiff_t>(r) * vocabulary, vocabulary,
-                         config.padId, config.eosId,
-                         atLimit || (options.loopGuard && repeatsInALoop(history)),
-                         beamScores[static_cast<std::size_t>(r)]);
+                rows.push_back(
+                    {.logits = scores.data() + static_cast<std::ptrdiff_t>(r) * vocabulary,
+                     .size = vocabulary,
+                     .padId = config.padId,
+                     .eosId = config.eosId,
+                     .forcedEnd = atLimit || (options.loopGuard && repeatsInALoop(history)),
+                     .beamScore = beamScores[static_cast<std::size_t>(r)]});
             }
-            const std::vector<Candidate> candidates =
-                bestCandidates(scores, first, beams, vocabulary, 2 * beams);
+            const std::vector<Candidate> candidates = bestCandidates(rows, first, 2 * beams);
             const std::size_t lineStart = parents.size();
             for (std::size_t rank = 0; rank < candidates.size(); ++rank) {
                 const Candidate& candidate = candidates[rank];

@@ -8,6 +8,9 @@ tests/reference/marian_ref.py. Everything comes from fixed seeds, so a rerun rew
 change).
 With --check-transformers the same folders are loaded into transformers' MarianMTModel and
 MarianTokenizer, which must agree with the reference.
+With --full-size FOLDER it writes instead one random model of Helsinki-NLP/opus-mt-ko-en's
+dimensions there, for the engine's benchmarks; it is never committed, and a folder that already holds
+it is left alone.
 """
 
 import argparse
@@ -69,12 +72,25 @@ CASE_TEXTS = [
 BATCH_TEXTS = [CASE_TEXTS[5], CASE_TEXTS[0], CASE_TEXTS[2]]
 
 
+class Shape:
+    """A transformer's dimensions: width, layers per side, heads, feed-forward width."""
+
+    def __init__(self, width, layers, heads, ffn):
+        self.width, self.layers, self.heads, self.ffn = width, layers, heads, ffn
+
+
+TINY_SHAPE = Shape(width=16, layers=2, heads=2, ffn=32)
+# Helsinki-NLP/opus-mt-ko-en's: 65001 ids shared by both sides, pad (and decoder start) last.
+FULL_SHAPE = Shape(width=512, layers=6, heads=8, ffn=2048)
+FULL_VOCABULARY = 65001
+
+
 class ModelVariant:
     """One fixture model: its folder, activation, and whether source and target share a vocabulary."""
 
-    def __init__(self, name, activation, shared, seed, dropped_pieces=()):
+    def __init__(self, name, activation, shared, seed, dropped_pieces=(), shape=TINY_SHAPE):
         self.name, self.activation, self.shared, self.seed = name, activation, shared, seed
-        self.dropped_pieces = dropped_pieces
+        self.dropped_pieces, self.shape = dropped_pieces, shape
 
 
 MODELS = [
@@ -88,19 +104,22 @@ MODELS = [
 # ---------------------------------------------------------------- tokenizer
 
 
-def train_spm(lines, seed, coverage):
+def train_spm(lines, seed, coverage, size=120, exact=True):
+    """Without exact, size is only an upper bound: the model keeps the pieces the corpus gives."""
     sentencepiece.set_random_generator_seed(seed)
     model = io.BytesIO()
+    # The trainer's options are stored in the model: the tiny models' bytes stay as they were.
+    loose = {} if exact else {"hard_vocab_limit": False}
     sentencepiece.SentencePieceTrainer.train(
-        sentence_iterator=iter(lines), model_writer=model, model_type="unigram", vocab_size=120,
+        sentence_iterator=iter(lines), model_writer=model, model_type="unigram", vocab_size=size,
         character_coverage=coverage, byte_fallback=False, normalization_rule_name="identity", num_threads=1,
-        minloglevel=2)
+        minloglevel=2, **loose)
     return model.getvalue()
 
 
-def build_vocab(spm_proto, seed, dropped):
+def build_vocab(spm_proto, seed, dropped, size=None):
     """Marian's vocabulary: </s> 0, <unk> 1, the pieces in an order unrelated to the SentencePiece ids,
-    <pad> last."""
+    filler pieces up to size ids when it is given, <pad> last."""
     processor = sentencepiece.SentencePieceProcessor(model_proto=spm_proto)
     pieces = [processor.id_to_piece(i) for i in range(processor.get_piece_size())
               if not (processor.is_control(i) or processor.is_unknown(i))]
@@ -110,6 +129,8 @@ def build_vocab(spm_proto, seed, dropped):
     vocab = {"</s>": 0, "<unk>": 1}
     for piece in pieces:
         vocab[piece] = len(vocab)
+    while size is not None and len(vocab) < size - 1:
+        vocab[f"\u2581filler{len(vocab)}"] = len(vocab)
     vocab["<pad>"] = len(vocab)
     return vocab
 
@@ -153,12 +174,12 @@ def exact_in_all_dtypes(values):
     return torch.where(rounded.abs() < 2.0 ** -14, torch.zeros_like(rounded), rounded)
 
 
-def random_weights(config, seed, eos_boost):
+def random_weights(config, seed, eos_boost, spread=0.2):
     """The weights under transformers' MarianMTModel names, without tied copies or positions.
 
     The spreads keep outputs varied: with small layer-norm gains the tied embeddings make the
     decoder copy its input token, and with large projections attention turns one-hot and constant.
-    eos_boost raises the bias of </s>."""
+    eos_boost raises the bias of </s>; spread is the projections' standard deviation."""
     gen = torch.Generator().manual_seed(seed)
     d = config["d_model"]
 
@@ -180,8 +201,8 @@ def random_weights(config, seed, eos_boost):
         weights["model.decoder.embed_tokens.weight"] = embedding(config["decoder_vocab_size"])
 
     def linear(name, rows, cols):
-        weights[name + ".weight"] = normal(0.2, rows, cols)
-        weights[name + ".bias"] = normal(0.2, rows)
+        weights[name + ".weight"] = normal(spread, rows, cols)
+        weights[name + ".bias"] = normal(spread, rows)
 
     def norm(name):
         weights[name + ".weight"] = normal(1.0, d, mean=1.0)
@@ -262,18 +283,18 @@ def make_config(variant, source_vocab, target_vocab):
         "bos_token_id": 0,
         "classif_dropout": 0.0,
         "classifier_dropout": 0.0,
-        "d_model": 16,
-        "decoder_attention_heads": 2,
-        "decoder_ffn_dim": 32,
+        "d_model": variant.shape.width,
+        "decoder_attention_heads": variant.shape.heads,
+        "decoder_ffn_dim": variant.shape.ffn,
         "decoder_layerdrop": 0.0,
-        "decoder_layers": 2,
+        "decoder_layers": variant.shape.layers,
         "decoder_start_token_id": pad,
         "decoder_vocab_size": len(target_vocab),
         "dropout": 0.1,
-        "encoder_attention_heads": 2,
-        "encoder_ffn_dim": 32,
+        "encoder_attention_heads": variant.shape.heads,
+        "encoder_ffn_dim": variant.shape.ffn,
         "encoder_layerdrop": 0.0,
-        "encoder_layers": 2,
+        "encoder_layers": variant.shape.layers,
         "eos_token_id": 0,
         "extra_pos_embeddings": len(source_vocab),
         "forced_eos_token_id": 0,
@@ -287,7 +308,7 @@ def make_config(variant, source_vocab, target_vocab):
         "normalize_before": False,
         "normalize_embedding": False,
         "num_beams": NUM_BEAMS,
-        "num_hidden_layers": 2,
+        "num_hidden_layers": variant.shape.layers,
         "pad_token_id": pad,
         "scale_embedding": True,
         "share_encoder_decoder_embeddings": variant.shared,
@@ -422,14 +443,43 @@ def build(variant):
     state = full_state_dict(config, weights)
     (folder / "pytorch_model.bin").write_bytes(torch_save_bytes(state, legacy=False))
     if variant.shared:
-        for variant, dtype in (("tiny-f16", torch.float16), ("tiny-bf16", torch.bfloat16)):
-            (DATA / variant).mkdir(exist_ok=True)
-            (DATA / variant / "model.safetensors").write_bytes(safetensors_bytes(weights, dtype))
-            (DATA / variant / "pytorch_model.bin").write_bytes(torch_save_bytes(cast(state, dtype), legacy=False))
+        for name, dtype in (("tiny-f16", torch.float16), ("tiny-bf16", torch.bfloat16)):
+            (DATA / name).mkdir(exist_ok=True)
+            (DATA / name / "model.safetensors").write_bytes(safetensors_bytes(weights, dtype))
+            (DATA / name / "pytorch_model.bin").write_bytes(torch_save_bytes(cast(state, dtype), legacy=False))
         write_legacy_bin(DATA / "tiny-legacy-bin" / "pytorch_model.bin", state)
 
     reference = MarianRef(config, weights)
     write_json(folder / "golden.json", golden(variant, reference, tokenizer))
+    return folder
+
+
+def build_full_size(folder):
+    """A random model of Helsinki-NLP/opus-mt-ko-en's dimensions, for benchmarks only: its weights read
+    as many bytes per step as the real model's. Random weights make no sentence, so </s> is banned
+    through its bias and every line runs to the length limit, on any engine alike. The SentencePiece
+    model keeps every piece the fixture corpus gives (a Korean line splits into about one id per
+    syllable); filler pieces bring the ids to the real count."""
+    variant = ModelVariant(folder.name, "swish", shared=True, seed=11, shape=FULL_SHAPE)
+    if (folder / "model.safetensors").exists():
+        return folder
+    lines = tiny_marian_corpus.korean_lines() + tiny_marian_corpus.english_lines()
+    spm = train_spm(lines, variant.seed, coverage=1.0, size=4000, exact=False)
+    vocab = build_vocab(spm, variant.seed, (), size=FULL_VOCABULARY)
+    config = make_config(variant, vocab, vocab)
+    weights = random_weights(config, variant.seed, eos_boost=0.0, spread=0.02)
+    weights["final_logits_bias"][0, config["eos_token_id"]] = -1e4
+    folder.mkdir(parents=True, exist_ok=True)
+    write_json(folder / "config.json", config)
+    write_json(folder / "generation_config.json", generation_config(config))
+    write_json(folder / "vocab.json", vocab)
+    write_json(folder / "tokenizer_config.json", {"target_lang": "eng", "source_lang": "kor"})
+    (folder / "source.spm").write_bytes(spm)
+    (folder / "target.spm").write_bytes(spm)
+    # Written last and renamed into place, so an interrupted run is redone rather than trusted.
+    partial = folder / "model.safetensors.partial"
+    partial.write_bytes(safetensors_bytes(weights, torch.float32))
+    partial.rename(folder / "model.safetensors")
     return folder
 
 
@@ -510,8 +560,13 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--check-transformers", action="store_true",
                         help="also load each folder into transformers' MarianMTModel and compare")
+    parser.add_argument("--full-size", type=pathlib.Path, metavar="FOLDER",
+                        help="write only the random model of the real model's dimensions, into FOLDER")
     args = parser.parse_args()
     torch.set_num_threads(1)
+    if args.full_size:
+        print(f"wrote {build_full_size(args.full_size)}")
+        return
     for variant in MODELS:
         folder = build(variant)
         print(f"wrote {folder.relative_to(ROOT)}")

@@ -1,7 +1,9 @@
 // Per-line translation latency (median and p95) and resident memory of the engine, greedy and
 // beam 4, over fp32, fp16 and int8 decoder weights, on one pinned thread, on the lines the
-// CTranslate2 peer of the race translates too. Always on the tiny fixture model; on
-// Helsinki-NLP/opus-mt-ko-en too where TERVALA_MT_MODEL_DIR or a Hugging Face hub snapshot has it.
+// CTranslate2 peer of the race translates too. Always on the tiny fixture model; on the random
+// model of the real one's dimensions in TERVALA_MT_FULL_SIZE_DIR (made at benchmark time by
+// tools/make_tiny_marian.py --full-size); on Helsinki-NLP/opus-mt-ko-en where TERVALA_MT_MODEL_DIR
+// or a Hugging Face hub snapshot has it.
 #include <benchmark/benchmark.h>
 #include <sched.h>
 
@@ -65,19 +67,18 @@ void translateEachLine(benchmark::State& state, const std::filesystem::path& fol
     engine.warmUp();
     const double resident = residentBytes();
     double outputIds = 0;
-    for (const std::string& line : lines) {
-        for (const mt::Hypothesis& hypothesis : engine.generate({engine.sourceIds(line)})) {
-            outputIds += static_cast<double>(hypothesis.ids.size());
-        }
-    }
     std::vector<double> latencies;
+    // Each line as translate() takes it (all of them are short enough to be one source), so that
+    // the ids it decodes can be counted: a line's time is its tokenizing, search and detokenizing.
     for (auto _ : state) {
         for (const std::string& line : lines) {
             const auto start = std::chrono::steady_clock::now();
-            benchmark::DoNotOptimize(engine.translate(std::span(&line, 1)));
+            const std::vector<mt::Hypothesis> output = engine.generate({engine.sourceIds(line)});
+            benchmark::DoNotOptimize(engine.tokenizer().decode(output.front().ids));
             latencies.push_back(
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                     .count());
+            outputIds += static_cast<double>(output.front().ids.size());
         }
     }
     // The report's reader gives the peer of the race the same folder.
@@ -86,23 +87,30 @@ void translateEachLine(benchmark::State& state, const std::filesystem::path& fol
     state.counters["p95_ms"] = percentile(latencies, 0.95);
     state.counters["rss"] =
         benchmark::Counter(resident, benchmark::Counter::kDefaults, benchmark::Counter::kIs1024);
-    state.counters["output_ids_per_line"] = outputIds / static_cast<double>(lines.size());
+    state.counters["output_ids_per_line"] = outputIds / static_cast<double>(latencies.size());
     state.counters["lines"] = benchmark::Counter(static_cast<double>(lines.size()),
                                                  benchmark::Counter::kIsIterationInvariantRate);
 }
 
-std::optional<std::filesystem::path> realModelFolder() {
+std::optional<std::filesystem::path> folderFrom(const char* variable) {
     // NOLINTNEXTLINE(concurrency-mt-unsafe): nothing here changes the environment.
-    if (const char* folder = std::getenv("TERVALA_MT_MODEL_DIR"); folder != nullptr && *folder) {
+    if (const char* folder = std::getenv(variable); folder != nullptr && *folder) {
         return std::filesystem::path(folder);
     }
-    return mt::findHubSnapshot("Helsinki-NLP/opus-mt-ko-en");
+    return std::nullopt;
 }
 
 const bool registered = [] {
     std::vector<std::pair<std::string, std::filesystem::path>> models = {
         {"tiny", sourceRoot / "tests/mt/data/tiny"}};
-    if (const auto real = realModelFolder()) {
+    if (const auto fullSize = folderFrom("TERVALA_MT_FULL_SIZE_DIR")) {
+        models.emplace_back("full-size", *fullSize);
+    }
+    std::optional<std::filesystem::path> real = folderFrom("TERVALA_MT_MODEL_DIR");
+    if (!real) {
+        real = mt::findHubSnapshot("Helsinki-NLP/opus-mt-ko-en");
+    }
+    if (real) {
         models.emplace_back("opus-mt-ko-en", *real);
     }
     for (const auto& [name, folder] : models) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <type_traits>
 #include <utility>
 
 #include "mt/Half.h"
@@ -133,8 +134,17 @@ TERVALA_AVX2 void dotTile(const typename Product::Input* x, int64_t cols,
 }
 
 // Weight rows per tile: enough independent accumulators to hide the latency for small m, while
-// rows × m accumulators plus the loaded weights stay within the sixteen registers.
+// rows × m accumulators plus the loaded weights stay within the sixteen registers. Fp32 weights
+// take more rows in flight where the registers allow, which keeps the memory busier; fp16's and
+// int8's conversions need those registers.
+template <class Product>
 constexpr int tileRows(int m) {
+    if (m == 1 && std::is_same_v<Product, F32Product>) {
+        return 8;
+    }
+    if (m == 4 && std::is_same_v<Product, F32Product>) {
+        return 3;  // a beam of four: twelve accumulators, three weights
+    }
     if (m <= 2) {
         return 4;
     }
@@ -177,7 +187,7 @@ TERVALA_AVX2 void multiplyTile(const Chunk<typename Product::Input>& chunk, cons
 template <class Product, int M>
 TERVALA_AVX2 void multiplyChunk(const Chunk<typename Product::Input>& chunk, const WeightMatrix& w,
                                 RowSelection rows, const float* bias) {
-    constexpr int R = tileRows(M);
+    constexpr int R = tileRows<Product>(M);
     int64_t j = chunk.begin;
     for (; j + R <= chunk.end; j += R) {
         multiplyTile<Product, M, R>(chunk, w, rows, bias, j);

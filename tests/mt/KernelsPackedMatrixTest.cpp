@@ -57,6 +57,38 @@ TEST(PackedMatrix, QuantizesEachRowByItsLargestMagnitude) {
     EXPECT_EQ(std::vector<int>(q + 12, q + 16), (std::vector<int>{127, 0, 127, -127}));
 }
 
+// An embedding lookup reads a row back as floats: the values the kernels multiply by, taken from
+// that row and scaled by that row's own scale.
+TEST(PackedMatrix, ReadsARowBackAsTheKernelsSeeIt) {
+    const std::vector<float> values = {0.1F, -2.0F, 0.3F,  4.0F, 5.0F,  // larger scale
+                                       0.5F, -1.0F, 0.25F, 0.0F, 1.0F / 3,
+                                       9.0F, 9.0F,  9.0F,  9.0F, 9.0F};
+    const std::vector<float> middle(values.begin() + 5, values.begin() + 10);
+    for (const Precision precision : {Precision::f32, Precision::f16, Precision::i8}) {
+        const PackedMatrix matrix = PackedMatrix::fromFloats(values, 3, 5, precision);
+        const mt::WeightMatrix view = matrix.view();
+        std::vector<float> expected;
+        for (size_t c = 0; c < middle.size(); ++c) {
+            switch (precision) {
+                case Precision::f32:
+                    expected.push_back(middle[c]);
+                    break;
+                case Precision::f16:
+                    expected.push_back(mt::halfToFloat(mt::floatToHalf(middle[c])));
+                    break;
+                case Precision::i8:
+                    expected.push_back(
+                        static_cast<float>(static_cast<const int8_t*>(view.data)[5 + c]) *
+                        view.scales[1]);
+                    break;
+            }
+        }
+        std::vector<float> row(middle.size());
+        matrix.readRow(1, row.data());
+        EXPECT_EQ(row, expected) << static_cast<int>(precision);
+    }
+}
+
 TEST(PackedMatrix, Int8ErrorIsAtMostHalfAStep) {
     std::mt19937 random(3);
     std::normal_distribution<float> value(0.0F, 1.0F);

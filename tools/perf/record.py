@@ -1,8 +1,13 @@
 #!/usr/bin/env python3
 """Runs every benchmark under bench/ from a release build and writes the performance record.
 
-usage: record.py BUILD_DIR OUTPUT
+usage: record.py BUILD_DIR OUTPUT [--race]
+
+With --race only the engine's benchmarks run (bench/mt, with the race's CTranslate2 peer), and only
+their rows and the race's section of an existing OUTPUT are rewritten.
 """
+
+import argparse
 
 import datetime
 import json
@@ -22,15 +27,21 @@ ON_DESKTOP = {"DesktopLaunchBench", "DesktopPressBench"}
 # The race's peer runs in a venv of its own; the converter needs transformers and torch.
 PEER_PACKAGES = ["ctranslate2", "sentencepiece", "transformers", "torch"]
 RACE_LINES = Path("bench/mt/lines.ko.txt")
+RACE_EXECUTABLE = "EngineBench"
+# Passes over the lines the peer times: the tiny model's lines take milliseconds, the full-size
+# ones about a second each.
+PEER_PASSES = {"tiny": 5}
 
 
-def run_benchmarks(executables: list[Path]) -> tuple[dict, dict]:
+def run_benchmarks(executables: list[Path], full_size: Path | None) -> tuple[dict, dict]:
     """Every benchmark entry by name, each executable run once with JSON output, and the
     context the benchmark library reports."""
     results, context = {}, {}
     environment = dict(os.environ)
     if "TERVALA_MT_MODEL_DIR" not in environment and (folder := installed_pack(executables)):
         environment["TERVALA_MT_MODEL_DIR"] = folder
+    if full_size is not None:
+        environment["TERVALA_MT_FULL_SIZE_DIR"] = str(full_size)
     for executable in executables:
         print(f"perf: {executable.name}", file=sys.stderr, flush=True)
         command = [str(executable), "--benchmark_format=json"]
@@ -76,19 +87,33 @@ def peer_python(build: Path) -> Path | str:
     return python
 
 
-def race(build: Path, results: dict) -> tuple[dict, str | None]:
+def full_size_model(build: Path, python: Path | str) -> Path | str:
+    """The random model of the real one's dimensions, made in the peer's venv (which has torch and
+    sentencepiece) the first time, or why it could not be made."""
+    if isinstance(python, str):
+        return python
+    folder = build / "mt-full-size"
+    print("perf: the full-size random model", file=sys.stderr, flush=True)
+    run = subprocess.run([str(python), "tools/make_tiny_marian.py", "--full-size", str(folder)],
+                         capture_output=True, text=True)
+    if run.returncode != 0:
+        return f"the full-size random model could not be made: {run.stderr.strip()[-300:]}"
+    return folder
+
+
+def race(build: Path, python: Path | str, results: dict) -> tuple[dict, str | None]:
     """CTranslate2's report for each model the engine benchmark translated, by model name, and
     why there is none when the peer could not be had."""
     folders = {name.split("/")[1]: entry["label"] for name, entry in results.items()
                if name.startswith("BM_Translate/")}
-    python = peer_python(build)
     if isinstance(python, str):
         return {}, python
     reports = {}
     for model, folder in folders.items():
         print(f"perf: CTranslate2 on {model}", file=sys.stderr, flush=True)
         run = subprocess.run([str(python), "tools/perf/ct2_peer.py", folder,
-                              str(build / "ct2" / model), str(RACE_LINES)],
+                              str(build / "ct2" / model), str(RACE_LINES),
+                              f"--passes={PEER_PASSES.get(model, 1)}"],
                              capture_output=True, text=True)
         if run.returncode != 0:
             return reports, f"CTranslate2 failed on {model}: {run.stderr.strip()[-300:]}"
@@ -113,7 +138,8 @@ def engine_figures(r: dict, peers: dict) -> list[tuple[str, str, str, str, bool 
         time_ratio = entry["median_ms"] / peer["median_ms"]
         rows.append(("EngineBench race", f"{model}, {precision}, {search}: median per line, "
                      f"Tervala / CTranslate2 ({entry['median_ms']:.2f} / "
-                     f"{peer['median_ms']:.2f} ms; p95 {peer['p95_ms']:.2f} ms)",
+                     f"{peer['median_ms']:.2f} ms; p95 {entry['p95_ms']:.2f} / "
+                     f"{peer['p95_ms']:.2f} ms)",
                      f"{time_ratio:.2f}", "≤ 1.0 (first bar 1.5)", time_ratio <= 1.0))
         memory_ratio = entry["rss"] / peer["rss"]
         rows.append(("EngineBench race", f"{model}, {precision}, {search}: RSS after warm-up, "
@@ -272,7 +298,7 @@ def met(ok: bool | None) -> str:
     return "—" if ok is None else "yes" if ok else "**no**"
 
 
-def race_notes(results: dict, peers: dict, no_peer: str | None) -> list[str]:
+def race_notes(results: dict, peers: dict, no_peer: str | None, when: str) -> list[str]:
     lines = [
         "## The race",
         "",
@@ -283,26 +309,90 @@ def race_notes(results: dict, peers: dict, no_peer: str | None) -> list[str]:
         "venv under `build/`, the model converted by its own converter to int8 and float32). Each",
         "side's time is for a whole line: tokenizing, the search and detokenizing. Resident memory",
         "is each whole process after warm-up: the benchmark harness on one side, the Python",
-        "interpreter on the other. On the tiny fixture model (d_model 16, 119 ids) the weights fit",
-        "in the first-level cache, so the ratio measures per-step overheads, not memory bandwidth;",
-        "the real model's ratio is the goal's.",
+        "interpreter on the other.",
+        "",
+        "The models: **full-size**, a random model of Helsinki-NLP/opus-mt-ko-en's dimensions",
+        "(d_model 512, 6+6 layers, 8 heads, ffn 2048, swish, 65001 shared ids; made into `build/` at",
+        "benchmark time by `tools/make_tiny_marian.py --full-size`), whose weights stream as many",
+        "bytes per decoder step as the real model's: its ratios are the goal's while the real model",
+        "cannot be had. Random weights make no sentences, so its `</s>` is banned through its bias",
+        "and every line runs to the length limit on both sides: both decode the same ids per line",
+        "(below, the `</s>` counted on both sides). The peer times one pass over the lines after an",
+        "untimed one, the engine one pass after its warm-up. **tiny**, the test fixture (d_model 16,",
+        "119 ids), is kept because it is cheap: its weights fit the first-level cache, so its ratio",
+        "measures per-step overheads only.",
+        "",
+        "Where the time goes on the full-size model (`perf record` of `EngineBench`): a decoder",
+        "step streams every decoder weight once, 221 MB in fp32 and 55 MB in int8, the output",
+        "layer over 65001 ids being 60% of it. In fp32 greedy 90% of the time is the row-streaming",
+        "kernel at about the core's read bandwidth, so the ratio there is how well each engine",
+        "keeps the memory busy (the kernel keeps eight fp32 weight rows in flight for one row of x,",
+        "three for a beam of four); CTranslate2 reads the same bytes through oneDNN's sgemm, which",
+        "slows down with four rows. With beam 4 the one-pass log-softmax and best-candidate scan",
+        "over the four rows' logits takes up to 10%, attention 3%. The encoder (OpenBLAS sgemm for",
+        "fp32, the kernels for fp16 and int8) is 2–3%. Per step nothing is allocated but the",
+        "small activations, and a beam's cache reorder gathers into a buffer it reuses.",
+        "",
+        f"Race run: {when}.",
         "",
     ]
     if no_peer:
         lines += [f"No ratio this run: {no_peer}.", ""]
     for model, report in peers.items():
+        ours = ", ".join(f"{name.split('/')[2]}/{name.split('/')[3]} "
+                         f"{entry['output_ids_per_line']:.1f}"
+                         for name, entry in results.items()
+                         if name.startswith(f"BM_Translate/{model}/"))
         lines.append(f"- {model}: CTranslate2 {report['version']}, {report['backend']}; "
-                     "output ids per line " + ", ".join(
+                     "output ids per line, CTranslate2 " + ", ".join(
                          f"{key} {run['output_ids_per_line']:.1f}"
-                         for key, run in report["runs"].items()))
+                         for key, run in report["runs"].items()) + f"; Tervala {ours}")
     if not any(name.startswith("BM_Translate/opus-mt") for name in results):
         lines.append("- Helsinki-NLP/opus-mt-ko-en was not on this machine (no pack, no hub "
-                     "snapshot), so only the tiny model raced.")
+                     "snapshot), so it did not race.")
     return lines + [""]
 
 
-def render(about: list[tuple[str, str]], rows: list, results: dict, peers: dict,
-           no_peer: str | None) -> str:
+def measurement_rows(results: dict) -> list[str]:
+    skipped = {"name", "run_name", "run_type", "repetitions", "repetition_index", "threads",
+               "iterations", "real_time", "cpu_time", "time_unit", "family_index",
+               "per_family_instance_index", "executable", "label"}
+    lines = []
+    for name, entry in results.items():
+        counters = ", ".join(f"{key}={value:.6g}" for key, value in entry.items()
+                             if key not in skipped and isinstance(value, (int, float)))
+        lines.append(f"| {entry['executable']} | `{name}` | {entry['iterations']} | "
+                     f"{entry['cpu_time']:.4g} {entry['time_unit']} | {counters} |")
+    return lines
+
+
+def figure_rows(rows: list) -> list[str]:
+    return [f"| {b} | {f} | {m} | {t} | {met(ok)} |" for b, f, m, t, ok in rows]
+
+
+def splice_race(page: str, rows: list, results: dict, notes: list[str]) -> str:
+    """The page with the race's figure rows and section, and the measurements of the executables
+    that ran, replaced by new ones."""
+    lines = page.rstrip("\n").split("\n")
+    start, end = lines.index("## The race"), lines.index("## Every measurement")
+    figures, measurements = lines[:start], lines[end:]
+
+    def replace(table: list[str], prefix: str, new: list[str]) -> None:
+        """Puts new where the table's lines starting with prefix were, or after its last row."""
+        old = [i for i, line in enumerate(table) if line.startswith(prefix)]
+        at = old[0] if old else max(i for i, line in enumerate(table) if line.startswith("| ")) + 1
+        for i in reversed(old):
+            del table[i]
+        table[at:at] = new
+
+    replace(figures, f"| {RACE_EXECUTABLE} ", figure_rows(rows))
+    for executable in dict.fromkeys(entry["executable"] for entry in results.values()):
+        replace(measurements, f"| {executable} |", measurement_rows(
+            {name: entry for name, entry in results.items() if entry["executable"] == executable}))
+    return "\n".join(figures + notes + measurements) + "\n"
+
+
+def render(about: list[tuple[str, str]], rows: list, results: dict, notes: list[str]) -> str:
     lines = [
         "# Performance record",
         "",
@@ -333,36 +423,49 @@ def render(about: list[tuple[str, str]], rows: list, results: dict, peers: dict,
         "",
         "| benchmark | figure | measured | target | met |",
         "|---|---|---|---|---|",
-        *(f"| {b} | {f} | {m} | {t} | {met(ok)} |" for b, f, m, t, ok in rows),
+        *figure_rows(rows),
         "",
-        *race_notes(results, peers, no_peer),
+        *notes,
         "## Every measurement",
         "",
         "| executable | benchmark | iterations | CPU time | counters |",
         "|---|---|---|---|---|",
+        *measurement_rows(results),
     ]
-    skipped = {"name", "run_name", "run_type", "repetitions", "repetition_index", "threads",
-               "iterations", "real_time", "cpu_time", "time_unit", "family_index",
-               "per_family_instance_index", "executable", "label"}
-    for name, entry in results.items():
-        counters = ", ".join(f"{key}={value:.6g}" for key, value in entry.items()
-                             if key not in skipped and isinstance(value, (int, float)))
-        lines.append(f"| {entry['executable']} | `{name}` | {entry['iterations']} | "
-                     f"{entry['cpu_time']:.4g} {entry['time_unit']} | {counters} |")
     return "\n".join(lines) + "\n"
 
 
 def main() -> int:
-    build, output = Path(sys.argv[1]), Path(sys.argv[2])
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("build", type=Path)
+    parser.add_argument("output", type=Path)
+    parser.add_argument("--race", action="store_true",
+                        help="run only the engine's race and rewrite only its part of OUTPUT")
+    arguments = parser.parse_args()
+    build, output = arguments.build, arguments.output
     about = machine(build)
-    executables = [build / source.stem for source in sorted(Path("bench").glob("*.cpp"))]
-    executables += [build / "mt" / source.stem for source in sorted(Path("bench/mt").glob("*.cpp"))]
-    results, context = run_benchmarks(executables)
-    peers, no_peer = race(build, results)
-    about.append(("Benchmark library build", f"{context['library_build_type']} (the distribution's "
-                  "package; the measured code is the release preset's)"))
-    rows = figures(results) + desktop_press_figures(results) + engine_figures(results, peers)
-    output.write_text(render(about, rows, results, peers, no_peer))
+    facts = dict(about)
+    when = f"{facts['Date']}, load average at start {facts['Load average at start']}"
+    executables = [build / "mt" / source.stem for source in sorted(Path("bench/mt").glob("*.cpp"))]
+    if not arguments.race:
+        executables = [build / source.stem for source in sorted(Path("bench").glob("*.cpp"))] + \
+            executables
+    python = peer_python(build)
+    full_size = full_size_model(build, python)
+    results, context = run_benchmarks(executables, full_size if isinstance(full_size, Path)
+                                      else None)
+    peers, no_peer = race(build, python, results)
+    if isinstance(full_size, str) and full_size != no_peer:
+        no_peer = "; ".join(filter(None, [no_peer, full_size]))
+    notes = race_notes(results, peers, no_peer, when)
+    if arguments.race:
+        rows = engine_figures(results, peers)
+        output.write_text(splice_race(output.read_text(), rows, results, notes))
+    else:
+        about.append(("Benchmark library build", f"{context['library_build_type']} (the "
+                      "distribution's package; the measured code is the release preset's)"))
+        rows = figures(results) + desktop_press_figures(results) + engine_figures(results, peers)
+        output.write_text(render(about, rows, results, notes))
     missed = [f"{b}: {f}" for b, f, _, _, ok in rows if ok is False]
     for line in missed:
         print(f"perf: target missed: {line}", file=sys.stderr)
