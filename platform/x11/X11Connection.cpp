@@ -62,4 +62,45 @@ int X11Connection::trapped(const std::function<void()>& requests) {
     return error;
 }
 
+void X11Connection::readProperty(
+    XWindow window, const char* name, unsigned long type, long most, int format,
+    const std::function<void(const unsigned char*, unsigned long)>& use) {
+    const Atom property = XInternAtom(display_, name, False);
+    Atom actualType = None;
+    int actualFormat = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    // A window that is gone answers BadWindow; the trap turns that into no items.
+    trapped([&] {
+        if (XGetWindowProperty(display_, window, property, 0, most, False, type, &actualType,
+                               &actualFormat, &count, &after, &data) == Success &&
+            data != nullptr && actualFormat == format) {
+            use(data, count);
+        }
+    });
+    if (data != nullptr) {
+        XFree(data);
+    }
+}
+
+std::vector<unsigned long> X11Connection::longItems(XWindow window, const char* name,
+                                                    unsigned long type, long most) {
+    std::vector<unsigned long> items;
+    readProperty(window, name, type, most, 32, [&](const unsigned char* data, unsigned long count) {
+        const auto* longs = reinterpret_cast<const unsigned long*>(data);
+        items.assign(longs, longs + count);
+    });
+    return items;
+}
+
+std::string X11Connection::byteItems(XWindow window, const char* name, unsigned long type,
+                                     long most) {
+    std::string items;
+    readProperty(window, name, type, most, 8, [&](const unsigned char* data, unsigned long count) {
+        items.assign(reinterpret_cast<const char*>(data), count);
+    });
+    return items;
+}
+
 }  // namespace tervala::x11

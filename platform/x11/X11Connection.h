@@ -5,6 +5,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 // Xlib's own name for a connection.
 // NOLINTNEXTLINE(bugprone-reserved-identifier,modernize-use-using)
@@ -34,8 +35,19 @@ public:
     // one refused (BadAccess, BadWindow, ...), 0 when all went through. Call it under lock().
     int trapped(const std::function<void()>& requests);
 
+    // The items of a window's property of a type, at most `most` of them: 32-bit items (which
+    // Xlib hands back as longs) or bytes. Empty when the window has no such property or is gone.
+    // Call it under lock().
+    std::vector<unsigned long> longItems(XWindow window, const char* name, unsigned long type,
+                                         long most);
+    std::string byteItems(XWindow window, const char* name, unsigned long type, long most);
+
 private:
     explicit X11Connection(Display* display) : display_(display) {}
+
+    // Hands the items of a property in the given format to use, then frees them.
+    void readProperty(XWindow window, const char* name, unsigned long type, long most, int format,
+                      const std::function<void(const unsigned char*, unsigned long)>& use);
 
     Display* display_;
     std::mutex lock_;

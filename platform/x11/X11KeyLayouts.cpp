@@ -32,25 +32,12 @@ std::vector<std::string> splitAtCommas(const std::string& text) {
 // The five strings of the root window's _XKB_RULES_NAMES: rules, model, layouts, variants,
 // options.
 std::vector<std::string> rulesNames(X11Connection& connection) {
-    Display* display = connection.display();
-    const Atom property = XInternAtom(display, "_XKB_RULES_NAMES", False);
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
+    const std::string text =
+        connection.byteItems(connection.root(), "_XKB_RULES_NAMES", XA_STRING, 1024);
     std::vector<std::string> names;
-    if (XGetWindowProperty(display, connection.root(), property, 0, 1024, False, XA_STRING, &type,
-                           &format, &count, &after, &data) == Success &&
-        data != nullptr && format == 8) {
-        const char* text = reinterpret_cast<const char*>(data);
-        for (unsigned long at = 0; at < count;) {
-            names.emplace_back(text + at);
-            at += names.back().size() + 1;
-        }
-    }
-    if (data != nullptr) {
-        XFree(data);
+    for (std::size_t at = 0; at < text.size();) {
+        names.emplace_back(text.c_str() + at);
+        at += names.back().size() + 1;
     }
     return names;
 }

@@ -10,29 +10,11 @@ namespace tervala::x11 {
 
 namespace {
 
-// The first 32-bit item of a window property (Xlib hands them back as longs).
+// The first 32-bit item of a window property.
 std::optional<unsigned long> cardinal(X11Connection& connection, XWindow window, const char* name,
                                       Atom type) {
-    Display* display = connection.display();
-    const Atom property = XInternAtom(display, name, False);
-    Atom actualType = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    std::optional<unsigned long> value;
-    // A window that is gone answers BadWindow; the trap turns that into no value.
-    connection.trapped([&] {
-        if (XGetWindowProperty(display, window, property, 0, 1, False, type, &actualType, &format,
-                               &count, &after, &data) == Success &&
-            data != nullptr && format == 32 && count == 1) {
-            value = *reinterpret_cast<unsigned long*>(data);
-        }
-    });
-    if (data != nullptr) {
-        XFree(data);
-    }
-    return value;
+    const std::vector<unsigned long> items = connection.longItems(window, name, type, 1);
+    return items.empty() ? std::nullopt : std::optional<unsigned long>(items.front());
 }
 
 std::optional<std::string> windowClass(X11Connection& connection, XWindow window) {
@@ -54,26 +36,9 @@ std::optional<std::string> windowClass(X11Connection& connection, XWindow window
 
 // The windows the window manager manages (EWMH _NET_CLIENT_LIST), oldest first.
 std::vector<XWindow> clientWindows(X11Connection& connection) {
-    Display* display = connection.display();
-    const Atom property = XInternAtom(display, "_NET_CLIENT_LIST", False);
-    Atom actualType = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    std::vector<XWindow> windows;
     // The longest list one call takes, in 32-bit items: far more windows than a desktop holds.
     constexpr long mostItems = 1 << 16;
-    if (XGetWindowProperty(display, connection.root(), property, 0, mostItems, False, XA_WINDOW,
-                           &actualType, &format, &count, &after, &data) == Success &&
-        data != nullptr && format == 32) {
-        const auto* items = reinterpret_cast<unsigned long*>(data);
-        windows.assign(items, items + count);
-    }
-    if (data != nullptr) {
-        XFree(data);
-    }
-    return windows;
+    return connection.longItems(connection.root(), "_NET_CLIENT_LIST", XA_WINDOW, mostItems);
 }
 
 std::optional<RunningApplication> owner(X11Connection& connection, XWindow window) {
