@@ -8,7 +8,7 @@
 namespace mt {
 namespace {
 
-using testing::ScratchDir;
+using testing::TempFolder;
 
 struct LoadCase {
     const char* name;
@@ -94,8 +94,8 @@ class LoadFailureTest : public ::testing::TestWithParam<LoadCase> {};
 
 TEST_P(LoadFailureTest, IsTypedAndNamesTheFile) {
     const LoadCase& loadCase = GetParam();
-    const ScratchDir dir;
-    const auto folder = dir.copyOf("tiny");
+    const TempFolder dir;
+    const auto folder = testing::copyOfFixture(dir, "tiny");
     loadCase.damage(folder);
     const Expected<Engine> engine = Engine::load(folder, loadCase.options);
     ASSERT_FALSE(engine.ok());
@@ -116,8 +116,8 @@ TEST(EngineTest, EachWeightFileGivesTheSameTranslations) {
         texts.push_back(goldenCase["text"].get<std::string>());
         expected.push_back(goldenCase["beam_text"].get<std::string>());
     }
-    const ScratchDir dir;
-    const auto folder = dir.copyOf("tiny");
+    const TempFolder dir;
+    const auto folder = testing::copyOfFixture(dir, "tiny");
     const auto check = [&](const char* which) {
         SCOPED_TRACE(which);
         EXPECT_EQ(testing::fixtureEngine(folder, testing::goldenOptions(4)).translate(texts),

@@ -38,8 +38,8 @@ class RejectedConfigTest : public ::testing::TestWithParam<RejectedCase> {};
 
 TEST_P(RejectedConfigTest, IsRefusedNamingTheKey) {
     const RejectedCase& rejected = GetParam();
-    const testing::ScratchDir dir;
-    const auto path = dir.path() / "config.json";
+    const testing::TempFolder dir;
+    const auto path = std::filesystem::path(dir.path) / "config.json";
     nlohmann::json config = testing::readJson(testing::dataDir() / "tiny" / "config.json");
     if (rejected.value.is_null()) {
         config.erase(rejected.key);

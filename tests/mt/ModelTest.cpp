@@ -114,8 +114,8 @@ TEST(ModelTest, HalfAndBfloat16FilesGiveTheSameModel) {
         testing::golden("tiny")["cases"][0]["source_ids"].get<std::vector<int32_t>>();
     for (const char* file : {"tiny-f16", "tiny-bf16"}) {
         SCOPED_TRACE(file);
-        const testing::ScratchDir dir;
-        const auto folder = dir.copyOf("tiny");
+        const testing::TempFolder dir;
+        const auto folder = testing::copyOfFixture(dir, "tiny");
         std::filesystem::copy_file(testing::dataDir() / file / "model.safetensors",
                                    folder / "model.safetensors",
                                    std::filesystem::copy_options::overwrite_existing);

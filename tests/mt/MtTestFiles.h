@@ -1,7 +1,5 @@
 #pragma once
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -9,6 +7,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
+
+#include "support/TempFolder.h"
 
 namespace mt::testing {
 
@@ -31,30 +31,14 @@ inline void writeBytes(const std::filesystem::path& path, const std::string& byt
     stream.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-// A directory of its own per test, removed afterwards.
-class ScratchDir {
-public:
-    ScratchDir() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "tervala-mt-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-    }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    ~ScratchDir() { std::filesystem::remove_all(path_); }
+using tervala::testing::TempFolder;
 
-    const std::filesystem::path& path() const { return path_; }
-
-    // A copy of a fixture model folder that a test may then damage.
-    std::filesystem::path copyOf(const std::string& model) const {
-        std::filesystem::path copy = path_ / model;
-        std::filesystem::copy(dataDir() / model, copy);
-        return copy;
-    }
-
-private:
-    std::filesystem::path path_;
-};
+// A copy of a fixture model folder in folder, which a test may then damage.
+inline std::filesystem::path copyOfFixture(const TempFolder& folder, const std::string& model) {
+    std::filesystem::path copy = std::filesystem::path(folder.path) / model;
+    std::filesystem::copy(dataDir() / model, copy);
+    return copy;
+}
 
 template <class T>
 void appendLittle(std::string& out, T value) {

@@ -12,15 +12,15 @@ namespace mt {
 namespace {
 
 using testing::FakeTensor;
-using testing::ScratchDir;
+using testing::TempFolder;
 
 std::vector<FakeTensor> goodTensors() {
     return {{"model.shared.weight", "F32", {2, 3}, testing::floatBytes({1, 2, 3, 4, 5, 6})},
             {"final_logits_bias", "F32", {1, 2}, testing::floatBytes({0.5F, -0.5F})}};
 }
 
-WeightFile openBytes(const ScratchDir& dir, const std::string& bytes) {
-    const auto path = dir.path() / "model.safetensors";
+WeightFile openBytes(const TempFolder& dir, const std::string& bytes) {
+    const auto path = std::filesystem::path(dir.path) / "model.safetensors";
     testing::writeBytes(path, bytes);
     return WeightFile::openFile(path);
 }
@@ -97,7 +97,7 @@ class DamagedSafetensorsTest : public ::testing::TestWithParam<DamagedCase> {};
 
 TEST_P(DamagedSafetensorsTest, IsRefusedNamingTheFileAndTheFault) {
     const DamagedCase& damagedCase = GetParam();
-    const ScratchDir dir;
+    const TempFolder dir;
     try {
         openBytes(dir, damagedCase.file());
         ADD_FAILURE() << "accepted";
@@ -123,7 +123,7 @@ TEST(SafetensorsReaderTest, ReadsHalfAndBfloat16AsTheirFloatValues) {
     }
     const std::vector<FakeTensor> tensors = {{"half", "F16", {4}, halves},
                                              {"brain", "BF16", {2, 2}, bfloats}};
-    const ScratchDir dir;
+    const TempFolder dir;
     const WeightFile file =
         openBytes(dir, testing::safetensorsFile(testing::safetensorsHeader(tensors), tensors));
     EXPECT_EQ(file.floats({"half"}, {4}), values);
@@ -131,7 +131,7 @@ TEST(SafetensorsReaderTest, ReadsHalfAndBfloat16AsTheirFloatValues) {
 }
 
 TEST(SafetensorsReaderTest, FindsTiedTensorsUnderAnyAliasAndNamesWhatIsMissing) {
-    const ScratchDir dir;
+    const TempFolder dir;
     const WeightFile file = openBytes(
         dir, testing::safetensorsFile(testing::safetensorsHeader(goodTensors()), goodTensors()));
     EXPECT_EQ(file.floats({"lm_head.weight", "model.shared.weight"}, {2, 3}),
@@ -153,7 +153,7 @@ TEST(SafetensorsReaderTest, FindsTiedTensorsUnderAnyAliasAndNamesWhatIsMissing) 
 
 TEST(SafetensorsReaderTest, RefusesIntegerTensorsWhereFloatsAreNeeded) {
     const std::vector<FakeTensor> tensors = {{"ids", "I64", {1}, std::string(8, '\0')}};
-    const ScratchDir dir;
+    const TempFolder dir;
     const WeightFile file =
         openBytes(dir, testing::safetensorsFile(testing::safetensorsHeader(tensors), tensors));
     try {

@@ -10,7 +10,7 @@
 namespace mt {
 namespace {
 
-using testing::ScratchDir;
+using testing::TempFolder;
 using namespace std::string_literals;
 
 const std::string legacyPrefix =
@@ -109,8 +109,8 @@ class DamagedCheckpointTest : public ::testing::TestWithParam<DamagedCase> {};
 
 TEST_P(DamagedCheckpointTest, IsRefusedNamingTheFault) {
     const DamagedCase& damagedCase = GetParam();
-    const ScratchDir dir;
-    const auto path = dir.path() / "pytorch_model.bin";
+    const TempFolder dir;
+    const auto path = std::filesystem::path(dir.path) / "pytorch_model.bin";
     testing::writeBytes(path, damagedCase.file);
     try {
         WeightFile::openFile(path);
