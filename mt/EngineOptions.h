@@ -11,6 +11,9 @@ struct EngineOptions {
     Precision precision = Precision::i8;
     int beamSize = 1;
     bool loopGuard = true;
+    // Greedy search reads only a shortlist of the output layer, falling back to all of it where
+    // the best id is not clearly ahead (OutputShortlist). Off: its margin is measured, not proven.
+    bool outputShortlist = false;
     // The pair asked for, checked against what the model's tokenizer_config.json declares.
     std::string sourceLanguage = "ko";
     std::string targetLanguage = "en";

@@ -260,8 +260,8 @@ DecoderState Model::startDecoding(const std::vector<std::vector<float>>& encoded
     return state;
 }
 
-void Model::decode(DecoderState& state, std::span<const int32_t> tokens, int count,
-                   float* logits) const {
+void Model::decode(DecoderState& state, std::span<const int32_t> tokens, int count, float* logits,
+                   Logits wanted) const {
     if (state.length + count > state.capacity ||
         tokens.size() != static_cast<std::size_t>(state.rows) * count) {
         throw std::out_of_range("decoder step beyond the state's capacity");
@@ -276,8 +276,18 @@ void Model::decode(DecoderState& state, std::span<const int32_t> tokens, int cou
     for (int i = 0; i < static_cast<int>(decoderLayers_.size()); ++i) {
         decoderLayer(i, state, x, count);
     }
-    multiplyRows(x.data(), rows, outputProjection_.view(), finalLogitsBias_.data(), logits);
+    if (wanted == Logits::bestOnly && outputShortlist_) {
+        outputShortlist_->bestLogits(x.data(), rows, outputProjection_, finalLogitsBias_.data(),
+                                     logits);
+    } else {
+        multiplyRows(x.data(), rows, outputProjection_.view(), finalLogitsBias_.data(), logits);
+    }
     state.length += count;
+}
+
+void Model::useOutputShortlist(const OutputShortlist::Options& options) {
+    outputShortlist_ =
+        OutputShortlist::build(outputProjection_, finalLogitsBias_, config_.padId, options);
 }
 
 void Model::runPacked(const Packed& dense, const std::vector<float>& x, int rows,

@@ -8,6 +8,7 @@
 
 #include "mt/DecoderState.h"
 #include "mt/ModelConfig.h"
+#include "mt/OutputShortlist.h"
 #include "mt/PackedMatrix.h"
 #include "mt/Precision.h"
 
@@ -39,10 +40,18 @@ public:
     DecoderState startDecoding(const std::vector<std::vector<float>>& encoded,
                                std::vector<int> rowLines, int capacity) const;
 
+    // What a caller reads of the logits: all of them (scores over the vocabulary), or only which
+    // id is best in each row, where the output shortlist, if used, may leave the others lowest().
+    enum class Logits { all, bestOnly };
+
     // Feeds `count` tokens per row (tokens is [rows][count]) at the positions after the state's
     // length and writes the raw logits of every fed position, [rows][count][vocabulary].
-    void decode(DecoderState& state, std::span<const int32_t> tokens, int count,
-                float* logits) const;
+    void decode(DecoderState& state, std::span<const int32_t> tokens, int count, float* logits,
+                Logits wanted = Logits::all) const;
+
+    // Reads only a shortlist of the output layer where the caller wants the best ids alone.
+    void useOutputShortlist(const OutputShortlist::Options& options);
+    const std::optional<OutputShortlist>& outputShortlist() const { return outputShortlist_; }
 
     // Keeps the given rows, in this order, repeats allowed (a beam's parents).
     static void selectRows(DecoderState& state, std::span<const int> rows);
@@ -93,6 +102,7 @@ private:
     PackedMatrix outputProjection_;                // also the target embeddings
     std::optional<PackedMatrix> sourceEmbedding_;  // empty when shared with the target's
     std::vector<float> finalLogitsBias_;
+    std::optional<OutputShortlist> outputShortlist_;
     std::vector<EncoderLayer> encoderLayers_;
     std::vector<DecoderLayer> decoderLayers_;
 };

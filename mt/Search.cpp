@@ -50,7 +50,7 @@ std::vector<Hypothesis> greedy(const Model& model, const Lines& lines, bool loop
     std::vector<float> logits;
     while (state.rows > 0) {
         logits.resize(static_cast<std::size_t>(state.rows) * vocabulary);
-        model.decode(state, tokens, 1, logits.data());
+        model.decode(state, tokens, 1, logits.data(), Model::Logits::bestOnly);
         std::vector<int> kept;
         tokens.clear();
         for (int r = 0; r < state.rows; ++r) {
