@@ -1,7 +1,5 @@
 #include "mt/Engine.h"
 
-#include <cblas.h>
-
 #include <algorithm>
 #include <cctype>
 #include <fstream>
@@ -9,6 +7,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "mt/BlasPool.h"
 #include "mt/ModelError.h"
 #include "mt/Search.h"
 #include "mt/Sentences.h"
@@ -71,7 +70,7 @@ Expected<Engine> Engine::load(const std::filesystem::path& folder, const EngineO
                          "the model folder is missing"};
         }
         // A desktop utility must not start a thread per core behind the caller's back.
-        openblas_set_num_threads(1);
+        endBlasPool();
         checkPair(folder, options);
         const ModelConfig config = ModelConfig::read(folder / "config.json");
         Tokenizer tokenizer = Tokenizer::load(folder, config);
