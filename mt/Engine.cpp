@@ -6,6 +6,9 @@
 #include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "mt/BlasPool.h"
 #include "mt/ModelError.h"
@@ -154,6 +157,11 @@ std::vector<std::string> Engine::translate(std::span<const std::string> lines) c
 void Engine::warmUp() const {
     const std::string line = "안녕하세요.";
     translate(std::span(&line, 1));
+    // The load's fp32 copies and the warm-up's caches are freed by now, but glibc keeps freed
+    // heap pages (a quarter of an int8 model's size) resident until asked to give them back.
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }
 
 }  // namespace mt

@@ -31,7 +31,8 @@ public:
     // The search over already tokenized lines, a few at a time.
     std::vector<Hypothesis> generate(const std::vector<std::vector<int32_t>>& sources) const;
 
-    // Runs one short translation so the first real one does not pay for first-touch costs.
+    // Runs one short translation so the first real one does not pay for first-touch costs, and
+    // gives the memory the load freed back to the system.
     void warmUp() const;
 
     const Model& model() const { return model_; }
