@@ -4,14 +4,11 @@
 #include <unicode/normalizer2.h>
 #include <unicode/unistr.h>
 
-#include <algorithm>
-#include <fstream>
-#include <limits>
-#include <nlohmann/json.hpp>
 #include <utility>
 
 #include "mt/ModelConfig.h"
 #include "mt/ModelError.h"
+#include "mt/PieceTable.h"
 
 namespace mt {
 
@@ -29,37 +26,6 @@ std::unique_ptr<sentencepiece::SentencePieceProcessor> loadPieces(
         throw damaged(file.filename().string(), "not a SentencePiece model: " + status.ToString());
     }
     return processor;
-}
-
-std::unordered_map<std::string, int32_t> loadVocabulary(const std::filesystem::path& file,
-                                                        int64_t size) {
-    const std::string name = file.filename().string();
-    std::ifstream stream(file);
-    if (!stream) {
-        throw ModelError(Error::Kind::notInstalled, name, "the file is missing");
-    }
-    const nlohmann::json vocabulary = nlohmann::json::parse(stream, nullptr, false);
-    if (vocabulary.is_discarded() || !vocabulary.is_object()) {
-        throw damaged(name, "not a JSON object of pieces and ids");
-    }
-    std::unordered_map<std::string, int32_t> ids;
-    for (const auto& [piece, id] : vocabulary.items()) {
-        if (!id.is_number_integer() || id.get<int64_t>() < 0 || id.get<int64_t>() >= size ||
-            id.get<int64_t>() > std::numeric_limits<int32_t>::max()) {
-            throw damaged(name, "the id of piece " + piece + " is outside the vocabulary");
-        }
-        ids.emplace(piece, id.get<int32_t>());
-    }
-    return ids;
-}
-
-int32_t requiredId(const std::unordered_map<std::string, int32_t>& ids, const std::string& piece,
-                   const std::string& file) {
-    const auto found = ids.find(piece);
-    if (found == ids.end()) {
-        throw damaged(file, "has no " + piece);
-    }
-    return found->second;
 }
 
 std::string normalized(std::string_view text) {
@@ -106,21 +72,22 @@ Tokenizer Tokenizer::load(const std::filesystem::path& folder, const ModelConfig
     Tokenizer tokenizer;
     tokenizer.source_ = loadPieces(folder / "source.spm");
     tokenizer.target_ = loadPieces(folder / "target.spm");
-    tokenizer.sourceIds_ = loadVocabulary(folder / "vocab.json", config.sourceVocabularySize);
+    tokenizer.sourceVocabulary_ = std::make_shared<const PieceTable>(
+        PieceTable::read(folder / "vocab.json", config.sourceVocabularySize));
     const bool separate =
         !config.sharedEmbeddings && std::filesystem::exists(folder / "target_vocab.json");
-    const auto targetIds =
-        separate ? loadVocabulary(folder / "target_vocab.json", config.targetVocabularySize)
-                 : loadVocabulary(folder / "vocab.json", config.targetVocabularySize);
-    // Sized by the ids the file holds, not by config.json's claim, which the weights check later.
-    for (const auto& [piece, id] : targetIds) {
-        tokenizer.targetPieces_.resize(
-            std::max(tokenizer.targetPieces_.size(), static_cast<std::size_t>(id) + 1));
+    // One table serves both sides when they read the same file within the same bounds.
+    tokenizer.targetVocabulary_ =
+        !separate && config.targetVocabularySize == config.sourceVocabularySize
+            ? tokenizer.sourceVocabulary_
+            : std::make_shared<const PieceTable>(
+                  PieceTable::read(folder / (separate ? "target_vocab.json" : "vocab.json"),
+                                   config.targetVocabularySize));
+    const std::optional<int32_t> unknown = tokenizer.sourceVocabulary_->id("<unk>");
+    if (!unknown) {
+        throw damaged("vocab.json", "has no <unk>");
     }
-    for (const auto& [piece, id] : targetIds) {
-        tokenizer.targetPieces_[static_cast<std::size_t>(id)] = piece;
-    }
-    tokenizer.unknownId_ = requiredId(tokenizer.sourceIds_, "<unk>", "vocab.json");
+    tokenizer.unknownId_ = *unknown;
     tokenizer.eosId_ = config.eosId;
     tokenizer.padId_ = config.padId;
     return tokenizer;
@@ -135,8 +102,7 @@ std::vector<int32_t> Tokenizer::encode(std::string_view text) const {
     std::vector<int32_t> ids;
     ids.reserve(pieces.size() + 1);
     for (const std::string& piece : pieces) {
-        const auto found = sourceIds_.find(piece);
-        ids.push_back(found == sourceIds_.end() ? unknownId_ : found->second);
+        ids.push_back(sourceVocabulary_->id(piece).value_or(unknownId_));
     }
     ids.push_back(eosId_);
     return ids;
@@ -145,12 +111,10 @@ std::vector<int32_t> Tokenizer::encode(std::string_view text) const {
 std::string Tokenizer::decode(const std::vector<int32_t>& ids) const {
     std::vector<std::string> pieces;
     for (const int32_t id : ids) {
-        if (id == eosId_ || id == padId_ || id == unknownId_ || id < 0 ||
-            static_cast<std::size_t>(id) >= targetPieces_.size() ||
-            targetPieces_[static_cast<std::size_t>(id)].empty()) {
-            continue;
+        const std::string_view piece = targetVocabulary_->piece(id);
+        if (id != eosId_ && id != padId_ && id != unknownId_ && !piece.empty()) {
+            pieces.emplace_back(piece);
         }
-        pieces.push_back(targetPieces_[static_cast<std::size_t>(id)]);
     }
     std::string text;
     if (!target_->Decode(pieces, &text).ok()) {

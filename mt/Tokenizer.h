@@ -5,7 +5,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace sentencepiece {
@@ -15,6 +14,7 @@ class SentencePieceProcessor;
 namespace mt {
 
 struct ModelConfig;
+class PieceTable;
 
 // Text to model ids and back. SentencePiece cuts the text into pieces; the model's ids are the
 // pieces' entries in vocab.json, which are not SentencePiece's own ids.
@@ -38,8 +38,9 @@ private:
 
     std::unique_ptr<sentencepiece::SentencePieceProcessor> source_;
     std::unique_ptr<sentencepiece::SentencePieceProcessor> target_;
-    std::unordered_map<std::string, int32_t> sourceIds_;
-    std::vector<std::string> targetPieces_;  // by id; empty where vocab.json has no piece
+    // The same table for both sides where they share a vocabulary.
+    std::shared_ptr<const PieceTable> sourceVocabulary_;
+    std::shared_ptr<const PieceTable> targetVocabulary_;
     int32_t unknownId_ = 0;
     int32_t eosId_ = 0;
     int32_t padId_ = 0;
