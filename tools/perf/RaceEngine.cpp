@@ -1,0 +1,109 @@
+// The race's Tervala side, which tools/perf/race.py drives line by line against CTranslate2 in
+// the same run: loads one model with one precision and search, says what the load cost, then
+// translates each line of standard input as it comes and answers with one JSON object a line.
+//
+// usage: RaceEngine MODEL_DIR fp32|fp16|int8 BEAM THREADS [--shortlist]
+//
+// THREADS is taken and reported: the engine decodes on the caller's thread until it has a thread
+// option, so with more cores pinned it still uses one.
+#include <chrono>
+#include <cstdlib>
+#include <iostream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "bench/ResidentBytes.h"
+#include "mt/Engine.h"
+#include "mt/Kernels.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double millisecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+struct Arguments {
+    std::string folder;
+    mt::Precision precision = mt::Precision::i8;
+    int beamSize = 1;
+    int threads = 1;
+    bool shortlist = false;
+};
+
+bool parse(int argc, char** argv, Arguments& arguments) {
+    static const std::map<std::string, mt::Precision> precisions = {
+        {"fp32", mt::Precision::f32}, {"fp16", mt::Precision::f16}, {"int8", mt::Precision::i8}};
+    const std::vector<std::string> words(argv + 1, argv + argc);
+    if (words.size() < 4 || words.size() > 5 || !precisions.contains(words[1]) ||
+        (words.size() == 5 && words[4] != "--shortlist")) {
+        return false;
+    }
+    arguments.folder = words[0];
+    arguments.precision = precisions.at(words[1]);
+    arguments.beamSize = std::atoi(words[2].c_str());
+    arguments.threads = std::atoi(words[3].c_str());
+    arguments.shortlist = words.size() == 5;
+    return arguments.beamSize >= 1 && arguments.threads >= 1;
+}
+
+nlohmann::json shortlistCounts(const mt::Engine& engine) {
+    const auto& shortlist = engine.model().outputShortlist();
+    if (!shortlist) {
+        return nullptr;
+    }
+    const mt::OutputShortlist::Counts counts = shortlist->counts();
+    return {{"rows", counts.rows}, {"fallbacks", counts.fallbacks},
+            {"scored_ids", counts.scoredIds}};
+}
+
+// One line's translation, timed as a user meets it: tokenizing, the search and detokenizing.
+nlohmann::json translate(const mt::Engine& engine, const std::string& line) {
+    const Clock::time_point start = Clock::now();
+    const std::vector<mt::Hypothesis> output = engine.generate({engine.sourceIds(line)});
+    const std::string english = engine.tokenizer().decode(output.front().ids);
+    return {{"ms", millisecondsSince(start)},
+            {"ids", output.front().ids},
+            {"english", english},
+            {"shortlist", shortlistCounts(engine)}};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Arguments arguments;
+    if (!parse(argc, argv, arguments)) {
+        std::cerr << "usage: RaceEngine MODEL_DIR fp32|fp16|int8 BEAM THREADS [--shortlist]\n";
+        return 2;
+    }
+    const double before = tervala::bench::residentBytes();
+    const Clock::time_point start = Clock::now();
+    // The peer has no loop guard, so neither side may stop a repeating line early.
+    mt::Expected<mt::Engine> loaded = mt::Engine::load(
+        arguments.folder, {.precision = arguments.precision,
+                           .beamSize = arguments.beamSize,
+                           .loopGuard = false,
+                           .outputShortlist = arguments.shortlist});
+    if (!loaded) {
+        std::cout << nlohmann::json{{"error", loaded.error().message()}} << std::endl;
+        return 1;
+    }
+    const mt::Engine& engine = loaded.value();
+    engine.warmUp();
+    const double loadMs = millisecondsSince(start);
+    const double resident = tervala::bench::residentBytes();
+    std::cout << nlohmann::json{{"load_ms", loadMs},
+                                {"model_rss", resident - before},
+                                {"rss", resident},
+                                {"isa", mt::isaName(mt::activeIsa())},
+                                {"threads_asked", arguments.threads},
+                                {"threads_used", 1}}
+              << std::endl;
+    for (std::string line; std::getline(std::cin, line);) {
+        std::cout << translate(engine, line) << std::endl;
+    }
+    return 0;
+}
