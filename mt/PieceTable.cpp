@@ -39,7 +39,7 @@ PieceTable PieceTable::read(const std::filesystem::path& file, int64_t size) {
     std::sort(table.entries_.begin(), table.entries_.end(),
               [&table](const Entry& a, const Entry& b) { return table.text(a) < table.text(b); });
     // Sized by the ids the file holds, not by config.json's claim, which the weights check later.
-    table.byId_.assign(static_cast<std::size_t>(largest + 1), none);
+    table.byId_.assign(static_cast<std::size_t>(largest) + 1, none);
     for (std::size_t i = 0; i < table.entries_.size(); ++i) {
         table.byId_[static_cast<std::size_t>(table.entries_[i].id)] = static_cast<uint32_t>(i);
     }

@@ -68,7 +68,8 @@ TEST(OutputShortlistTest, EachRowsBestIdAndItsLogitAreTheWholeLayers) {
     };
     for (const Case& c : {Case{Precision::f32, 1000, false}, Case{Precision::f16, 1000, false},
                           Case{Precision::i8, 1000, false}, Case{Precision::i8, 0, true}}) {
-        SCOPED_TRACE(static_cast<int>(c.precision) * 10000 + c.cap);
+        SCOPED_TRACE("precision " + std::to_string(static_cast<int>(c.precision)) + ", cap " +
+                     std::to_string(c.cap));
         const PackedMatrix packed =
             PackedMatrix::fromFloats(layer.weights, Layer::ids, Layer::width, c.precision);
         const OutputShortlist shortlist =

@@ -56,8 +56,8 @@ nlohmann::json shortlistCounts(const mt::Engine& engine) {
         return nullptr;
     }
     const mt::OutputShortlist::Counts counts = shortlist->counts();
-    return {{"rows", counts.rows}, {"fallbacks", counts.fallbacks},
-            {"scored_ids", counts.scoredIds}};
+    return {
+        {"rows", counts.rows}, {"fallbacks", counts.fallbacks}, {"scored_ids", counts.scoredIds}};
 }
 
 // One line's translation, timed as a user meets it: tokenizing, the search and detokenizing.
@@ -71,22 +71,16 @@ nlohmann::json translate(const mt::Engine& engine, const std::string& line) {
             {"shortlist", shortlistCounts(engine)}};
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    Arguments arguments;
-    if (!parse(argc, argv, arguments)) {
-        std::cerr << "usage: RaceEngine MODEL_DIR fp32|fp16|int8 BEAM THREADS [--shortlist]\n";
-        return 2;
-    }
+// Loads the model, reports the load, then answers each line of standard input.
+int serve(const Arguments& arguments) {
     const double before = tervala::bench::residentBytes();
     const Clock::time_point start = Clock::now();
     // The peer has no loop guard, so neither side may stop a repeating line early.
-    mt::Expected<mt::Engine> loaded = mt::Engine::load(
-        arguments.folder, {.precision = arguments.precision,
-                           .beamSize = arguments.beamSize,
-                           .loopGuard = false,
-                           .outputShortlist = arguments.shortlist});
+    mt::Expected<mt::Engine> loaded =
+        mt::Engine::load(arguments.folder, {.precision = arguments.precision,
+                                            .beamSize = arguments.beamSize,
+                                            .loopGuard = false,
+                                            .outputShortlist = arguments.shortlist});
     if (!loaded) {
         std::cout << nlohmann::json{{"error", loaded.error().message()}} << std::endl;
         return 1;
@@ -106,4 +100,20 @@ int main(int argc, char** argv) {
         std::cout << translate(engine, line) << std::endl;
     }
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Arguments arguments;
+    if (!parse(argc, argv, arguments)) {
+        std::cerr << "usage: RaceEngine MODEL_DIR fp32|fp16|int8 BEAM THREADS [--shortlist]\n";
+        return 2;
+    }
+    try {
+        return serve(arguments);
+    } catch (const std::exception& error) {
+        std::cerr << "RaceEngine: " << error.what() << '\n';
+        return 1;
+    }
 }

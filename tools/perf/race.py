@@ -14,7 +14,6 @@ layer's line by line.
 """
 
 import argparse
-import gc
 import json
 import os
 import re
@@ -62,19 +61,23 @@ def summary(latencies: list[float]) -> dict:
 class Peer:
     """CTranslate2 with one converted model, loaded in this process."""
 
-    def __init__(self, folder: Path, compute_type: str, threads: int, source, target):
+    def __init__(self, model: Path, folder: Path, compute_type: str, threads: int, source,
+                 target):
         import ctranslate2
 
-        gc.collect()
-        before = resident_bytes()
-        start = time.perf_counter()
+        self.model = model
         self.translator = ctranslate2.Translator(str(folder), device="cpu",
                                                  compute_type=compute_type,
                                                  intra_threads=threads, inter_threads=1)
         self.source, self.target, self.beam = source, target, 1
-        self.translate(WARM_UP_TEXT)
-        self.load_ms = (time.perf_counter() - start) * 1e3
-        self.model_rss = resident_bytes() - before
+        self.folder, self.compute_type = folder, compute_type
+
+    def load(self) -> dict:
+        """The first load of a fresh process, as RaceEngine's is: a load after another model
+        would reuse that one's freed memory and look free."""
+        run = subprocess.run([sys.executable, __file__, "--load", str(self.model),
+                              str(self.folder), self.compute_type], stdout=subprocess.PIPE, text=True, check=True)
+        return json.loads(run.stdout)
 
     def translate(self, line: str) -> tuple[float, int]:
         """The line's time, and how many ids its output stands for with the </s> that ended it:
@@ -119,6 +122,20 @@ class Engine:
     def close(self) -> None:
         self.process.stdin.close()
         self.process.wait()
+
+
+def measure_load(model: Path, folder: Path, compute_type: str) -> dict:
+    """From nothing to the first translation done, with the libraries already loaded, and the
+    resident memory that added."""
+    import ctranslate2  # noqa: F401 (its libraries load before the clock starts)
+    import sentencepiece
+
+    source = sentencepiece.SentencePieceProcessor(model_file=str(model / "source.spm"))
+    target = sentencepiece.SentencePieceProcessor(model_file=str(model / "target.spm"))
+    before = resident_bytes()
+    start = time.perf_counter()
+    Peer(model, folder, compute_type, 1, source, target).translate(WARM_UP_TEXT)
+    return {"load_ms": (time.perf_counter() - start) * 1e3, "model_rss": resident_bytes() - before}
 
 
 def race_lines(sides: dict, lines: list[str]) -> dict:
@@ -167,7 +184,9 @@ def run(arguments) -> dict:
         cores = arguments.cores[:threads]
         os.sched_setaffinity(0, cores)
         for precision, compute_type in QUANTIZATIONS.items():
-            peer = Peer(arguments.into / compute_type, compute_type, threads, source, target)
+            peer = Peer(model, arguments.into / compute_type, compute_type, threads, source,
+                        target)
+            load = peer.load()
             for search, beam in SEARCHES.items():
                 peer.beam = beam
                 sides = {"tervala": Engine(arguments.race_engine, model, precision, beam, threads),
@@ -182,7 +201,7 @@ def run(arguments) -> dict:
                     if isinstance(side, Engine):
                         result[name] |= side.loaded
                         side.close()
-                result["ctranslate2"] |= {"load_ms": peer.load_ms, "model_rss": peer.model_rss}
+                result["ctranslate2"] |= load
                 report["runs"].append({"threads": threads, "cores": cores,
                                        "precision": precision, "search": search,
                                        "sides": result})
@@ -198,6 +217,10 @@ def backend(log: str) -> str:
 
 
 def main() -> int:
+    if sys.argv[1] == "--load":
+        model, folder, compute_type = Path(sys.argv[2]), Path(sys.argv[3]), sys.argv[4]
+        print(json.dumps(measure_load(model, folder, compute_type)))
+        return 0
     parser = argparse.ArgumentParser()
     for name in ("race_engine", "model", "into", "lines_file"):
         parser.add_argument(name, type=Path)

@@ -3,8 +3,9 @@
 
 usage: record.py BUILD_DIR OUTPUT [--race]
 
-With --race only the engine's benchmarks run (bench/mt, with the race's CTranslate2 peer), and only
-their rows and the race's section of an existing OUTPUT are rewritten.
+With --race only the race runs (tools/perf/race.py: Tervala's engine against CTranslate2, line by
+line in turn on the same pinned cores), and only its rows and section of an existing OUTPUT are
+rewritten.
 """
 
 import argparse
@@ -27,10 +28,13 @@ ON_DESKTOP = {"DesktopLaunchBench", "DesktopPressBench"}
 # The race's peer runs in a venv of its own; the converter needs transformers and torch.
 PEER_PACKAGES = ["ctranslate2", "sentencepiece", "transformers", "torch"]
 RACE_LINES = Path("bench/mt/lines.ko.txt")
-RACE_EXECUTABLE = "EngineBench"
-# Passes over the lines the peer times: the tiny model's lines take milliseconds, the full-size
-# ones about a second each.
-PEER_PASSES = {"tiny": 5}
+TINY_MODEL = Path("tests/mt/data/tiny")
+# The figures table's first column for the race's rows, which --race replaces.
+RACE_ROWS = "Race"
+# What the race must show, by thread count: Tervala's median over CTranslate2's.
+RACE_TARGETS = {1: 0.8, 4: 1.0}
+# The CPU features that decide which kernels each side may choose.
+ISA_FLAGS = ["avx2", "fma", "f16c", "avx512f", "avx512bw", "avx512_vnni", "avx_vnni", "avx512_bf16"]
 
 
 def run_benchmarks(executables: list[Path], full_size: Path | None) -> tuple[dict, dict]:
@@ -101,28 +105,37 @@ def full_size_model(build: Path, python: Path | str) -> Path | str:
     return folder
 
 
-def race(build: Path, python: Path | str, results: dict) -> tuple[dict, str | None]:
-    """CTranslate2's report for each model the engine benchmark translated, by model name, and
-    why there is none when the peer could not be had."""
-    folders = {name.split("/")[1]: entry["label"] for name, entry in results.items()
-               if name.startswith("BM_Translate/")}
+def race_models(build: Path, full_size: Path | str) -> dict[str, Path]:
+    """The models the race translates with, by the name the record gives them: the test fixture,
+    the random model of the real one's dimensions, and the real one where it is installed."""
+    models = {"tiny": TINY_MODEL}
+    if isinstance(full_size, Path):
+        models["full-size"] = full_size
+    real = os.environ.get("TERVALA_MT_MODEL_DIR") or installed_pack([build / "tervala"])
+    if real:
+        models["opus-mt-ko-en"] = Path(real)
+    return models
+
+
+def race(build: Path, python: Path | str, models: dict[str, Path]) -> tuple[dict, str | None]:
+    """The race's report for each model, by name, and why there is none when the peer could not
+    be had or a side failed."""
     if isinstance(python, str):
         return {}, python
     reports = {}
-    for model, folder in folders.items():
-        print(f"perf: CTranslate2 on {model}", file=sys.stderr, flush=True)
-        run = subprocess.run([str(python), "tools/perf/ct2_peer.py", folder,
-                              str(build / "ct2" / model), str(RACE_LINES),
-                              f"--passes={PEER_PASSES.get(model, 1)}"],
-                             capture_output=True, text=True)
+    for model, folder in models.items():
+        print(f"perf: the race on {model}", file=sys.stderr, flush=True)
+        run = subprocess.run([str(python), "tools/perf/race.py", str(build / "mt" / "RaceEngine"),
+                              str(folder), str(build / "ct2" / model), str(RACE_LINES)],
+                             stdout=subprocess.PIPE, text=True)
         if run.returncode != 0:
-            return reports, f"CTranslate2 failed on {model}: {run.stderr.strip()[-300:]}"
+            return reports, f"the race failed on {model} (its error is above)"
         reports[model] = json.loads(run.stdout)
     return reports, None
 
 
-def engine_figures(r: dict, peers: dict) -> list[tuple[str, str, str, str, bool | None]]:
-    """The engine's per-line latencies and memory, and the race's ratios where the peer ran."""
+def engine_figures(r: dict) -> list[tuple[str, str, str, str, bool | None]]:
+    """The engine's per-line latencies and memory on its own; the race judges them."""
     rows = []
     for name, entry in r.items():
         if not name.startswith("BM_Translate/"):
@@ -131,21 +144,73 @@ def engine_figures(r: dict, peers: dict) -> list[tuple[str, str, str, str, bool 
         ours = (f"{entry['median_ms']:.2f} / {entry['p95_ms']:.2f} ms, "
                 f"{entry['rss'] / MIB:.1f} MiB")
         rows.append(("EngineBench", f"{model}, {precision}, {search}: median / p95 per line, RSS",
-                     ours, "not judged (the race below is)", None))
-        peer = peers.get(model, {}).get("runs", {}).get(f"{precision}/{search}")
-        if peer is None:
+                     ours, "not judged (the race is)", None))
+    return rows
+
+
+def race_figures(reports: dict) -> list[tuple[str, str, str, str, bool | None]]:
+    """Tervala over CTranslate2 for every model, thread count, precision and search, and the
+    output shortlist against the whole output layer. The tiny fixture's ratios measure per-step
+    overheads only, so they are shown and not judged."""
+    rows = []
+    for model, report in reports.items():
+        judged = model != "tiny"
+        for run in report["runs"]:
+            ours, peer = run["sides"]["tervala"], run["sides"]["ctranslate2"]
+            ratio = ours["median_ms"] / peer["median_ms"]
+            target = RACE_TARGETS.get(run["threads"]) if judged else None
+            rows.append((RACE_ROWS, f"{model}, {run['threads']} thread(s), {run['precision']}, "
+                         f"{run['search']}: median per line, Tervala / CTranslate2 "
+                         f"({ours['median_ms']:.2f} / {peer['median_ms']:.2f} ms; p95 "
+                         f"{ours['p95_ms']:.2f} / {peer['p95_ms']:.2f} ms)", f"{ratio:.2f}",
+                         f"≤ {target}" if target else "not judged", ratio <= target
+                         if target else None))
+            if judged and run["threads"] == 1 and run["precision"] == "int8" and \
+                    run["search"] == "beam4":
+                rows.append((RACE_ROWS, f"{model}, 1 thread, int8, beam4: Tervala's p95 per line",
+                             f"{ours['p95_ms']:.1f} ms", "< 250 ms", ours["p95_ms"] < 250))
+        rows += load_figures(model, report, judged) + shortlist_figures(model, report)
+    return rows
+
+
+def load_figures(model: str, report: dict, judged: bool) -> list:
+    """Each precision's load to a first translation, and the model's resident share, at one
+    thread greedy."""
+    rows = []
+    for run in report["runs"]:
+        if run["threads"] != 1 or run["search"] != "greedy":
             continue
-        time_ratio = entry["median_ms"] / peer["median_ms"]
-        rows.append(("EngineBench race", f"{model}, {precision}, {search}: median per line, "
-                     f"Tervala / CTranslate2 ({entry['median_ms']:.2f} / "
-                     f"{peer['median_ms']:.2f} ms; p95 {entry['p95_ms']:.2f} / "
-                     f"{peer['p95_ms']:.2f} ms)",
-                     f"{time_ratio:.2f}", "≤ 1.0 (first bar 1.5)", time_ratio <= 1.0))
-        memory_ratio = entry["rss"] / peer["rss"]
-        rows.append(("EngineBench race", f"{model}, {precision}, {search}: RSS after warm-up, "
-                     f"Tervala / CTranslate2 ({entry['rss'] / MIB:.1f} / "
-                     f"{peer['rss'] / MIB:.1f} MiB)", f"{memory_ratio:.2f}", "≤ 1.0",
-                     memory_ratio <= 1.0))
+        ours, peer = run["sides"]["tervala"], run["sides"]["ctranslate2"]
+        rows.append((RACE_ROWS, f"{model}, {run['precision']}: load to the first translation, "
+                     f"Tervala (CTranslate2 {peer['load_ms']:.0f} ms)", f"{ours['load_ms']:.0f} ms",
+                     "≤ 100 ms (from the converted cache)" if judged else "not judged",
+                     ours["load_ms"] <= 100 if judged else None))
+        memory = ours["model_rss"] / peer["model_rss"]
+        rows.append((RACE_ROWS, f"{model}, {run['precision']}: the model's resident share, "
+                     f"Tervala / CTranslate2 ({ours['model_rss'] / MIB:.1f} / "
+                     f"{peer['model_rss'] / MIB:.1f} MiB)", f"{memory:.2f}",
+                     "≤ 1.0" if judged else "not judged", memory <= 1.0 if judged else None))
+    return rows
+
+
+def shortlist_figures(model: str, report: dict) -> list:
+    """Greedy with the output shortlist against the whole layer, raced in the same turns."""
+    rows = []
+    for run in report["runs"]:
+        shortlist = run["sides"].get("tervala shortlist")
+        if shortlist is None:
+            continue
+        whole = run["sides"]["tervala"]
+        rows.append((RACE_ROWS, f"{model}, 1 thread, {run['precision']}, greedy with the output "
+                     f"shortlist: median per line over the whole layer's ({shortlist['median_ms']:.2f}"
+                     f" / {whole['median_ms']:.2f} ms); rows that fell back to the whole layer "
+                     f"{shortlist['fallback_rate']:.0%}; ids scored per other row "
+                     f"{shortlist['scored_ids_per_row']:.0f}",
+                     f"{shortlist['median_ms'] / whole['median_ms']:.2f}", "not judged", None))
+        rows.append((RACE_ROWS, f"{model}, 1 thread, {run['precision']}, greedy with the output "
+                     "shortlist: lines whose ids differ from the whole layer's",
+                     f"{shortlist['lines_differing']} of {shortlist['lines']}", "0",
+                     shortlist["lines_differing"] == 0))
     return rows
 
 
@@ -286,6 +351,7 @@ def machine(build: Path) -> list[tuple[str, str]]:
         ("CPU", (model[1] if model else platform.processor())
          + (f", {float(mhz[1]):.0f} MHz" if mhz else "")),
         ("Cores", str(os.cpu_count())),
+        ("ISA extensions", isa_extensions(cpuinfo)),
         ("Memory", f"{memory_kib / MIB:.1f} GiB"),
         ("Kernel", f"{platform.system()} {platform.release()}"),
         ("Compiler", first_line([compiler, "--version"])),
@@ -294,22 +360,33 @@ def machine(build: Path) -> list[tuple[str, str]]:
     ]
 
 
+def isa_extensions(cpuinfo: str) -> str:
+    flags = set(re.search(r"^flags\s*:\s*(.*)$", cpuinfo, re.M)[1].split())
+    return " ".join(flag for flag in ISA_FLAGS if flag in flags) or "none of " + " ".join(ISA_FLAGS)
+
+
 def met(ok: bool | None) -> str:
     return "—" if ok is None else "yes" if ok else "**no**"
 
 
-def race_notes(results: dict, peers: dict, no_peer: str | None, when: str) -> list[str]:
+def race_notes(reports: dict, no_peer: str | None, about: dict) -> list[str]:
     lines = [
         "## The race",
         "",
-        "In the same run, on the same 50 lines (`bench/mt/lines.ko.txt`) and the same model folder,",
-        "one pinned thread each, the same beam size, length penalty and length limit (twice the",
-        "source ids plus ten, at most 256), without a loop guard: Tervala's engine",
-        "(`bench/mt/EngineBench`) against CTranslate2 (`tools/perf/ct2_peer.py`, from PyPI in a",
-        "venv under `build/`, the model converted by its own converter to int8 and float32). Each",
-        "side's time is for a whole line: tokenizing, the search and detokenizing. Resident memory",
-        "is each whole process after warm-up: the benchmark harness on one side, the Python",
-        "interpreter on the other.",
+        "One run of `tools/perf/race.py` per model: Tervala's engine (`tools/perf/RaceEngine`, a",
+        "process that answers line by line) and CTranslate2 (from PyPI in a venv under `build/`,",
+        "the model converted by its own converter to int8 and float32, loaded in the script's",
+        "process) translate the same 50 lines (`bench/mt/lines.ko.txt`) in turn, one line each,",
+        "the side that goes first moving on with each line, so that the machine's load meets both",
+        "alike. Both sides are pinned to the same cores (the first N of those named below for N",
+        "threads), use the same beam size, length penalty and length limit (twice the source ids",
+        "plus ten, at most 256) and no loop guard; each translates three lines untimed first. A",
+        "line's time is its tokenizing, search and detokenizing. CTranslate2 runs with",
+        "`intra_threads` N. Load is from nothing to the first translation done, in a process",
+        "whose libraries are loaded; the model's resident share is the resident memory that load",
+        "and first translation added. At one thread, greedy, Tervala also runs with its output",
+        "shortlist (`mt/OutputShortlist.h`) in the same turns, and its ids are compared with the",
+        "whole layer's line by line.",
         "",
         "The models: **full-size**, a random model of Helsinki-NLP/opus-mt-ko-en's dimensions",
         "(d_model 512, 6+6 layers, 8 heads, ffn 2048, swish, 65001 shared ids; made into `build/` at",
@@ -317,37 +394,31 @@ def race_notes(results: dict, peers: dict, no_peer: str | None, when: str) -> li
         "bytes per decoder step as the real model's: its ratios are the goal's while the real model",
         "cannot be had. Random weights make no sentences, so its `</s>` is banned through its bias",
         "and every line runs to the length limit on both sides: both decode the same ids per line",
-        "(below, the `</s>` counted on both sides). The peer times one pass over the lines after an",
-        "untimed one, the engine one pass after its warm-up. **tiny**, the test fixture (d_model 16,",
-        "119 ids), is kept because it is cheap: its weights fit the first-level cache, so its ratio",
-        "measures per-step overheads only.",
+        "(below, the `</s>` counted on both sides). **tiny**, the test fixture (d_model 16, 119",
+        "ids), is kept because it is cheap: its weights fit the first-level cache, so its ratios",
+        "measure per-step overheads only and are not judged.",
         "",
-        "Where the time goes on the full-size model (`perf record` of `EngineBench`): a decoder",
-        "step streams every decoder weight once, 221 MB in fp32 and 55 MB in int8, the output",
-        "layer over 65001 ids being 60% of it. In fp32 greedy 90% of the time is the row-streaming",
-        "kernel at about the core's read bandwidth, so the ratio there is how well each engine",
-        "keeps the memory busy (the kernel keeps eight fp32 weight rows in flight for one row of x,",
-        "three for a beam of four); CTranslate2 reads the same bytes through oneDNN's sgemm, which",
-        "slows down with four rows. With beam 4 the one-pass log-softmax and best-candidate scan",
-        "over the four rows' logits takes up to 10%, attention 3%. The encoder (OpenBLAS sgemm for",
-        "fp32, the kernels for fp16 and int8) is 2–3%. Per step nothing is allocated but the",
-        "small activations, and a beam's cache reorder gathers into a buffer it reuses.",
-        "",
-        f"Race run: {when}.",
+        f"Race run: {about['Date']}, load average at start {about['Load average at start']}; "
+        f"{about['CPU']}, {about['Cores']} cores, ISA extensions {about['ISA extensions']}.",
         "",
     ]
     if no_peer:
-        lines += [f"No ratio this run: {no_peer}.", ""]
-    for model, report in peers.items():
-        ours = ", ".join(f"{name.split('/')[2]}/{name.split('/')[3]} "
-                         f"{entry['output_ids_per_line']:.1f}"
-                         for name, entry in results.items()
-                         if name.startswith(f"BM_Translate/{model}/"))
-        lines.append(f"- {model}: CTranslate2 {report['version']}, {report['backend']}; "
-                     "output ids per line, CTranslate2 " + ", ".join(
-                         f"{key} {run['output_ids_per_line']:.1f}"
-                         for key, run in report["runs"].items()) + f"; Tervala {ours}")
-    if not any(name.startswith("BM_Translate/opus-mt") for name in results):
+        lines += [f"No race this run: {no_peer}.", ""]
+    for model, report in reports.items():
+        first = report["runs"][0]["sides"]["tervala"]
+        threads = sorted({(run["threads"], run["sides"]["tervala"]["threads_used"])
+                          for run in report["runs"]})
+        ids = ", ".join(f"{run['threads']}/{run['precision']}/{run['search']} "
+                        f"{run['sides']['tervala']['output_ids_per_line']:.1f} / "
+                        f"{run['sides']['ctranslate2']['output_ids_per_line']:.1f}"
+                        for run in report["runs"] if run["threads"] == 1)
+        lines.append(f"- {model}: pinned to cores {', '.join(map(str, report['cores']))}. "
+                     f"Tervala chose {first['isa']}; threads asked / used "
+                     f"{', '.join(f'{asked} / {used}' for asked, used in threads)} (the engine "
+                     "decodes on one thread until it has a thread option). CTranslate2 "
+                     f"{report['version']}: {report['backend']}. Output ids per line at one "
+                     f"thread, Tervala / CTranslate2: {ids}.")
+    if "opus-mt-ko-en" not in reports:
         lines.append("- Helsinki-NLP/opus-mt-ko-en was not on this machine (no pack, no hub "
                      "snapshot), so it did not race.")
     return lines + [""]
@@ -370,26 +441,17 @@ def figure_rows(rows: list) -> list[str]:
     return [f"| {b} | {f} | {m} | {t} | {met(ok)} |" for b, f, m, t, ok in rows]
 
 
-def splice_race(page: str, rows: list, results: dict, notes: list[str]) -> str:
-    """The page with the race's figure rows and section, and the measurements of the executables
-    that ran, replaced by new ones."""
+def splice_race(page: str, rows: list, notes: list[str]) -> str:
+    """The page with the race's figure rows and section replaced by new ones."""
     lines = page.rstrip("\n").split("\n")
     start, end = lines.index("## The race"), lines.index("## Every measurement")
-    figures, measurements = lines[:start], lines[end:]
-
-    def replace(table: list[str], prefix: str, new: list[str]) -> None:
-        """Puts new where the table's lines starting with prefix were, or after its last row."""
-        old = [i for i, line in enumerate(table) if line.startswith(prefix)]
-        at = old[0] if old else max(i for i, line in enumerate(table) if line.startswith("| ")) + 1
-        for i in reversed(old):
-            del table[i]
-        table[at:at] = new
-
-    replace(figures, f"| {RACE_EXECUTABLE} ", figure_rows(rows))
-    for executable in dict.fromkeys(entry["executable"] for entry in results.values()):
-        replace(measurements, f"| {executable} |", measurement_rows(
-            {name: entry for name, entry in results.items() if entry["executable"] == executable}))
-    return "\n".join(figures + notes + measurements) + "\n"
+    figures = lines[:start]
+    old = [i for i, line in enumerate(figures) if line.startswith(f"| {RACE_ROWS} |")]
+    at = old[0] if old else max(i for i, line in enumerate(figures) if line.startswith("| ")) + 1
+    for i in reversed(old):
+        del figures[i]
+    figures[at:at] = figure_rows(rows)
+    return "\n".join(figures + notes + lines[end:]) + "\n"
 
 
 def render(about: list[tuple[str, str]], rows: list, results: dict, notes: list[str]) -> str:
@@ -435,36 +497,38 @@ def render(about: list[tuple[str, str]], rows: list, results: dict, notes: list[
     return "\n".join(lines) + "\n"
 
 
+# Each gives the figure rows of its benchmarks from the results of a whole run.
+FIGURE_SOURCES = [figures, desktop_press_figures, engine_figures]
+
+
 def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("build", type=Path)
     parser.add_argument("output", type=Path)
     parser.add_argument("--race", action="store_true",
-                        help="run only the engine's race and rewrite only its part of OUTPUT")
+                        help="run only the race and rewrite only its part of OUTPUT")
     arguments = parser.parse_args()
     build, output = arguments.build, arguments.output
     about = machine(build)
-    facts = dict(about)
-    when = f"{facts['Date']}, load average at start {facts['Load average at start']}"
-    executables = [build / "mt" / source.stem for source in sorted(Path("bench/mt").glob("*.cpp"))]
-    if not arguments.race:
-        executables = [build / source.stem for source in sorted(Path("bench").glob("*.cpp"))] + \
-            executables
     python = peer_python(build)
     full_size = full_size_model(build, python)
-    results, context = run_benchmarks(executables, full_size if isinstance(full_size, Path)
-                                      else None)
-    peers, no_peer = race(build, python, results)
+    results, context = {}, {}
+    if not arguments.race:
+        executables = [build / source.stem for source in sorted(Path("bench").glob("*.cpp"))] + \
+            [build / "mt" / source.stem for source in sorted(Path("bench/mt").glob("*.cpp"))]
+        results, context = run_benchmarks(executables, full_size if isinstance(full_size, Path)
+                                          else None)
+    reports, no_peer = race(build, python, race_models(build, full_size))
     if isinstance(full_size, str) and full_size != no_peer:
         no_peer = "; ".join(filter(None, [no_peer, full_size]))
-    notes = race_notes(results, peers, no_peer, when)
+    notes = race_notes(reports, no_peer, dict(about))
+    rows = race_figures(reports)
     if arguments.race:
-        rows = engine_figures(results, peers)
-        output.write_text(splice_race(output.read_text(), rows, results, notes))
+        output.write_text(splice_race(output.read_text(), rows, notes))
     else:
         about.append(("Benchmark library build", f"{context['library_build_type']} (the "
                       "distribution's package; the measured code is the release preset's)"))
-        rows = figures(results) + desktop_press_figures(results) + engine_figures(results, peers)
+        rows = [row for source in FIGURE_SOURCES for row in source(results)] + rows
         output.write_text(render(about, rows, results, notes))
     missed = [f"{b}: {f}" for b, f, _, _, ok in rows if ok is False]
     for line in missed:
