@@ -20,7 +20,8 @@ std::ptrdiff_t threadsOfThisProcess() {
 TEST(BlasPoolTest, NoOpenBlasWorkerOutlivesStartUpOrAProduct) {
     EXPECT_EQ(threadsOfThisProcess(), 1);
     constexpr int size = 512;
-    const std::vector<float> a(size * size, 1.0F);
+    constexpr std::size_t count = std::size_t{size} * size;
+    const std::vector<float> a(count, 1.0F);
     std::vector<float> c(a.size());
     cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, size, size, size, 1.0F, a.data(), size,
                 a.data(), size, 0.0F, c.data(), size);
