@@ -8,7 +8,7 @@ usage: race.py RACE_ENGINE MODEL_DIR CONVERTED_DIR LINES_FILE [--threads 1,2,4] 
 For each thread count, precision (fp32, int8) and search (greedy, beam 4) both sides load the
 model, translate a few lines untimed, then every line is translated by each side in turn, the
 order of the sides turning with each line, so that a change of the machine's load meets both.
-Tervala's side is tools/perf/RaceEngine, a process of its own that answers line by line; at one
+Tervala's side is bench/race/RaceEngine, a process of its own that answers line by line; at one
 thread, greedy, it also races with its output shortlist, whose ids are compared with the whole
 layer's line by line.
 """

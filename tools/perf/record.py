@@ -373,7 +373,7 @@ def race_notes(reports: dict, no_peer: str | None, about: dict) -> list[str]:
     lines = [
         "## The race",
         "",
-        "One run of `tools/perf/race.py` per model: Tervala's engine (`tools/perf/RaceEngine`, a",
+        "One run of `tools/perf/race.py` per model: Tervala's engine (`bench/race/RaceEngine`, a",
         "process that answers line by line) and CTranslate2 (from PyPI in a venv under `build/`,",
         "the model converted by its own converter to int8 and float32, loaded in the script's",
         "process) translate the same 50 lines (`bench/mt/lines.ko.txt`) in turn, one line each,",
@@ -470,7 +470,8 @@ def render(about: list[tuple[str, str]], rows: list, results: dict, notes: list[
         "## Figures and targets",
         "",
         "Times are CPU time per iteration. Each ratio compares two figures measured in the same",
-        "run of one benchmark executable. The launch's memory target is judged on the resident",
+        "run of one benchmark executable, or for the race in one run of `tools/perf/race.py`.",
+        "The launch's memory target is judged on the resident",
         "memory the program adds to the process (the simulated desktop is built before the",
         "measurement); the growth across presses is judged on the heap's bytes in use, which shows",
         "even a small leak. The runner's ratio is of wall time, with runs and direct spawns",
