@@ -175,7 +175,7 @@ bool OutputShortlist::scoreRow(const float* x, const float* inBasis, const Packe
     const float whole = cblas_snrm2(width, x, 1);
     const float kept = cblas_snrm2(rank_, inBasis, 1);
     const float spread = options_.spread * std::sqrt(std::max(0.0F, whole * whole - kept * kept)) /
-                         std::sqrt(static_cast<float>(width - rank_));
+                         std::sqrt(static_cast<float>(std::max(1, width - rank_)));
     // The int8 kernel errs by at most max|x| / 254 · Σ|w| (Kernels.h).
     const float kernelError =
         layer.precision() == Precision::i8 ? std::abs(x[cblas_isamax(width, x, 1)]) / 254.0F : 0.0F;
