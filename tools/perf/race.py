@@ -26,6 +26,9 @@ from pathlib import Path
 QUANTIZATIONS = {"int8": "int8", "fp32": "float32"}
 SEARCHES = {"greedy": 1, "beam4": 4}
 WARM_UP_LINES = 3
+# CTranslate2's OpenMP workers spin for a while after a call; with more than one thread the next
+# side waits that out, so that it never runs beside them on the shared cores.
+PEER_SPIN_SECONDS = 0.25
 WARM_UP_TEXT = "안녕하세요."
 
 
@@ -138,12 +141,14 @@ def measure_load(model: Path, folder: Path, compute_type: str) -> dict:
     return {"load_ms": (time.perf_counter() - start) * 1e3, "model_rss": resident_bytes() - before}
 
 
-def race_lines(sides: dict, lines: list[str]) -> dict:
+def race_lines(sides: dict, lines: list[str], threads: int) -> dict:
     """Every line through every side in turn, the first side moving on by one each line."""
     names = list(sides)
     for line in lines[:WARM_UP_LINES]:
         for side in sides.values():
             side.translate(line)
+    if threads > 1:
+        time.sleep(PEER_SPIN_SECONDS)
     latencies = {name: [] for name in names}
     ids = {name: [] for name in names}
     outputs = {name: [] for name in names}
@@ -151,6 +156,8 @@ def race_lines(sides: dict, lines: list[str]) -> dict:
         for turn in range(len(names)):
             name = names[(index + turn) % len(names)]
             ms, count = sides[name].translate(line)
+            if threads > 1 and isinstance(sides[name], Peer):
+                time.sleep(PEER_SPIN_SECONDS)
             latencies[name].append(ms)
             ids[name].append(count)
             if isinstance(sides[name], Engine):
@@ -196,7 +203,7 @@ def run(arguments) -> dict:
                                                         beam, threads, shortlist=True)
                 print(f"race: {model.name}, {threads} thread(s), {precision}, {search}",
                       file=sys.stderr, flush=True)
-                result = race_lines(sides, lines)
+                result = race_lines(sides, lines, threads)
                 for name, side in sides.items():
                     if isinstance(side, Engine):
                         result[name] |= side.loaded
