@@ -137,8 +137,11 @@ def measure_load(model: Path, folder: Path, compute_type: str) -> dict:
     target = sentencepiece.SentencePieceProcessor(model_file=str(model / "target.spm"))
     before = resident_bytes()
     start = time.perf_counter()
-    Peer(model, folder, compute_type, 1, source, target).translate(WARM_UP_TEXT)
-    return {"load_ms": (time.perf_counter() - start) * 1e3, "model_rss": resident_bytes() - before}
+    peer = Peer(model, folder, compute_type, 1, source, target)
+    peer.translate(WARM_UP_TEXT)
+    load_ms = (time.perf_counter() - start) * 1e3
+    # Measured while the peer still holds its model.
+    return {"load_ms": load_ms, "model_rss": resident_bytes() - before}
 
 
 def race_lines(sides: dict, lines: list[str], threads: int) -> dict:

@@ -204,8 +204,9 @@ def shortlist_figures(model: str, report: dict) -> list:
         rows.append((RACE_ROWS, f"{model}, 1 thread, {run['precision']}, greedy with the output "
                      f"shortlist: median per line over the whole layer's ({shortlist['median_ms']:.2f}"
                      f" / {whole['median_ms']:.2f} ms); rows that fell back to the whole layer "
-                     f"{shortlist['fallback_rate']:.0%}; ids scored per other row "
-                     f"{shortlist['scored_ids_per_row']:.0f}",
+                     f"{shortlist['fallback_rate']:.0%}" + (
+                         f"; ids scored per other row {shortlist['scored_ids_per_row']:.0f}"
+                         if shortlist["fallback_rate"] < 1 else ""),
                      f"{shortlist['median_ms'] / whole['median_ms']:.2f}", "not judged", None))
         rows.append((RACE_ROWS, f"{model}, 1 thread, {run['precision']}, greedy with the output "
                      "shortlist: lines whose ids differ from the whole layer's",
