@@ -5,12 +5,12 @@
 #include <string_view>
 #include <vector>
 
-#include "Tervala/support/Geometry.h"
 #include "platform/InputSources.h"
 #include "platform/Windows.h"
 #include "platform/sim/SimApplication.h"
 #include "platform/sim/SimLocalKeyMonitors.h"
 #include "platform/sim/SimWindow.h"
+#include "support/Geometry.h"
 
 namespace tervala::sim {
 

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "Tervala/support/Utf16.h"
+#include "support/Utf16.h"
 
 namespace tervala::tools {
 
