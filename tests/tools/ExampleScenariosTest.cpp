@@ -7,7 +7,7 @@
 #include <sstream>
 #include <vector>
 
-#include "support/TempFolder.h"
+#include "testing/TempFolder.h"
 #include "tools/DemoCommand.h"
 #include "tools/SimCommand.h"
 #include "tools/scenario/ReportStory.h"
