@@ -14,7 +14,7 @@
 #include "support/Detached.h"
 #include "support/UnicodeText.h"
 
-namespace tervala {
+namespace tervala::packs {
 
 namespace {
 
@@ -195,4 +195,4 @@ std::optional<LanguagePackProgress> EngineTranslationService::downloadProgress()
     return LanguagePackProgress{std::min(now.done, now.total), now.total};
 }
 
-}  // namespace tervala
+}  // namespace tervala::packs

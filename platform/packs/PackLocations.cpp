@@ -8,7 +8,7 @@
 #include "platform/linux/UserFolders.h"
 #include "platform/packs/FolderLock.h"
 
-namespace tervala {
+namespace tervala::packs {
 
 namespace {
 
@@ -170,4 +170,4 @@ bool PackLocations::removeInstalled(const PackEntry& entry) const {
     return removedPack || removedDownload;
 }
 
-}  // namespace tervala
+}  // namespace tervala::packs

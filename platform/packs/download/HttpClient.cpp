@@ -9,7 +9,7 @@
 #include "platform/packs/download/CurlLibrary.h"
 #include "platform/packs/download/PackDownloadError.h"
 
-namespace tervala {
+namespace tervala::packs {
 
 namespace {
 
@@ -188,4 +188,4 @@ HttpClient::Response HttpClient::get(const std::string& url, std::uint64_t offse
     return transfer.response;
 }
 
-}  // namespace tervala
+}  // namespace tervala::packs

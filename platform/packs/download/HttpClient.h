@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace tervala {
+namespace tervala::packs {
 
 // Blocking HTTP(S) requests through libcurl, which also takes the proxies from the usual
 // variables (http_proxy, https_proxy, no_proxy). Redirects are followed over HTTP(S) only.
@@ -47,4 +47,4 @@ private:
     Options options_;
 };
 
-}  // namespace tervala
+}  // namespace tervala::packs

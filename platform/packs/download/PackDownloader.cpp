@@ -17,7 +17,7 @@
 #include "platform/packs/download/HttpClient.h"
 #include "platform/packs/download/PackDownloadError.h"
 
-namespace tervala {
+namespace tervala::packs {
 
 namespace {
 
@@ -305,4 +305,4 @@ void PackDownloader::install() const {
     syncFolder(fs::path(folder).parent_path().string());
 }
 
-}  // namespace tervala
+}  // namespace tervala::packs

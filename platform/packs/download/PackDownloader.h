@@ -13,7 +13,7 @@
 #include "platform/packs/PackLocations.h"
 #include "platform/packs/PackManifest.h"
 
-namespace tervala {
+namespace tervala::packs {
 
 // How far a download is, for a progress bar: bytes of the whole pack.
 struct PackProgress {
@@ -88,4 +88,4 @@ private:
     Options options_;
 };
 
-}  // namespace tervala
+}  // namespace tervala::packs
