@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Tervala/desktop/Keyboard.h"
+#include "platform/AXNames.h"
 #include "platform/sim/SimPlatform.h"
 
 using namespace std::chrono_literals;
@@ -86,10 +87,13 @@ TEST_F(SimDesktopTest, UserKeysReachTheFrontApplication) {
 TEST_F(SimDesktopTest, WithoutThePermissionTheProgramIsCutOff) {
     sim.simPermission.trusted = false;
     const auto application = sim.accessibility().createApplication(501);
-    EXPECT_EQ(sim.accessibility().copyAttributeValue(application, "AXFocusedUIElement").status,
+    EXPECT_EQ(sim.accessibility()
+                  .copyAttributeValue(application, tervala::AXAttribute::focusedUIElement)
+                  .status,
               tervala::AXError::apiDisabled);
-    EXPECT_EQ(sim.accessibility().isAttributeSettable(application, "AXValue").status,
-              tervala::AXError::apiDisabled);
+    EXPECT_EQ(
+        sim.accessibility().isAttributeSettable(application, tervala::AXAttribute::value).status,
+        tervala::AXError::apiDisabled);
 
     sim.simPasteboard.setString("Hello");
     press(9, EventFlags::command);
