@@ -13,12 +13,12 @@
 
 #include <chrono>
 #include <csignal>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <variant>
 
 #include "Tervala/engines/AITranslator.h"
@@ -64,7 +64,7 @@ std::string readToEnd(int fd) {
 Timed ended(Clock::time_point begin, int spawned, pid_t pid, const std::string& output) {
     int status = 0;
     if (spawned != 0) {
-        return "posix_spawn failed: " + std::string(std::strerror(spawned));
+        return "posix_spawn failed: " + std::generic_category().message(spawned);
     }
     if (::waitpid(pid, &status, 0) != pid || status != 0) {
         return "the script ended with status " + std::to_string(status);
