@@ -182,16 +182,21 @@ std::string stepLines(const Json& scenario, const OrderedJson& report) {
     return out;
 }
 
+// When the window opened and closed; the changes of its content in between are the full
+// report's.
 std::string settingsLines(const OrderedJson& report) {
     std::string out;
+    bool open = false;
     for (const auto& state : report["settings"]) {
         const std::string when = milliseconds(state["ms"]);
         if (state["outline"].is_null()) {
-            out += line("settings", "closed at " + when);
-            continue;
+            out += open ? line("settings", "closed at " + when) : "";
+            open = false;
+        } else if (!open) {
+            const std::string outline = state["outline"];
+            out += line("settings", outline.substr(0, outline.find('\n')) + ", open at " + when);
+            open = true;
         }
-        const std::string outline = state["outline"];
-        out += line("settings", outline.substr(0, outline.find('\n')) + ", at " + when);
     }
     return out;
 }
