@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/packs/FolderLock.h"
+#include "platform/packs/HttpClient.h"
 #include "platform/packs/PackEntry.h"
 #include "platform/packs/PackLocations.h"
 #include "platform/packs/PackManifest.h"
@@ -32,8 +33,11 @@ public:
     struct Options {
         // The hub's address: $HF_ENDPOINT, else https://huggingface.co.
         std::string endpoint = environmentEndpoint();
-        // A server that sends nothing for this long ends the download with an error.
+        // A server that sends nothing for this long ends the download with an error, and so
+        // does one that sends fewer than minimumSpeed bytes a second over speedWindow.
         std::chrono::seconds stallTimeout{30};
+        std::uint64_t minimumSpeed = 1024;
+        std::chrono::seconds speedWindow{30};
         // Called on the downloading thread as bytes arrive.
         std::function<void(const PackProgress&)> onProgress;
         std::stop_token stop;
@@ -73,6 +77,10 @@ private:
         std::string sha256;
     };
 
+    // A file the hub gives no size for may be at most this long: only small files come so.
+    static constexpr std::uint64_t unannouncedSizeLimit = std::uint64_t{64} << 20U;
+
+    HttpClient::Options clientOptions() const;
     FolderLock lock() const;
     std::string fileUrl(const std::string& revision, const std::string& name) const;
     std::optional<PackManifest> finishedDownload() const;
@@ -81,6 +89,8 @@ private:
     Received fetch(const Plan::File& file, std::uint64_t doneBefore, std::uint64_t total) const;
     Received transfer(const Plan::File& file, std::uint64_t offset, std::uint64_t doneBefore,
                       std::uint64_t total) const;
+    // Throws unless the engine can load the folder: every file parses and no tensor is missing.
+    void checkLoads(const std::string& folder) const;
     void install() const;
 
     PackEntry entry_;

@@ -105,7 +105,7 @@ std::optional<PackManifest> PackManifest::read(const std::string& folder) {
 }
 
 void PackManifest::write(const std::string& folder) const {
-    FileWriter file(folder + "/" + fileName, FileWriter::Mode::truncate);
+    FileWriter file(folder + "/" + fileName, FileWriter::Mode::create);
     if (!file.write(toJson()) || !file.sync()) {
         throw std::runtime_error(file.error());
     }

@@ -1,6 +1,7 @@
 #include "platform/packs/PackLocations.h"
 
 #include <filesystem>
+#include <vector>
 
 #include "packs/PackScene.h"
 #include "packs/ScopedVariable.h"
@@ -148,6 +149,36 @@ TEST_F(PackLocationsTest, RemovingTakesOnlyTheProgramsOwnPackAndItsUnfinishedDow
     EXPECT_FALSE(exists(temporaryFolder()));
     EXPECT_EQ(locations().locate(entry)->origin, PackPlace::Origin::hubCache);
     EXPECT_FALSE(locations().removeInstalled(entry));
+}
+
+TEST_F(PackLocationsTest, RemovingTakesTheProgramsFilesByNameAndNeverGoesThroughALink) {
+    serveAll();
+    downloader(entry).download();
+    const std::string pack = "data/tervala/models/ko-en/test-org--tiny-marian/";
+    home.write(pack + "model.tervala-int8", "converted weights");
+    home.write(pack + "notes.txt", "the user's own");
+    home.write("outside/config.json", "the user's own");
+    std::filesystem::remove(installFolder() + "/config.json");
+    std::filesystem::create_symlink(home.path + "/outside/config.json",
+                                    installFolder() + "/config.json");
+
+    EXPECT_TRUE(locations().removeInstalled(entry));
+    EXPECT_EQ(home.read("outside/config.json"), "the user's own");
+    EXPECT_EQ(home.read(pack + "notes.txt"), "the user's own");
+    EXPECT_EQ(std::vector(std::filesystem::directory_iterator(installFolder()), {}).size(), 1U);
+    EXPECT_FALSE(locations().locate(entry));
+}
+
+TEST_F(PackLocationsTest, APackFolderThatIsALinkIsNeitherInstalledNorRemovedThrough) {
+    TinyPack::install(PackLocations({.dataHome = home.path + "/other"}));
+    const std::string other = home.path + "/other/tervala/models/ko-en/test-org--tiny-marian";
+    std::filesystem::create_directories(std::filesystem::path(installFolder()).parent_path());
+    std::filesystem::create_symlink(other, installFolder());
+    EXPECT_FALSE(locations().locate(entry)) << "a link is not the program's own pack";
+
+    EXPECT_THROW(locations().removeInstalled(entry), std::runtime_error);
+    EXPECT_TRUE(exists(other + "/manifest.json"));
+    EXPECT_TRUE(exists(other + "/config.json"));
 }
 
 TEST_F(PackLocationsTest, TheEnvironmentNamesTheFoldersAsTheXdgAndHubConventionsSay) {

@@ -4,10 +4,13 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 
 #include "packs/LoopbackHttpServer.h"
+#include "packs/TinyPack.h"
 #include "platform/packs/PackDownloader.h"
 #include "platform/packs/PackEntry.h"
 #include "platform/packs/PackLocations.h"
@@ -23,20 +26,12 @@ class PackScene : public ::testing::Test {
 protected:
     static constexpr const char* commit = "0123456789abcdef0123456789abcdef01234567";
 
+    // The engine's tiny model, so that an installed pack is one the engine loads.
     PackScene() {
-        std::string weights;
-        for (std::uint32_t i = 0; weights.size() < 200000; ++i) {
-            weights += static_cast<char>((i * 2654435761U) >> 24U);
+        for (const std::string& name : TinyPack::fileNames()) {
+            std::ifstream file(TinyPack::modelFolder() / name, std::ios::binary);
+            files[name].assign(std::istreambuf_iterator<char>(file), {});
         }
-        files = {
-            {"config.json", R"({"d_model": 8, "encoder_layers": 1})"},
-            {"vocab.json", R"({"</s>": 0, "<unk>": 1, "▁안녕": 2})"},
-            {"source.spm", std::string("source model \0\1\2", 16)},
-            {"target.spm", std::string("target model \3\4\5", 16)},
-            {"tokenizer_config.json", R"({"source_lang": "ko"})"},
-            {"model.safetensors", weights},
-            {"generation_config.json", R"({"num_beams": 4})"},
-        };
         entry = entryAt(commit);
     }
 
