@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <nlohmann/json.hpp>
 
 #include "mt/ModelError.h"
+#include "mt/RegularFile.h"
 #include "mt/Search.h"
 #include "mt/Sentences.h"
 #include "mt/WeightFile.h"
@@ -30,11 +32,12 @@ std::string languageOf(std::string code) {
 
 // The pair tokenizer_config.json declares, when it declares one, must be the pair asked for.
 void checkPair(const std::filesystem::path& folder, const EngineOptions& options) {
-    std::ifstream stream(folder / "tokenizer_config.json");
-    if (!stream) {
+    const auto file =
+        RegularFile::openIfPresent(folder / "tokenizer_config.json", ModelConfig::fileLimit);
+    if (!file) {
         return;
     }
-    const nlohmann::json config = nlohmann::json::parse(stream, nullptr, false);
+    const nlohmann::json config = nlohmann::json::parse(file->readAll(), nullptr, false);
     if (config.is_discarded() || !config.is_object()) {
         throw damaged("tokenizer_config.json", "not a JSON object");
     }
@@ -48,6 +51,40 @@ void checkPair(const std::filesystem::path& folder, const EngineOptions& options
                                  config.value("target_lang", "?") + ", not " +
                                  options.sourceLanguage + " to " + options.targetLanguage);
         }
+    }
+}
+
+// The rows of the first of the named embeddings the weights hold; absent when none is there,
+// which loading the model reports.
+std::optional<int64_t> embeddingRows(const WeightFile& weights,
+                                     std::initializer_list<std::string> names) {
+    for (const std::string& name : names) {
+        if (weights.contains(name) && !weights.tensors().at(name).shape.empty()) {
+            return weights.tensors().at(name).shape.front();
+        }
+    }
+    return std::nullopt;
+}
+
+// config.json's vocabulary sizes size the tokenizer's tables, so they are held to the weights'
+// embeddings before anything is allocated by them.
+void checkVocabularySizes(const ModelConfig& config, const WeightFile& weights) {
+    const auto check = [&](const char* key, int64_t size, std::optional<int64_t> rows,
+                           const char* tensor) {
+        if (rows && *rows != size) {
+            throw damaged("config.json", std::string(key) + " is " + std::to_string(size) +
+                                             ", but " + tensor + " in " + weights.fileName() +
+                                             " has " + std::to_string(*rows) + " rows");
+        }
+    };
+    check("vocab_size", config.sourceVocabularySize,
+          embeddingRows(weights, {"model.shared.weight", "model.encoder.embed_tokens.weight"}),
+          "the source embedding");
+    // Shared embeddings have one size, which config.json already holds the same.
+    if (!config.sharedEmbeddings) {
+        check("decoder_vocab_size", config.targetVocabularySize,
+              embeddingRows(weights, {"model.decoder.embed_tokens.weight", "lm_head.weight"}),
+              "the target embedding");
     }
 }
 
@@ -74,8 +111,9 @@ Expected<Engine> Engine::load(const std::filesystem::path& folder, const EngineO
         openblas_set_num_threads(1);
         checkPair(folder, options);
         const ModelConfig config = ModelConfig::read(folder / "config.json");
-        Tokenizer tokenizer = Tokenizer::load(folder, config);
         const WeightFile weights = WeightFile::open(folder);
+        checkVocabularySizes(config, weights);
+        Tokenizer tokenizer = Tokenizer::load(folder, config);
         return Engine(Model::load(weights, config, options.precision), std::move(tokenizer),
                       options);
     } catch (const ModelError& error) {

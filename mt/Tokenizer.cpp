@@ -5,26 +5,26 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
-#include <fstream>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <utility>
 
 #include "mt/ModelConfig.h"
 #include "mt/ModelError.h"
+#include "mt/RegularFile.h"
 
 namespace mt {
 
 namespace {
 
+// SentencePiece models and vocabularies are a few megabytes even for large vocabularies.
+constexpr std::uint64_t tokenizerFileLimit = std::uint64_t{64} << 20U;
+
 std::unique_ptr<sentencepiece::SentencePieceProcessor> loadPieces(
     const std::filesystem::path& file) {
-    if (!std::filesystem::exists(file)) {
-        throw ModelError(Error::Kind::notInstalled, file.filename().string(),
-                         "the file is missing");
-    }
+    const std::string bytes = RegularFile::read(file, tokenizerFileLimit);
     auto processor = std::make_unique<sentencepiece::SentencePieceProcessor>();
-    const auto status = processor->Load(file.string());
+    const auto status = processor->LoadFromSerializedProto(bytes);
     if (!status.ok()) {
         throw damaged(file.filename().string(), "not a SentencePiece model: " + status.ToString());
     }
@@ -34,11 +34,8 @@ std::unique_ptr<sentencepiece::SentencePieceProcessor> loadPieces(
 std::unordered_map<std::string, int32_t> loadVocabulary(const std::filesystem::path& file,
                                                         int64_t size) {
     const std::string name = file.filename().string();
-    std::ifstream stream(file);
-    if (!stream) {
-        throw ModelError(Error::Kind::notInstalled, name, "the file is missing");
-    }
-    const nlohmann::json vocabulary = nlohmann::json::parse(stream, nullptr, false);
+    const nlohmann::json vocabulary =
+        nlohmann::json::parse(RegularFile::read(file, tokenizerFileLimit), nullptr, false);
     if (vocabulary.is_discarded() || !vocabulary.is_object()) {
         throw damaged(name, "not a JSON object of pieces and ids");
     }
@@ -107,12 +104,12 @@ Tokenizer Tokenizer::load(const std::filesystem::path& folder, const ModelConfig
     tokenizer.source_ = loadPieces(folder / "source.spm");
     tokenizer.target_ = loadPieces(folder / "target.spm");
     tokenizer.sourceIds_ = loadVocabulary(folder / "vocab.json", config.sourceVocabularySize);
-    const bool separate =
-        !config.sharedEmbeddings && std::filesystem::exists(folder / "target_vocab.json");
+    const bool separate = !config.sharedEmbeddings &&
+                          RegularFile::openIfPresent(folder / "target_vocab.json", tokenizerFileLimit);
     const auto targetIds =
         separate ? loadVocabulary(folder / "target_vocab.json", config.targetVocabularySize)
                  : loadVocabulary(folder / "vocab.json", config.targetVocabularySize);
-    // Sized by the ids the file holds, not by config.json's claim, which the weights check later.
+    // Sized by the ids the file holds, each below a vocabulary size the weights have confirmed.
     for (const auto& [piece, id] : targetIds) {
         tokenizer.targetPieces_.resize(
             std::max(tokenizer.targetPieces_.size(), static_cast<std::size_t>(id) + 1));

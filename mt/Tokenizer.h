@@ -21,7 +21,8 @@ struct ModelConfig;
 class Tokenizer {
 public:
     // Reads source.spm, target.spm, vocab.json (and target_vocab.json when the vocabularies are
-    // separate); throws ModelError.
+    // separate); throws ModelError. The config's vocabulary sizes bound the tables, so they must
+    // have been checked against the weights first.
     static Tokenizer load(const std::filesystem::path& folder, const ModelConfig& config);
 
     Tokenizer(Tokenizer&&) noexcept;
