@@ -13,7 +13,7 @@
 #include "mt/ModelError.h"
 #include "mt/RegularFile.h"
 #include "mt/Search.h"
-#include "mt/Sentences.h"
+#include "mt/SourcePieces.h"
 #include "mt/WeightFile.h"
 
 namespace mt {
@@ -88,8 +88,6 @@ void checkVocabularySizes(const ModelConfig& config, const WeightFile& weights) 
     }
 }
 
-// Lines longer than this many ids are translated sentence by sentence.
-constexpr std::size_t longLineTokens = 100;
 // At most this many sources are searched together, so the decoder's caches stay bounded however
 // many lines one request holds.
 constexpr std::size_t batchLines = 8;
@@ -132,8 +130,16 @@ std::vector<int32_t> Engine::sourceIds(const std::string& line) const {
     return ids;
 }
 
+SearchOptions Engine::searchOptions() const {
+    return {.beamSize = options_.beamSize, .loopGuard = options_.loopGuard};
+}
+
 std::vector<Hypothesis> Engine::generate(const std::vector<std::vector<int32_t>>& sources) const {
-    const SearchOptions options{.beamSize = options_.beamSize, .loopGuard = options_.loopGuard};
+    return generate(sources, searchOptions());
+}
+
+std::vector<Hypothesis> Engine::generate(const std::vector<std::vector<int32_t>>& sources,
+                                         const SearchOptions& options) const {
     std::vector<Hypothesis> hypotheses;
     for (std::size_t first = 0; first < sources.size(); first += batchLines) {
         const std::size_t last = std::min(sources.size(), first + batchLines);
@@ -151,18 +157,15 @@ std::vector<std::vector<int32_t>> Engine::lineSources(const std::string& line) c
     if (blank(line)) {
         return {};
     }
-    std::vector<int32_t> whole = sourceIds(line);
-    if (whole.size() <= longLineTokens) {
-        return {std::move(whole)};
-    }
-    std::vector<std::vector<int32_t>> sources;
-    for (const std::string& sentence : splitSentences(line)) {
-        sources.push_back(sourceIds(sentence));
-    }
-    return sources;
+    return sourcePieces(tokenizer_, line, longLineTokens);
 }
 
 std::vector<std::string> Engine::translate(std::span<const std::string> lines) const {
+    return translate(lines, searchOptions());
+}
+
+std::vector<std::string> Engine::translate(std::span<const std::string> lines,
+                                           const SearchOptions& search) const {
     std::vector<std::vector<int32_t>> sources;
     std::vector<std::size_t> sentenceCounts;
     for (const std::string& line : lines) {
@@ -170,7 +173,7 @@ std::vector<std::string> Engine::translate(std::span<const std::string> lines) c
         sentenceCounts.push_back(sentences.size());
         std::move(sentences.begin(), sentences.end(), std::back_inserter(sources));
     }
-    const std::vector<Hypothesis> hypotheses = generate(sources);
+    const std::vector<Hypothesis> hypotheses = generate(sources, search);
     std::vector<std::string> translations;
     auto next = hypotheses.begin();
     for (const std::size_t count : sentenceCounts) {

@@ -117,6 +117,10 @@ Tokenizer Tokenizer::load(const std::filesystem::path& folder, const ModelConfig
     for (const auto& [piece, id] : targetIds) {
         tokenizer.targetPieces_[static_cast<std::size_t>(id)] = piece;
     }
+    tokenizer.sourceWordStarts_.resize(static_cast<std::size_t>(config.sourceVocabularySize));
+    for (const auto& [piece, id] : tokenizer.sourceIds_) {
+        tokenizer.sourceWordStarts_[static_cast<std::size_t>(id)] = piece.starts_with("\u2581");
+    }
     tokenizer.unknownId_ = requiredId(tokenizer.sourceIds_, "<unk>", "vocab.json");
     tokenizer.eosId_ = config.eosId;
     tokenizer.padId_ = config.padId;
@@ -137,6 +141,11 @@ std::vector<int32_t> Tokenizer::encode(std::string_view text) const {
     }
     ids.push_back(eosId_);
     return ids;
+}
+
+bool Tokenizer::startsWord(int32_t id) const {
+    return id >= 0 && static_cast<std::size_t>(id) < sourceWordStarts_.size() &&
+           sourceWordStarts_[static_cast<std::size_t>(id)];
 }
 
 std::string Tokenizer::decode(const std::vector<int32_t>& ids) const {

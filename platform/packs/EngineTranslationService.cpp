@@ -4,12 +4,13 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <span>
 #include <stop_token>
 
 #include "Tervala/support/Detached.h"
 #include "Tervala/support/UnicodeText.h"
 #include "mt/Engine.h"
-#include "mt/Search.h"
+#include "mt/SearchOptions.h"
 #include "platform/TranslationError.h"
 #include "platform/packs/PackDownloadError.h"
 #include "platform/packs/PackState.h"
@@ -145,9 +146,7 @@ private:
             if (!engine) {
                 engine = shared->engineFor(source, target);
             }
-            const std::vector<mt::Hypothesis> best =
-                mt::search(engine->model(), {engine->sourceIds(line)}, search);
-            return engine->tokenizer().decode(best.front().ids);
+            return engine->translate(std::span(&line, 1), search).front();
         }
     };
 

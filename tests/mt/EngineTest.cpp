@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "MtGolden.h"
+#include "mt/SourcePieces.h"
 #include "support/CaseName.h"
 
 namespace mt {
@@ -175,17 +176,21 @@ TEST(EngineTest, TranslatesLinesInOrderAndLeavesBlankOnesEmpty) {
     EXPECT_TRUE(engine.translate(std::vector<std::string>{}).empty());
 }
 
-TEST(EngineTest, AHugeSentenceIsCutToTheSourceLimit) {
+TEST(EngineTest, AHugeSentenceIsTranslatedPieceByPieceWithNothingLeftOut) {
     const Engine engine =
         testing::fixtureEngine(testing::dataDir() / "tiny", testing::goldenOptions(1));
     std::string huge;
     for (int i = 0; i < 2000; ++i) {
         huge += "안녕하세요 ";
     }
-    const std::vector<int32_t> ids = engine.sourceIds(huge);
-    EXPECT_EQ(ids.size(), Engine::maxSourceTokens);
-    EXPECT_EQ(ids.back(), 0);
-    EXPECT_EQ(engine.translate(std::vector<std::string>{huge}).size(), 1U);
+    const auto pieces = sourcePieces(engine.tokenizer(), huge, Engine::longLineTokens);
+    ASSERT_GT(pieces.size(), Engine::maxSourceTokens / Engine::longLineTokens);
+    std::string expected;
+    for (const Hypothesis& hypothesis : engine.generate(pieces)) {
+        const std::string piece = engine.tokenizer().decode(hypothesis.ids);
+        expected += (expected.empty() || piece.empty() ? "" : " ") + piece;
+    }
+    EXPECT_EQ(engine.translate(std::vector<std::string>{huge}), std::vector<std::string>{expected});
 }
 
 TEST(EngineTest, ALongLineIsTranslatedSentenceBySentence) {
