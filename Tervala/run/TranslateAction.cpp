@@ -4,9 +4,9 @@
 
 #include "Tervala/engines/AIError.h"
 #include "Tervala/engines/AIProvider.h"
-#include "Tervala/support/Logger.h"
-#include "Tervala/support/Spawn.h"
 #include "platform/TranslationError.h"
+#include "support/Logger.h"
+#include "support/Spawn.h"
 
 namespace tervala {
 
@@ -74,11 +74,10 @@ Task<void> TranslateAction::perform(std::shared_ptr<Press> press) {
     try {
         outcome = co_await route(*press);
     } catch (...) {
-        std::weak_ptr<TranslateAction*> weak = self_;
-        outcome = Outcome::message(describe(std::current_exception(), [weak, this] {
-            c_.loop.post([weak] {
-                if (auto self = weak.lock()) {
-                    (*self)->openSettings();
+        outcome = Outcome::message(describe(std::current_exception(), [this] {
+            c_.loop.post([alive = liveness_.watch()] {
+                if (TranslateAction* self = alive.get()) {
+                    self->openSettings();
                 }
             });
         }));

@@ -7,15 +7,15 @@
 #include <span>
 #include <stop_token>
 
-#include "Tervala/support/Detached.h"
-#include "Tervala/support/UnicodeText.h"
 #include "mt/Engine.h"
 #include "mt/SearchOptions.h"
 #include "platform/TranslationError.h"
-#include "platform/packs/PackDownloadError.h"
 #include "platform/packs/PackState.h"
+#include "platform/packs/download/PackDownloadError.h"
+#include "support/Detached.h"
+#include "support/UnicodeText.h"
 
-namespace tervala {
+namespace tervala::packs {
 
 namespace {
 
@@ -194,4 +194,4 @@ std::optional<LanguagePackProgress> EngineTranslationService::downloadProgress()
     return LanguagePackProgress{std::min(now.done, now.total), now.total};
 }
 
-}  // namespace tervala
+}  // namespace tervala::packs

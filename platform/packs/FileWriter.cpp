@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <system_error>
 
-namespace tervala {
+namespace tervala::packs {
 
 FileWriter::FileWriter(std::string path, Mode mode) : path_(std::move(path)) {
     fd_ = openFor(mode);
@@ -68,4 +68,4 @@ bool FileWriter::fail(int error) {
     return false;
 }
 
-}  // namespace tervala
+}  // namespace tervala::packs

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <system_error>
 
-namespace tervala {
+namespace tervala::packs {
 
 std::optional<FolderLock> FolderLock::tryLock(const std::string& path) {
     // Never through a link: the lock file is the program's own.
@@ -35,4 +35,4 @@ FolderLock::~FolderLock() {
     }
 }
 
-}  // namespace tervala
+}  // namespace tervala::packs

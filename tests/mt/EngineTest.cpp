@@ -5,7 +5,7 @@
 
 #include "MtGolden.h"
 #include "mt/SourcePieces.h"
-#include "support/CaseName.h"
+#include "testing/CaseName.h"
 
 namespace mt {
 namespace {
