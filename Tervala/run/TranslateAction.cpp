@@ -22,9 +22,11 @@ constexpr const char* genericFailure = "번역하지 못했습니다. 잠시 뒤
 TranslateAction::TranslateAction(Collaborators collaborators)
     : c_(collaborators),
       toolbox_(collaborators),
-      ownWindowRoute_(toolbox_),
-      accessibilityRoute_(toolbox_),
-      keyboardRoute_(toolbox_) {}
+      ownWindowRoute_(toolbox_, collaborators.windows, collaborators.keyboard),
+      accessibilityRoute_(toolbox_, collaborators.focusedText, collaborators.keyboard),
+      keyboardRoute_(toolbox_, collaborators.focusedText, collaborators.pasteboard,
+                     collaborators.keyboard, collaborators.inputSources,
+                     collaborators.conventions) {}
 
 void TranslateAction::run(Shortcut::Slot slot) {
     if (isBusy_) {
