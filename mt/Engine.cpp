@@ -7,8 +7,8 @@
 #include <initializer_list>
 #include <iterator>
 #include <map>
-#include <optional>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "mt/ModelError.h"
 #include "mt/RegularFile.h"

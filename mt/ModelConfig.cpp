@@ -126,9 +126,9 @@ ModelConfig ModelConfig::read(const std::filesystem::path& file) {
     for (const auto& [key, size] : {std::pair{"vocab_size", result.sourceVocabularySize},
                                     std::pair{"decoder_vocab_size", result.targetVocabularySize}}) {
         if (size <= 0 || size > maxVocabularySize) {
-            throw damaged(file.filename().string(),
-                          std::string(key) + " " + std::to_string(size) + " is outside 1 to " +
-                              std::to_string(maxVocabularySize));
+            throw damaged(file.filename().string(), std::string(key) + " " + std::to_string(size) +
+                                                        " is outside 1 to " +
+                                                        std::to_string(maxVocabularySize));
         }
     }
     result.sharedEmbeddings = keys.flag("share_encoder_decoder_embeddings", true);

@@ -309,7 +309,7 @@ private:
         if (stack_.empty() || (!marks_.empty() && stack_.size() <= marks_.back())) {
             fail("the stack is empty");
         }
-        Value value = std::move(stack_.back());
+        const Value value = stack_.back();
         stack_.pop_back();
         return value;
     }

@@ -72,8 +72,8 @@ std::string RegularFile::readAll() const {
     std::string bytes(size_, '\0');
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t count = ::pread(fd_, bytes.data() + done, bytes.size() - done,
-                                      static_cast<off_t>(done));
+        const ssize_t count =
+            ::pread(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
         if (count < 0 && errno == EINTR) {
             continue;
         }

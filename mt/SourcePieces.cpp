@@ -1,5 +1,6 @@
 #include "mt/SourcePieces.h"
 
+#include <span>
 #include <string>
 
 #include "mt/Sentences.h"
@@ -10,10 +11,10 @@ namespace mt {
 namespace {
 
 // Windows of at most maxIds ids (</s> included) over ids that end in </s>.
-void appendWindows(const Tokenizer& tokenizer, std::vector<int32_t> ids, std::size_t maxIds,
-                   std::vector<std::vector<int32_t>>& pieces) {
-    const int32_t eos = ids.back();
-    ids.pop_back();
+void appendWindows(const Tokenizer& tokenizer, std::span<const int32_t> idsWithEos,
+                   std::size_t maxIds, std::vector<std::vector<int32_t>>& pieces) {
+    const int32_t eos = idsWithEos.back();
+    const std::span<const int32_t> ids = idsWithEos.first(idsWithEos.size() - 1);
     const std::size_t width = maxIds - 1;
     for (std::size_t start = 0; start < ids.size();) {
         std::size_t end = std::min(ids.size(), start + width);
@@ -41,10 +42,14 @@ void appendClauses(const Tokenizer& tokenizer, std::string_view sentence, std::s
     std::string packed;
     std::vector<int32_t> packedIds;
     for (const std::string& clause : splitClauses(sentence)) {
-        const std::string joined = packed.empty() ? clause : packed + " " + clause;
+        std::string joined = packed;
+        if (!joined.empty()) {
+            joined += ' ';
+        }
+        joined += clause;
         std::vector<int32_t> joinedIds = tokenizer.encode(joined);
         if (joinedIds.size() <= maxIds) {
-            packed = joined;
+            packed = std::move(joined);
             packedIds = std::move(joinedIds);
             continue;
         }
@@ -54,7 +59,7 @@ void appendClauses(const Tokenizer& tokenizer, std::string_view sentence, std::s
         packed = clause;
         packedIds = tokenizer.encode(clause);
         if (packedIds.size() > maxIds) {
-            appendWindows(tokenizer, std::move(packedIds), maxIds, pieces);
+            appendWindows(tokenizer, packedIds, maxIds, pieces);
             packed.clear();
         }
     }

@@ -104,8 +104,9 @@ Tokenizer Tokenizer::load(const std::filesystem::path& folder, const ModelConfig
     tokenizer.source_ = loadPieces(folder / "source.spm");
     tokenizer.target_ = loadPieces(folder / "target.spm");
     tokenizer.sourceIds_ = loadVocabulary(folder / "vocab.json", config.sourceVocabularySize);
-    const bool separate = !config.sharedEmbeddings &&
-                          RegularFile::openIfPresent(folder / "target_vocab.json", tokenizerFileLimit);
+    const bool separate =
+        !config.sharedEmbeddings &&
+        RegularFile::openIfPresent(folder / "target_vocab.json", tokenizerFileLimit);
     const auto targetIds =
         separate ? loadVocabulary(folder / "target_vocab.json", config.targetVocabularySize)
                  : loadVocabulary(folder / "vocab.json", config.targetVocabularySize);

@@ -43,7 +43,7 @@ private:
     std::unique_ptr<sentencepiece::SentencePieceProcessor> source_;
     std::unique_ptr<sentencepiece::SentencePieceProcessor> target_;
     std::unordered_map<std::string, int32_t> sourceIds_;
-    std::vector<bool> sourceWordStarts_;  // by id
+    std::vector<bool> sourceWordStarts_;     // by id
     std::vector<std::string> targetPieces_;  // by id; empty where vocab.json has no piece
     int32_t unknownId_ = 0;
     int32_t eosId_ = 0;

@@ -11,7 +11,8 @@ namespace tervala::packs {
 
 std::optional<FolderLock> FolderLock::tryLock(const std::string& path) {
     // Never through a link: the lock file is the program's own.
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
+    const int fd =
+        ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
     if (fd < 0) {
         const int error = errno;
         throw std::system_error(error, std::generic_category(),

@@ -58,8 +58,7 @@ std::optional<std::string> writeNewFile(const std::filesystem::path& path, std::
     if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
         return systemReason(path);
     }
-    const int fd =
-        ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) {
         return systemReason(path);
     }

@@ -74,9 +74,8 @@ TEST_F(SourcePiecesTest, ALongSentenceIsCutAfterClausesPackedAsFarAsTheyFit) {
     for (std::size_t i = 0; i + 1 < pieces.size(); ++i) {
         EXPECT_EQ(pieces[i], tokenizer.encode(repeated(clause, perPiece))) << "piece " << i;
     }
-    EXPECT_EQ(pieces.back(), tokenizer.encode(repeated(clause, 120 % perPiece == 0
-                                                                    ? perPiece
-                                                                    : 120 % perPiece)));
+    EXPECT_EQ(pieces.back(),
+              tokenizer.encode(repeated(clause, 120 % perPiece == 0 ? perPiece : 120 % perPiece)));
 }
 
 TEST_F(SourcePiecesTest, OneWordLongerThanAWindowIsCutWithinIt) {

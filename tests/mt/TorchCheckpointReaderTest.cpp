@@ -151,8 +151,7 @@ std::vector<DamagedCase> damagedCheckpoints() {
          damagedFile, "cannot be called"},
         {"PersistentIdNotAStorage", pickleZip("\x80\x02NQ."), damagedFile, "storage id"},
         // Two bytes each that would cost the reader many times that to hold.
-        {"MillionsOfMemoGets",
-         legacyPrefix + "\x80\x02]q\x00("s + repeated("h\0"s, 4 << 20) + "e.",
+        {"MillionsOfMemoGets", legacyPrefix + "\x80\x02]q\x00("s + repeated("h\0"s, 4 << 20) + "e.",
          damagedFile, "more values than a file of its size"},
         {"AMegabyteOfEmptyLists", pickleZip("\x80\x02(" + std::string(1 << 20, ']') + "t."),
          damagedFile, "more values than a file of its size"},

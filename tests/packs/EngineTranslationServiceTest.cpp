@@ -132,9 +132,8 @@ TEST_F(EngineTranslationServiceTest, ALongLineGoesThroughTheEnginesPiecesAndKeep
     const auto session = service->makeSession("ko", "en", TranslationStrategy::lowLatency);
     const std::string english = translate(*session, line);
     EXPECT_EQ(english, engineEnglish(line, 1));
-    const mt::Engine engine =
-        std::move(mt::Engine::load(TinyPack::modelFolder(), {.precision = mt::Precision::f32})
-                      .value());
+    const mt::Engine engine = std::move(
+        mt::Engine::load(TinyPack::modelFolder(), {.precision = mt::Precision::f32}).value());
     EXPECT_GT(mt::sourcePieces(engine.tokenizer(), line, mt::Engine::longLineTokens).size(), 10U);
 }
 

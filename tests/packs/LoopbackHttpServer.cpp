@@ -184,8 +184,7 @@ LoopbackHttpServer::Answer LoopbackHttpServer::answerFor(const Request& request)
     if (fault == faults_.end() || fault->second.times == 0) {
         return answer;
     }
-    answer.faulty =
-        request.method == "GET" || fault->second.status != 0 || fault->second.noLength;
+    answer.faulty = request.method == "GET" || fault->second.status != 0 || fault->second.noLength;
     answer.fault = fault->second;
     if (request.method == "GET" && fault->second.times > 0) {
         --fault->second.times;
@@ -256,8 +255,8 @@ void LoopbackHttpServer::respond(int client, const Request& request, const Answe
 
 void LoopbackHttpServer::trickle(int client, std::string_view body,
                                  std::chrono::milliseconds pause) const {
-    for (std::size_t at = 0; at < body.size() && sendAll(client, body.substr(at, 1)) &&
-                             clientStays(client, pause);
+    for (std::size_t at = 0;
+         at < body.size() && sendAll(client, body.substr(at, 1)) && clientStays(client, pause);
          ++at) {
     }
 }

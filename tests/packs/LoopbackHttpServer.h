@@ -23,10 +23,10 @@ public:
         int status = 0;                         // the answer instead of the file
         bool wrongBytes = false;                // one byte of the body is changed
         bool ignoreRange = false;               // the whole file is sent whatever was asked
-        bool noLength = false;        // no Content-Length: the body ends when the connection does
-        std::size_t extraBytes = 0;   // so many bytes more than the file, with no length
+        bool noLength = false;       // no Content-Length: the body ends when the connection does
+        std::size_t extraBytes = 0;  // so many bytes more than the file, with no length
         std::chrono::milliseconds tricklePause{0};  // the body a byte at a time, paused after each
-        int times = 1;                          // how many GETs it spoils; -1 for every one
+        int times = 1;                              // how many GETs it spoils; -1 for every one
     };
 
     struct Request {

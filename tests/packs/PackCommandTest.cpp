@@ -60,8 +60,8 @@ TEST_F(PackCommandTest, DownloadsFromHfEndpointWithTheSizeFirstThenStatusAndRemo
     EXPECT_EQ(download.out.substr(0, download.out.find('\n')),
               "Downloading test-org/tiny-marian (" + size + ") into " + installFolder());
     EXPECT_TRUE(has(download.out, "\nDownloaded 50% ("));
-    EXPECT_TRUE(has(download.out, "\nDownloaded 100% (" + size + " of " + size + ")\nInstalled in " +
-                                      installFolder() + "\n"));
+    EXPECT_TRUE(has(download.out, "\nDownloaded 100% (" + size + " of " + size +
+                                      ")\nInstalled in " + installFolder() + "\n"));
 
     const Run after = run({"status"});
     EXPECT_TRUE(has(after.out, "Installed: yes, downloaded by Tervala\nFolder: " + installFolder() +

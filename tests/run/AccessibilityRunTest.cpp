@@ -226,8 +226,9 @@ TEST_F(TextFieldRun, ASelectionBeyondTheQuickLimitIsRefusedAtOnceAndTheFieldKept
     }
     setField(lines, {0, static_cast<std::int64_t>(lines.size())});
     press();
-    EXPECT_EQ(toasts(), (std::vector<Shown>{
-                            {0ms, "선택한 글이 너무 깁니다. 빠른 번역은 한 번에 5000자까지 합니다"}}));
+    EXPECT_EQ(toasts(),
+              (std::vector<Shown>{
+                  {0ms, "선택한 글이 너무 깁니다. 빠른 번역은 한 번에 5000자까지 합니다"}}));
     EXPECT_EQ(field().value, lines);
     EXPECT_TRUE(sim.simTranslation.requests.empty());
 

@@ -84,9 +84,9 @@ int onProgress(void* context, curl_off_t, curl_off_t received, curl_off_t, curl_
     transfer.stalled = now - transfer.lastArrival >= options.stallTimeout;
     if (now - transfer.windowStart >= options.speedWindow) {
         const curl_off_t inWindow = received - std::min(received, transfer.windowReceived);
-        transfer.tooSlow = static_cast<std::uint64_t>(inWindow) <
-                           options.minimumSpeed * static_cast<std::uint64_t>(
-                                                      options.speedWindow.count());
+        transfer.tooSlow =
+            static_cast<std::uint64_t>(inWindow) <
+            options.minimumSpeed * static_cast<std::uint64_t>(options.speedWindow.count());
         transfer.windowStart = now;
         transfer.windowReceived = received;
     }
@@ -121,10 +121,9 @@ void throwFor(const CurlLibrary& libcurl, CURLcode code, long status, const Tran
         case CURLE_ABORTED_BY_CALLBACK:
             if (transfer.tooSlow && !transfer.stalled) {
                 throw PackDownloadError(
-                    Kind::timedOut, "the server sent fewer than " +
-                                        std::to_string(options.minimumSpeed) +
-                                        " bytes a second over " +
-                                        secondsText(options.speedWindow) + where);
+                    Kind::timedOut,
+                    "the server sent fewer than " + std::to_string(options.minimumSpeed) +
+                        " bytes a second over " + secondsText(options.speedWindow) + where);
             }
             if (!transfer.stalled) {
                 throw PackDownloadError(Kind::cancelled, "the download was cancelled");

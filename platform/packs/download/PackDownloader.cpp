@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -340,8 +340,8 @@ PackDownloader::Received PackDownloader::transfer(const Plan::File& file, std::u
 }
 
 void PackDownloader::checkLoads(const std::string& folder) const {
-    const mt::Expected<mt::Engine> engine =
-        mt::Engine::load(folder, {.sourceLanguage = entry_.source, .targetLanguage = entry_.target});
+    const mt::Expected<mt::Engine> engine = mt::Engine::load(
+        folder, {.sourceLanguage = entry_.source, .targetLanguage = entry_.target});
     if (!engine) {
         throw PackDownloadError(Kind::integrity,
                                 "the downloaded pack cannot be used: " + engine.error().message());

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "platform/packs/FolderLock.h"
-#include "platform/packs/download/HttpClient.h"
 #include "platform/packs/PackEntry.h"
 #include "platform/packs/PackLocations.h"
 #include "platform/packs/PackManifest.h"
+#include "platform/packs/download/HttpClient.h"
 
 namespace tervala::packs {
 
