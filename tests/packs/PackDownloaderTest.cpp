@@ -109,15 +109,18 @@ TEST_F(PackDownloaderTest, AServerThatIgnoresTheRangeStartsTheFileOver) {
 }
 
 TEST_F(PackDownloaderTest, AFileUnlikeItsDigestEndsTheDownloadAndLeavesNothing) {
-    // The weights' digest comes from the catalogue, a tokenizer's from the hub's redirect.
-    for (const std::string& path :
-         {resolvePath("model.safetensors"), "/cdn/" + std::string(commit) + "/source.spm"}) {
+    // The weights' digest comes from the catalogue, a tokenizer's from the hub's redirect, a
+    // small file's git object id from its ETag.
+    for (const auto& [path, digest] :
+         {std::pair{resolvePath("model.safetensors"), "SHA-256"},
+          std::pair{"/cdn/" + std::string(commit) + "/source.spm", "SHA-256"},
+          std::pair{resolvePath("config.json"), "git object id"}}) {
         SCOPED_TRACE(path);
         serveAll();
         server.fault(path, {.wrongBytes = true});
         const packs::PackDownloadError error = failure(downloader(entry));
         EXPECT_EQ(error.kind(), Kind::integrity);
-        EXPECT_NE(std::string(error.what()).find("SHA-256"), std::string::npos) << error.what();
+        EXPECT_NE(std::string(error.what()).find(digest), std::string::npos) << error.what();
         EXPECT_FALSE(locations().locate(entry));
         EXPECT_FALSE(exists(installFolder()));
         EXPECT_FALSE(exists(temporaryFolder()));
@@ -304,8 +307,9 @@ TEST_F(PackDownloaderTest, ABodyLongerThanAnnouncedIsCutOffAtTheExpectedSize) {
 }
 
 TEST_F(PackDownloaderTest, APackIsInstalledOnlyWhenTheEngineLoadsIt) {
-    // No length anywhere, so only the engine can tell the file was cut.
+    // No length and no digest anywhere, so only the engine can tell the file was cut.
     serveAll();
+    server.serve(resolvePath("config.json"), files.at("config.json"), {{"X-Repo-Commit", commit}});
     server.fault(resolvePath("config.json"), {.cutAfter = 100, .noLength = true, .times = -1});
     const packs::PackDownloadError cut = failure(downloader(entry));
     EXPECT_EQ(cut.kind(), Kind::integrity);

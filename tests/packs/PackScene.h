@@ -11,6 +11,7 @@
 
 #include "packs/LoopbackHttpServer.h"
 #include "packs/TinyPack.h"
+#include "platform/packs/Digest.h"
 #include "platform/packs/PackEntry.h"
 #include "platform/packs/PackLocations.h"
 #include "platform/packs/Sha256.h"
@@ -61,6 +62,12 @@ protected:
         return sha.hexDigest();
     }
 
+    static std::string gitBlobId(const std::string& bytes) {
+        packs::Digest sha1(packs::Digest::Algorithm::sha1);
+        sha1.update("blob " + std::to_string(bytes.size()) + std::string(1, '\0') + bytes);
+        return sha1.hexDigest();
+    }
+
     std::string resolvePath(const std::string& name, const std::string& revision = commit) const {
         return "/" + entry.repository + "/resolve/" + revision + "/" + name;
     }
@@ -77,8 +84,8 @@ protected:
                 server.serve(stored, body);
                 server.redirect(resolvePath(name, revision), stored, headers);
             } else {
-                // A git object id, as the hub sends for files outside large-file storage.
-                headers["ETag"] = "\"1111111111222222222233333333334444444444\"";
+                // The git object id, as the hub sends for files outside large-file storage.
+                headers["ETag"] = "\"" + gitBlobId(body) + "\"";
                 server.serve(resolvePath(name, revision), body, headers);
             }
         }

@@ -15,6 +15,7 @@
 
 #include "mt/Engine.h"
 #include "platform/packs/FileWriter.h"
+#include "platform/packs/GitBlobId.h"
 #include "platform/packs/Sha256.h"
 #include "platform/packs/download/HttpClient.h"
 #include "platform/packs/download/PackDownloadError.h"
@@ -32,22 +33,33 @@ bool isCommit(const std::string& text) {
            });
 }
 
+// An entity tag without its quotes and weak mark, in lowercase.
+std::string tagValue(const HttpClient::Response& response, const char* name) {
+    std::string tag = response.header(name);
+    if (tag.starts_with("W/")) {
+        tag.erase(0, 2);
+    }
+    tag.erase(std::remove(tag.begin(), tag.end(), '"'), tag.end());
+    std::transform(tag.begin(), tag.end(), tag.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return tag;
+}
+
 // The SHA-256 the hub sends for a file kept in large-file storage: its X-Linked-Etag, or the
-// ETag where that is a SHA-256 itself (for other files it is a git object id).
+// ETag where that is a SHA-256 itself.
 std::string hubDigest(const HttpClient::Response& response) {
     for (const char* name : {"x-linked-etag", "etag"}) {
-        std::string tag = response.header(name);
-        if (tag.starts_with("W/")) {
-            tag.erase(0, 2);
-        }
-        tag.erase(std::remove(tag.begin(), tag.end(), '"'), tag.end());
-        std::transform(tag.begin(), tag.end(), tag.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        if (Sha256::isHexDigest(tag)) {
+        if (std::string tag = tagValue(response, name); Sha256::isHexDigest(tag)) {
             return tag;
         }
     }
     return {};
+}
+
+// The git object id the hub sends as the ETag of a file outside large-file storage.
+std::string hubBlobId(const HttpClient::Response& response) {
+    std::string tag = tagValue(response, "etag");
+    return GitBlobId::isId(tag) ? tag : std::string();
 }
 
 std::optional<std::uint64_t> hubSize(const HttpClient::Response& response,
@@ -176,6 +188,7 @@ PackDownloader::Plan PackDownloader::measure() const {
             .url = fileUrl(revision, file.name),
             .size = file.size ? file.size : hubSize(response, file.name),
             .sha256 = file.sha256.empty() ? hubDigest(response) : file.sha256,
+            .gitBlobId = hubBlobId(response),
         });
     }
     return plan;
@@ -285,6 +298,13 @@ PackDownloader::Received PackDownloader::fetch(const Plan::File& file, std::uint
     if (!file.sha256.empty() && received.sha256 != file.sha256) {
         throw PackDownloadError(Kind::integrity, file.name + " is damaged: its SHA-256 is " +
                                                      received.sha256 + ", not " + file.sha256);
+    }
+    if (file.sha256.empty() && !file.gitBlobId.empty()) {
+        if (const std::string id = GitBlobId::ofFile(path); id != file.gitBlobId) {
+            throw PackDownloadError(
+                Kind::integrity,
+                file.name + " is damaged: its git object id is " + id + ", not " + file.gitBlobId);
+        }
     }
     return received;
 }

@@ -50,6 +50,8 @@ public:
             std::string url;
             std::optional<std::uint64_t> size;
             std::string sha256;  // expected; empty when neither the catalogue nor the hub says
+            // Expected of a file outside large-file storage, whose ETag is its git object id.
+            std::string gitBlobId;
         };
         std::string commit;  // the commit the hub resolved the revision to; may be empty
         std::vector<File> files;
