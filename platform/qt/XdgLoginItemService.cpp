@@ -93,6 +93,11 @@ XdgLoginItemService::XdgLoginItemService(std::filesystem::path folder, std::stri
       command_(std::move(command)) {}
 
 LoginItemService::Status XdgLoginItemService::status() const {
+    // Only a regular file is read: a pipe in the entry's place would block the reading forever.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(entry_, error)) {
+        return Status::notRegistered;
+    }
     std::ifstream file(entry_);
     if (!file) {
         return Status::notRegistered;

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -60,6 +61,15 @@ TEST(XdgLoginItemService, LinksAtTheEntryOrItsTemporaryFileAreReplacedNeverFollo
         EXPECT_FALSE(std::filesystem::exists(
             std::filesystem::symlink_status(service.entryPath().string() + ".new")));
     }
+}
+
+TEST(XdgLoginItemService, APipeInTheEntrysPlaceIsNotReadAndIsReplacedOnRegistering) {
+    TempFolder home;
+    XdgLoginItemService service(home.path, "온다라", {"/usr/bin/tervala"});
+    ASSERT_EQ(::mkfifo(service.entryPath().c_str(), 0600), 0);
+    EXPECT_EQ(service.status(), Status::notRegistered);
+    EXPECT_EQ(service.registerService(), std::nullopt);
+    EXPECT_EQ(service.status(), Status::enabled);
 }
 
 TEST(XdgLoginItemService, AFolderThatCannotBeMadeGivesTheSystemsReason) {
