@@ -42,6 +42,10 @@ bool isCommit(const std::string& text) {
 
 // The commit a ref file of the hub cache names; empty when it names none.
 std::string commitOfRef(const std::string& path) {
+    // Only a regular file is read: a pipe in its place would block the reading forever.
+    if (!isFile(path)) {
+        return {};
+    }
     std::ifstream file(path);
     std::string commit;
     file >> commit;

@@ -1,5 +1,7 @@
 #include "platform/packs/PackLocations.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <vector>
 
@@ -76,6 +78,19 @@ TEST_F(PackLocationsTest, AHubSnapshotIsFoundByCommitOrThroughTheBranchRef) {
     home.write("hub/models--test-org--tiny-marian/refs/main", "../../../elsewhere");
     EXPECT_FALSE(locations().hubSnapshot(onBranch));
     EXPECT_FALSE(locations().locate(onBranch));
+}
+
+TEST_F(PackLocationsTest, APipeForTheManifestOrABranchRefIsNeverReadSoNeverBlocks) {
+    TinyPack::install(locations());
+    putHubSnapshot();
+    const std::string ref = home.path + "/hub/models--test-org--tiny-marian/refs/main";
+    for (const std::string& path : {installFolder() + "/manifest.json", ref}) {
+        std::filesystem::remove(path);
+        ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    }
+    EXPECT_FALSE(packs::PackManifest::read(installFolder()));
+    EXPECT_FALSE(locations().hubSnapshot(entryAt("main")));
+    EXPECT_EQ(locations().locate(entry)->origin, packs::PackPlace::Origin::hubCache);
 }
 
 TEST_F(PackLocationsTest, AFolderWithoutTheModelSaysWhatItLacks) {
