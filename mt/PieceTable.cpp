@@ -1,7 +1,6 @@
 #include "mt/PieceTable.h"
 
 #include <algorithm>
-#include <fstream>
 #include <limits>
 #include <nlohmann/json.hpp>
 
@@ -9,25 +8,20 @@
 
 namespace mt {
 
-PieceTable PieceTable::read(const std::filesystem::path& file, int64_t size) {
-    const std::string name = file.filename().string();
-    std::ifstream stream(file);
-    if (!stream) {
-        throw ModelError(Error::Kind::notInstalled, name, "the file is missing");
-    }
-    const nlohmann::json vocabulary = nlohmann::json::parse(stream, nullptr, false);
+PieceTable PieceTable::fromJson(std::string_view json, const std::string& file, int64_t size) {
+    const nlohmann::json vocabulary = nlohmann::json::parse(json, nullptr, false);
     if (vocabulary.is_discarded() || !vocabulary.is_object()) {
-        throw damaged(name, "not a JSON object of pieces and ids");
+        throw damaged(file, "not a JSON object of pieces and ids");
     }
     PieceTable table;
     int32_t largest = -1;
     for (const auto& [piece, id] : vocabulary.items()) {
         if (!id.is_number_integer() || id.get<int64_t>() < 0 || id.get<int64_t>() >= size ||
             id.get<int64_t>() > std::numeric_limits<int32_t>::max()) {
-            throw damaged(name, "the id of piece " + piece + " is outside the vocabulary");
+            throw damaged(file, "the id of piece " + piece + " is outside the vocabulary");
         }
         if (table.text_.size() + piece.size() >= none) {
-            throw damaged(name, "more pieces than a vocabulary holds");
+            throw damaged(file, "more pieces than a vocabulary holds");
         }
         table.entries_.push_back({static_cast<uint32_t>(table.text_.size()),
                                   static_cast<uint32_t>(piece.size()), id.get<int32_t>()});
@@ -38,7 +32,7 @@ PieceTable PieceTable::read(const std::filesystem::path& file, int64_t size) {
     table.entries_.shrink_to_fit();
     std::sort(table.entries_.begin(), table.entries_.end(),
               [&table](const Entry& a, const Entry& b) { return table.text(a) < table.text(b); });
-    // Sized by the ids the file holds, not by config.json's claim, which the weights check later.
+    // Sized by the ids the file holds, each below a vocabulary size the weights have confirmed.
     table.byId_.assign(static_cast<std::size_t>(largest) + 1, none);
     for (std::size_t i = 0; i < table.entries_.size(); ++i) {
         table.byId_[static_cast<std::size_t>(table.entries_[i].id)] = static_cast<uint32_t>(i);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,9 +13,9 @@ namespace mt {
 // this way, against 7 MiB as hash maps of strings, and it stays in memory as long as the model.
 class PieceTable {
 public:
-    // Reads vocab.json's {piece: id}; throws ModelError naming the file when it is missing, is
-    // not such an object, or holds an id outside [0, size).
-    static PieceTable read(const std::filesystem::path& file, int64_t size);
+    // From the text of a vocab.json, {piece: id}; throws ModelError naming the file when it is
+    // not such an object or holds an id outside [0, size).
+    static PieceTable fromJson(std::string_view json, const std::string& file, int64_t size);
 
     std::optional<int32_t> id(std::string_view piece) const;
     // The piece of an id; empty for an id the file does not name.

@@ -9,23 +9,29 @@
 #include "mt/ModelConfig.h"
 #include "mt/ModelError.h"
 #include "mt/PieceTable.h"
+#include "mt/RegularFile.h"
 
 namespace mt {
 
 namespace {
 
+// SentencePiece models and vocabularies are a few megabytes even for large vocabularies.
+constexpr std::uint64_t tokenizerFileLimit = std::uint64_t{64} << 20U;
+
 std::unique_ptr<sentencepiece::SentencePieceProcessor> loadPieces(
     const std::filesystem::path& file) {
-    if (!std::filesystem::exists(file)) {
-        throw ModelError(Error::Kind::notInstalled, file.filename().string(),
-                         "the file is missing");
-    }
+    const std::string bytes = RegularFile::read(file, tokenizerFileLimit);
     auto processor = std::make_unique<sentencepiece::SentencePieceProcessor>();
-    const auto status = processor->Load(file.string());
+    const auto status = processor->LoadFromSerializedProto(bytes);
     if (!status.ok()) {
         throw damaged(file.filename().string(), "not a SentencePiece model: " + status.ToString());
     }
     return processor;
+}
+
+PieceTable readVocabulary(const std::filesystem::path& file, int64_t size) {
+    return PieceTable::fromJson(RegularFile::read(file, tokenizerFileLimit),
+                                file.filename().string(), size);
 }
 
 std::string normalized(std::string_view text) {
@@ -73,16 +79,17 @@ Tokenizer Tokenizer::load(const std::filesystem::path& folder, const ModelConfig
     tokenizer.source_ = loadPieces(folder / "source.spm");
     tokenizer.target_ = loadPieces(folder / "target.spm");
     tokenizer.sourceVocabulary_ = std::make_shared<const PieceTable>(
-        PieceTable::read(folder / "vocab.json", config.sourceVocabularySize));
+        readVocabulary(folder / "vocab.json", config.sourceVocabularySize));
     const bool separate =
-        !config.sharedEmbeddings && std::filesystem::exists(folder / "target_vocab.json");
+        !config.sharedEmbeddings &&
+        RegularFile::openIfPresent(folder / "target_vocab.json", tokenizerFileLimit);
     // One table serves both sides when they read the same file within the same bounds.
     tokenizer.targetVocabulary_ =
         !separate && config.targetVocabularySize == config.sourceVocabularySize
             ? tokenizer.sourceVocabulary_
             : std::make_shared<const PieceTable>(
-                  PieceTable::read(folder / (separate ? "target_vocab.json" : "vocab.json"),
-                                   config.targetVocabularySize));
+                  readVocabulary(folder / (separate ? "target_vocab.json" : "vocab.json"),
+                                 config.targetVocabularySize));
     const std::optional<int32_t> unknown = tokenizer.sourceVocabulary_->id("<unk>");
     if (!unknown) {
         throw damaged("vocab.json", "has no <unk>");
@@ -106,6 +113,10 @@ std::vector<int32_t> Tokenizer::encode(std::string_view text) const {
     }
     ids.push_back(eosId_);
     return ids;
+}
+
+bool Tokenizer::startsWord(int32_t id) const {
+    return sourceVocabulary_->piece(id).starts_with("\u2581");
 }
 
 std::string Tokenizer::decode(const std::vector<int32_t>& ids) const {

@@ -36,7 +36,7 @@ bool isReplaced(std::u16string_view text, std::u16string_view before, TextRange 
 Task<RouteOutcome> AccessibilityRoute::runWithAccessibility(Press& press, int pid) {
     press.hint.reset();
     press.route = "ax";
-    co_await toolbox_.c.keyboard.commitComposition();
+    co_await keyboard_.commitComposition();
 
     std::optional<Field> found = co_await readField(pid);
     if (!found) {
@@ -98,7 +98,7 @@ std::optional<AccessibilityRoute::Field> AccessibilityRoute::fieldOf(
 }
 
 Task<std::optional<AccessibilityRoute::Field>> AccessibilityRoute::readField(int pid) {
-    FocusedText::Source& source = toolbox_.c.focusedText;
+    FocusedText::Source& source = focusedText_;
     std::optional<Field> field = fieldOf(source.current(pid));
     const bool readable = field && field->value && field->element.selectedRange();
     // Applications such as Chromium build their tree only once asked; one attempt per process.
@@ -122,7 +122,7 @@ std::optional<AccessibilityRoute::Reading> AccessibilityRoute::read(Field& field
 
 bool AccessibilityRoute::isStillTheField(const Press& press, const FocusedText& field,
                                          int pid) const {
-    const std::optional<FocusedText> focused = toolbox_.c.focusedText.current(pid);
+    const std::optional<FocusedText> focused = focusedText_.current(pid);
     return toolbox_.isStillInFront(press) && focused && focused->isSameElement(field);
 }
 
