@@ -1,6 +1,7 @@
 #include "platform/DesktopConventions.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "platform/KeyEvent.h"
 
@@ -35,6 +36,19 @@ DesktopConventions::ModifierName DesktopConventions::Notation::name(std::uint32_
     return found == modifiers.end() ? ModifierName{mask, "", ""} : *found;
 }
 
+bool DesktopConventions::isTerminal(const std::optional<std::string>& application) const {
+    const auto lower = [](std::string_view text) {
+        std::string lowered(text);
+        std::ranges::transform(lowered, lowered.begin(), [](unsigned char c) {
+            return static_cast<char>(std::tolower(c));
+        });
+        return lowered;
+    };
+    return application && std::ranges::any_of(terminalApplications, [&](const std::string& each) {
+               return lower(each) == lower(*application);
+           });
+}
+
 DesktopConventions DesktopConventions::macOS() {
     return {
         .commandFlag = EventFlags::command,
@@ -54,6 +68,9 @@ DesktopConventions DesktopConventions::macOS() {
         .accessibilitySettings =
             "x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility",
         .languageSettings = "x-apple.systempreferences:com.apple.Localization-Settings.extension",
+        .terminalApplications = {"com.apple.Terminal", "com.googlecode.iterm2",
+                                 "net.kovidgoyal.kitty", "org.alacritty", "com.github.wez.wezterm",
+                                 "dev.warp.Warp-Stable"},
     };
 }
 
@@ -88,6 +105,37 @@ DesktopConventions DesktopConventions::linuxDesktop() {
         // the language pack is the program's own download.
         .accessibilitySettings = "",
         .languageSettings = "",
+        // The window classes of the terminal emulators Debian and the common desktops ship.
+        .terminalApplications = {"XTerm",
+                                 "UXTerm",
+                                 "URxvt",
+                                 "Rxvt",
+                                 "Aterm",
+                                 "Eterm",
+                                 "st-256color",
+                                 "konsole",
+                                 "yakuake",
+                                 "Xfce4-terminal",
+                                 "Gnome-terminal",
+                                 "org.gnome.Console",
+                                 "kgx",
+                                 "org.gnome.Ptyxis",
+                                 "Mate-terminal",
+                                 "Lxterminal",
+                                 "qterminal",
+                                 "Tilix",
+                                 "Terminator",
+                                 "Guake",
+                                 "Tilda",
+                                 "Sakura",
+                                 "terminology",
+                                 "kitty",
+                                 "Alacritty",
+                                 "foot",
+                                 "org.wezfurlong.wezterm",
+                                 "cool-retro-term",
+                                 "Deepin-terminal",
+                                 "com.raggesilver.BlackBox"},
     };
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -57,6 +58,12 @@ struct DesktopConventions {
     // open; empty where the desktop has no such place, and nothing is opened.
     std::string accessibilitySettings;
     std::string languageSettings;
+    // The terminal emulators, by the application's identifier (the window's class on X11), for
+    // programs that do not tell it themselves: keys sent there signal, suspend or quote what runs.
+    std::vector<std::string> terminalApplications;
+
+    // Whether the application is one of terminalApplications, whatever the letters' case.
+    bool isTerminal(const std::optional<std::string>& application) const;
 
     // The values of macOS, which the simulated desktop keeps.
     static DesktopConventions macOS();

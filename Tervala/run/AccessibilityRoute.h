@@ -24,13 +24,21 @@ private:
         FocusedText element;
         std::optional<std::u16string> value;
     };
-    static std::optional<Field> fieldOf(std::optional<FocusedText> element);
+    // The focused field, or whether the application did not answer.
+    struct Found {
+        std::optional<Field> field;
+        bool unanswered = false;
+    };
+    static Found fieldOf(FocusedText::Lookup lookup);
     // The field read afresh after one switch of the application's tree, when that is possible.
-    Task<std::optional<Field>> readField(int pid);
+    Task<Found> readField(int pid);
     struct Reading {
         std::u16string text;
         TextRange selection;
     };
+    // Where the route cannot work on the field: the keyboard route's turn, unless the
+    // application stopped answering.
+    RouteOutcome unusable(Press& press, const FocusedText& field) const;
     // The field's text and selection, when the route can work on them.
     std::optional<Reading> read(Field& field) const;
     bool isSettable(const FocusedText& field, std::string_view attribute) const;

@@ -31,18 +31,17 @@ Task<RouteOutcome> KeyboardRoute::runWithKeyboard(Press& press, int pid) {
     }
 
     // Nothing is sent or saved before the focus is known to take text.
-    const std::optional<FocusedText> field = c.focusedText.current(pid);
-    if (field && field->isSecure()) {
-        co_return RouteOutcome::message(RouteOutcome::passwordField);
+    const FocusedText::Lookup focus = c.focusedText.lookUp(pid);
+    const std::optional<FocusedText>& field = focus.field;
+    if (std::optional<RouteOutcome> refusal = refusalBeforeKeys(press, focus)) {
+        co_return *refusal;
     }
-    if (field && !field->looksEditable()) {
-        appLog().log("keyboard route skipped: focus is %{public}s, not a text field",
-                     field->role().value_or("nil"));
-        co_return RouteOutcome::message(notAWritingField);
+    const std::optional<TextRange> selection = field ? field->selectedRange() : std::nullopt;
+    if (field && field->wentUnanswered()) {
+        co_return toolbox_.unanswered(press);
     }
 
     Saved saved{ClipboardSnapshot::take(c.pasteboard), c.pasteboard.changeCount()};
-    const std::optional<TextRange> selection = field ? field->selectedRange() : std::nullopt;
     const CommandKeys keys = CommandKeys::current(c.inputSources);
     std::optional<std::string> segment;
     bool extended = false;
@@ -101,6 +100,31 @@ Task<RouteOutcome> KeyboardRoute::runWithKeyboard(Press& press, int pid) {
 
     co_await toolbox_.paste(keys.paste, std::move(translation), std::move(saved.snapshot));
     co_return RouteOutcome::done();
+}
+
+std::optional<RouteOutcome> KeyboardRoute::refusalBeforeKeys(Press& press,
+                                                             const FocusedText::Lookup& focus) {
+    const std::optional<FocusedText>& field = focus.field;
+    if (focus.unanswered || (field && field->wentUnanswered())) {
+        return toolbox_.unanswered(press);
+    }
+    if (field && field->isSecure()) {
+        return RouteOutcome::message(RouteOutcome::passwordField);
+    }
+    if ((field && field->isTerminal()) ||
+        toolbox_.c.conventions.isTerminal(press.application.bundleIdentifier)) {
+        press.hint = toolbox_.windowHint(press);
+        return RouteOutcome::message(RouteOutcome::terminal);
+    }
+    if (field && !field->looksEditable()) {
+        if (field->wentUnanswered()) {
+            return toolbox_.unanswered(press);
+        }
+        appLog().log("keyboard route skipped: focus is %{public}s, not a text field",
+                     field->role().value_or("nil"));
+        return RouteOutcome::message(notAWritingField);
+    }
+    return std::nullopt;
 }
 
 bool KeyboardRoute::Saved::copiedElsewhere(const Pasteboard& pasteboard) const {

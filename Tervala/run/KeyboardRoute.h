@@ -32,6 +32,9 @@ private:
         // What the user has is left alone when another program copied it.
         void restoreUnlessCopiedElsewhere(const Pasteboard& pasteboard);
     };
+    // Why nothing may be sent to the focus: an application that does not answer, a password
+    // field, a terminal, or something that takes no text.
+    std::optional<RouteOutcome> refusalBeforeKeys(Press& press, const FocusedText::Lookup& focus);
     // What the front application put on the pasteboard after Command+C, within timeout. Another
     // program's copy is saved first, so that the application's copy does not replace it.
     Task<std::optional<std::string>> copy(CommandKeys keys, std::chrono::duration<double> timeout,

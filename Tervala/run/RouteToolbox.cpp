@@ -21,6 +21,9 @@ constexpr auto pasteSettleTime = 400ms;
 
 constexpr const char* quickProgress = "번역 중…";
 
+// A window's first line of text, measured from its top-left corner (top-left origin).
+constexpr Rect firstLineInWindow{24, 24, 0, 24};
+
 // Cancels a side task however the scope it belongs to ends.
 struct CancelOnExit {
     TaskHandle task;
@@ -83,6 +86,21 @@ Task<void> RouteToolbox::waitForModifierRelease() {
 bool RouteToolbox::isStillInFront(const Press& press) const {
     const std::optional<RunningApplication> front = c.workspace.frontmostApplication();
     return front && front->processIdentifier == press.application.processIdentifier;
+}
+
+std::optional<Rect> RouteToolbox::windowHint(const Press& press) const {
+    const std::optional<Rect>& window = press.application.windowFrame;
+    if (!window) {
+        return std::nullopt;
+    }
+    return c.focusedText.onScreen({window->x + firstLineInWindow.x,
+                                   window->y + firstLineInWindow.y, firstLineInWindow.width,
+                                   firstLineInWindow.height});
+}
+
+RouteOutcome RouteToolbox::unanswered(Press& press) const {
+    press.hint = windowHint(press);
+    return RouteOutcome::message(RouteOutcome::notAnswering);
 }
 
 bool RouteToolbox::writesDirectly() const {

@@ -5,6 +5,7 @@
 
 #include "Tervala/desktop/ClipboardSnapshot.h"
 #include "Tervala/run/Press.h"
+#include "Tervala/run/RouteOutcome.h"
 #include "Tervala/run/RunCollaborators.h"
 #include "Tervala/support/Task.h"
 
@@ -32,6 +33,13 @@ public:
     // True while the press's application is still the one in front, so that keys sent now reach it
     // and not whatever the user switched to meanwhile.
     bool isStillInFront(const Press& press) const;
+
+    // Where a message about the press's application goes when its field gave no place: below
+    // the top of its window, where a first line of text stands, rather than at the mouse.
+    std::optional<Rect> windowHint(const Press& press) const;
+    // The end of a run whose application did not answer in time: nothing is sent to it, since
+    // its queue would take keys and act on them once it runs again.
+    RouteOutcome unanswered(Press& press) const;
 
     // True when the hidden "writeMethod" setting asks for a direct accessibility write.
     bool writesDirectly() const;

@@ -36,9 +36,13 @@ AXResult<T> absent(AXError status) {
     return {status, std::nullopt};
 }
 
-// The core's names for the roles of text fields; any other role keeps AT-SPI's own name.
+// The core's names for the roles of text fields and terminals; any other role keeps AT-SPI's
+// own name.
 std::string roleOf(AtspiAccessible* object) {
     const AtspiRole role = atspi_accessible_get_role(object, nullptr);
+    if (role == ATSPI_ROLE_TERMINAL) {
+        return "AXTerminal";
+    }
     const bool textual = role == ATSPI_ROLE_TEXT || role == ATSPI_ROLE_ENTRY ||
                          role == ATSPI_ROLE_PASSWORD_TEXT ||
                          (calls::isEditable(object) && calls::hasText(object));
@@ -126,6 +130,9 @@ AXResult<T> AtspiAccessibility::ask(const AXElementRef& element,
     if (!field) {
         return absent<T>(AXError::invalidUIElement);
     }
+    if (field->accessible() == nullptr) {
+        return absent<T>(AXError::cannotComplete);
+    }
     std::optional<AXResult<T>> answer =
         worker_->call<AXResult<T>>([job = std::move(job), field] { return job(field); },
                                    std::chrono::milliseconds(timeoutMilliseconds_.load()));
@@ -142,7 +149,8 @@ AXElementRef AtspiAccessibility::createApplication(int pid) {
             return std::make_shared<AtspiElement>(worker, found, calls::toolkitName(found));
         },
         std::chrono::milliseconds(timeoutMilliseconds_.load()));
-    return application.value_or(nullptr);
+    // Unanswered in time: every question to it goes unanswered too, as to a hung application.
+    return application ? *application : std::make_shared<AtspiElement>(worker_, nullptr, "");
 }
 
 std::optional<std::vector<int>> AtspiAccessibility::applicationProcesses() {

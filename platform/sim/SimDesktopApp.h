@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "Tervala/support/EventLoop.h"
+#include "Tervala/support/Geometry.h"
 #include "platform/sim/SimElement.h"
 
 namespace tervala::sim {
@@ -30,6 +31,8 @@ public:
     const int pid;
     const std::optional<std::string> bundleIdentifier;
     std::shared_ptr<SimElement> focused;
+    // Its window in front, top-left origin; absent for an application without one.
+    std::optional<Rect> windowFrame;
 
     bool accessible = true;  // false: no accessibility support at all
     // The tree (and so the focused element) appears only once "AXManualAccessibility" is set,

@@ -1,4 +1,5 @@
 #include "RunScene.h"
+#include "support/CaseName.h"
 
 namespace tervala::testing {
 namespace {
@@ -170,6 +171,58 @@ TEST_F(ButtonFocusRun, NothingIsSentAndNothingTouched) {
     EXPECT_EQ(lines[1], "keyboard route skipped: focus is AXButton, not a text field");
     EXPECT_EQ(lines[2], doneLine(0, "keyboard"));
 }
+
+struct TerminalCase {
+    const char* name;
+    std::string bundleIdentifier;
+    bool accessible;
+    std::string role;
+    std::string route;
+    int milliseconds;
+    friend void PrintTo(const TerminalCase& given, std::ostream* out) { *out << given.name; }
+};
+
+// A terminal's keys signal (Ctrl+C), suspend (Ctrl+Z) or quote (Ctrl+V) what runs in it, and it
+// has no selection a key could make: nothing is sent, copied or saved, whichever tells it apart.
+class TerminalRun : public RunScene, public ::testing::WithParamInterface<TerminalCase> {
+protected:
+    TerminalRun()
+        : app(sim.desktop.launchWithTextField(notesPid, GetParam().bundleIdentifier,
+                                              u"~$ echo 안녕하세요")) {
+        app.accessible = GetParam().accessible;
+        app.focused->role = GetParam().role;
+        app.ignoresSelectedTextRange = GetParam().route == "keyboard";
+        app.windowFrame = Rect{300, 200, 800, 500};
+    }
+
+    SimDesktopApp& app;
+};
+
+TEST_P(TerminalRun, IsRefusedBeforeAnyKey) {
+    const auto count = sim.simPasteboard.count;
+    press();
+    EXPECT_TRUE(sim.simKeyboard.posted.empty());
+    EXPECT_EQ(sim.simPasteboard.count, count);
+    EXPECT_EQ(app.focused->value, u"~$ echo 안녕하세요");
+    const Duration elapsed = std::chrono::milliseconds(GetParam().milliseconds);
+    EXPECT_EQ(toasts(), (std::vector<Shown>{{elapsed, "터미널에서는 쓸 수 없습니다"}}));
+    EXPECT_EQ(logLines().back().text, doneLine(GetParam().milliseconds, GetParam().route, 1,
+                                               GetParam().bundleIdentifier));
+    EXPECT_TRUE(action.lastHint().has_value()) << "by the caret or the window, not the mouse";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , TerminalRun,
+    ::testing::Values(
+        // On the accessibility bus a terminal says so by its role, whatever its name.
+        TerminalCase{"ByItsRole", "org.example.console", true, "AXTerminal", "ax", 0},
+        // Off it, by the name of its application (letters in any case).
+        TerminalCase{"ByItsName", "COM.APPLE.TERMINAL", false, "AXTextArea", "keyboard", 0},
+        // On it, with a text area whose selection cannot be set (found out once translated):
+        // its name still tells.
+        TerminalCase{"ByItsNameBehindAField", "com.apple.Terminal", true, "AXTextArea",
+                     "keyboard", 400}),
+    CaseName());
 
 }  // namespace
 }  // namespace tervala::testing
