@@ -4,9 +4,9 @@
 #include <string_view>
 
 #include "Tervala/run/TextRules.h"
-#include "Tervala/support/Logger.h"
-#include "Tervala/support/Sleep.h"
-#include "Tervala/support/Utf16.h"
+#include "support/Logger.h"
+#include "support/Sleep.h"
+#include "support/Utf16.h"
 
 namespace tervala {
 
@@ -19,9 +19,6 @@ constexpr int selectionChecks = 20;
 constexpr auto selectionCheckInterval = 20ms;
 // Some applications take a direct write at once and apply it a moment later.
 constexpr auto directWriteSettle = 150ms;
-
-constexpr const char* selectedTextRange = "AXSelectedTextRange";
-constexpr const char* selectedText = "AXSelectedText";
 
 // True when text is before with range replaced, compared in place rather than built.
 bool isReplaced(std::u16string_view text, std::u16string_view before, TextRange range,
@@ -135,16 +132,10 @@ std::optional<AccessibilityRoute::Reading> AccessibilityRoute::read(Field& field
     std::optional<std::u16string>& value = field.value;
     // A selection past the end, the platform's "not found" location among them, is unusable.
     if (!value || !selection || static_cast<std::int64_t>(value->size()) < selection->location ||
-        !isSettable(field.element, selectedTextRange)) {
+        !field.element.canSelect()) {
         return std::nullopt;
     }
     return Reading{std::move(*value), *selection};
-}
-
-bool AccessibilityRoute::isSettable(const FocusedText& field, std::string_view attribute) const {
-    const AXResult<bool> settable =
-        toolbox_.c.accessibility.isAttributeSettable(field.element(), attribute);
-    return settable.status == AXError::success && settable.value.value_or(false);
 }
 
 bool AccessibilityRoute::isStillTheField(const Press& press, const FocusedText& field,
@@ -157,7 +148,7 @@ Task<AccessibilityRoute::Selection> AccessibilityRoute::select(const FocusedText
                                                                TextRange range) {
     if (field.selectedRange() != range) {
         // Its status says little: whether the selection stuck is checked below.
-        toolbox_.c.accessibility.setAttributeValue(field.element(), selectedTextRange, range);
+        field.select(range);
     }
     if (field.selectedRange() == range) {
         co_return Selection::atOnce;
@@ -175,9 +166,7 @@ Task<bool> AccessibilityRoute::writeDirectly(Press& press, const FocusedText& fi
                                              const std::u16string& oldText, TextRange range,
                                              const std::string& translation) {
     const std::u16string english = utf16(translation);
-    if (!isSettable(field, selectedText) ||
-        toolbox_.c.accessibility.setAttributeValue(field.element(), selectedText, english) !=
-            AXError::success) {
+    if (!field.replaceSelection(english)) {
         co_return false;
     }
     // An application may accept the write and change nothing; a paste still works there. One

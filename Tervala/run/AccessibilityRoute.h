@@ -6,7 +6,7 @@
 #include "Tervala/run/Press.h"
 #include "Tervala/run/RouteOutcome.h"
 #include "Tervala/run/RouteToolbox.h"
-#include "Tervala/support/Task.h"
+#include "support/Task.h"
 
 namespace tervala {
 
@@ -41,7 +41,6 @@ private:
     RouteOutcome unusable(Press& press, const FocusedText& field) const;
     // The field's text and selection, when the route can work on them.
     std::optional<Reading> read(Field& field) const;
-    bool isSettable(const FocusedText& field, std::string_view attribute) const;
     // True while the press's application is in front with the field that was read still focused.
     bool isStillTheField(const Press& press, const FocusedText& field, int pid) const;
     // Whether the application took the selection, and whether the route had to wait for it.

@@ -7,7 +7,7 @@
 #include "Tervala/run/Press.h"
 #include "Tervala/run/RouteOutcome.h"
 #include "Tervala/run/RunCollaborators.h"
-#include "Tervala/support/Task.h"
+#include "support/Task.h"
 
 namespace tervala {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "Tervala/support/EventLoop.h"
-#include "Tervala/support/Geometry.h"
 #include "platform/sim/SimElement.h"
+#include "support/EventLoop.h"
+#include "support/Geometry.h"
 
 namespace tervala::sim {
 
