@@ -39,9 +39,8 @@ DesktopConventions::ModifierName DesktopConventions::Notation::name(std::uint32_
 bool DesktopConventions::isTerminal(const std::optional<std::string>& application) const {
     const auto lower = [](std::string_view text) {
         std::string lowered(text);
-        std::ranges::transform(lowered, lowered.begin(), [](unsigned char c) {
-            return static_cast<char>(std::tolower(c));
-        });
+        std::ranges::transform(lowered, lowered.begin(),
+                               [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
         return lowered;
     };
     return application && std::ranges::any_of(terminalApplications, [&](const std::string& each) {

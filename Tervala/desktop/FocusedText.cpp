@@ -114,6 +114,10 @@ bool FocusedText::isTerminal() const {
     return role_ == AXRoleName::terminal;
 }
 
+bool FocusedText::joinsLineOnPaste() const {
+    return attribute<bool>(AXAttribute::joinsLineOnPaste).value_or(false);
+}
+
 std::optional<std::u16string> FocusedText::value() const {
     return attribute<std::u16string>(AXAttribute::value);
 }

@@ -42,6 +42,8 @@ public:
     bool isSecure() const;
     // A terminal: its keys signal, suspend or quote what runs there instead of editing a text.
     bool isTerminal() const;
+    // Whether its editor joins a line to the one above when a paste replaces it from its start.
+    bool joinsLineOnPaste() const;
     // Whether a question to the application went unanswered within the messaging timeout.
     bool wentUnanswered() const { return unanswered_; }
     std::optional<std::u16string> value() const;

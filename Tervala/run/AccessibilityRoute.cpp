@@ -79,7 +79,8 @@ Task<RouteOutcome> AccessibilityRoute::runWithAccessibility(Press& press, int pi
     if (!now || !TextRules::holds(*now, range, segment) || !isStillTheField(press, field, pid)) {
         co_return RouteOutcome::message(RouteOutcome::fieldChanged);
     }
-    const Selection selection = co_await select(field, range);
+    const Replacement replacement = replacementOf(field, oldText, range, translation);
+    const Selection selection = co_await select(field, replacement.range);
     if (selection == Selection::never) {
         appLog().log("AX selection did not stick → keyboard route");
         co_return unusable(press, field);
@@ -90,11 +91,11 @@ Task<RouteOutcome> AccessibilityRoute::runWithAccessibility(Press& press, int pi
         co_return RouteOutcome::message(RouteOutcome::fieldChanged);
     }
     if (toolbox_.writesDirectly() &&
-        co_await writeDirectly(press, field, oldText, range, translation)) {
+        co_await writeDirectly(press, field, oldText, replacement.range, replacement.text)) {
         co_return RouteOutcome::done();
     }
     press.route = "ax-select+paste";
-    co_await toolbox_.pasteKeepingClipboard(translation);
+    co_await toolbox_.pasteKeepingClipboard(replacement.text);
     co_return RouteOutcome::done();
 }
 
@@ -110,8 +111,7 @@ AccessibilityRoute::Found AccessibilityRoute::fieldOf(FocusedText::Lookup lookup
 Task<AccessibilityRoute::Found> AccessibilityRoute::readField(int pid) {
     FocusedText::Source& source = toolbox_.c.focusedText;
     Found found = fieldOf(source.lookUp(pid));
-    const bool readable =
-        found.field && found.field->value && found.field->element.selectedRange();
+    const bool readable = found.field && found.field->value && found.field->element.selectedRange();
     const bool unanswered =
         found.unanswered || (found.field && found.field->element.wentUnanswered());
     // Applications such as Chromium build their tree only once asked; one attempt per process.
@@ -121,6 +121,18 @@ Task<AccessibilityRoute::Found> AccessibilityRoute::readField(int pid) {
     }
     found.unanswered = found.unanswered || unanswered;
     co_return found;
+}
+
+AccessibilityRoute::Replacement AccessibilityRoute::replacementOf(const FocusedText& field,
+                                                                  std::u16string_view text,
+                                                                  TextRange range,
+                                                                  std::string translation) {
+    const auto at = static_cast<std::size_t>(range.location);
+    if (range.length == 0 || at == 0 || !TextRules::isLineBreak(text[at - 1]) ||
+        !field.joinsLineOnPaste()) {
+        return {range, std::move(translation)};
+    }
+    return {{range.location - 1, range.length + 1}, utf8(text.substr(at - 1, 1)) + translation};
 }
 
 RouteOutcome AccessibilityRoute::unusable(Press& press, const FocusedText& field) const {

@@ -36,6 +36,16 @@ private:
         std::u16string text;
         TextRange selection;
     };
+    // The range a paste replaces and the text it pastes there.
+    struct Replacement {
+        TextRange range;
+        std::string text;
+    };
+    // The segment at range and its translation, except where the field's editor joins a line to
+    // the one above when a paste replaces it from its start (Firefox): there the line break
+    // before it is replaced too and pasted back.
+    static Replacement replacementOf(const FocusedText& field, std::u16string_view text,
+                                     TextRange range, std::string translation);
     // Where the route cannot work on the field: the keyboard route's turn, unless the
     // application stopped answering.
     RouteOutcome unusable(Press& press, const FocusedText& field) const;

@@ -93,9 +93,8 @@ std::optional<Rect> RouteToolbox::windowHint(const Press& press) const {
     if (!window) {
         return std::nullopt;
     }
-    return c.focusedText.onScreen({window->x + firstLineInWindow.x,
-                                   window->y + firstLineInWindow.y, firstLineInWindow.width,
-                                   firstLineInWindow.height});
+    return c.focusedText.onScreen({window->x + firstLineInWindow.x, window->y + firstLineInWindow.y,
+                                   firstLineInWindow.width, firstLineInWindow.height});
 }
 
 RouteOutcome RouteToolbox::unanswered(Press& press) const {

@@ -190,6 +190,11 @@ AXResult<AXValue> AtspiAccessibility::copyAttributeValue(const AXElementRef& ele
             return calls::isPassword(object) ? found<AXValue>(utf16(AXRoleName::secureTextField))
                                              : absent<AXValue>(AXError::noValue);
         }
+        // Gecko's editor, measured: a paste over a whole line after a <br> or a kept newline
+        // puts it at the end of the line above, as the user's own Shift+Home and Ctrl+V do.
+        if (name == AXAttribute::joinsLineOnPaste) {
+            return found<AXValue>(field->toolkit() == "Gecko");
+        }
         if (name != AXAttribute::value && name != AXAttribute::selectedTextRange) {
             return absent<AXValue>(AXError::attributeUnsupported);
         }

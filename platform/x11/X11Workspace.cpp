@@ -50,8 +50,8 @@ std::optional<Rect> frameOf(X11Connection& connection, XWindow window) {
     bool found = false;
     const int error = connection.trapped([&] {
         found = XGetWindowAttributes(connection.display(), window, &attributes) != 0 &&
-                XTranslateCoordinates(connection.display(), window, connection.root(), 0, 0, &x,
-                                      &y, &child) != False;
+                XTranslateCoordinates(connection.display(), window, connection.root(), 0, 0, &x, &y,
+                                      &child) != False;
     });
     if (error != 0 || !found) {
         return std::nullopt;

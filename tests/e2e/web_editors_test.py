@@ -19,9 +19,12 @@ import tempfile
 import urllib.parse
 
 try:
-    import gi  # noqa: F401
-except ImportError:
-    print("skipped: python3-gi is not installed (./run test installs it)")
+    import gi
+
+    gi.require_version("Atspi", "2.0")
+    from gi.repository import Atspi
+except (ImportError, ValueError):
+    print("skipped: python3-gi with AT-SPI is not installed (./run test installs it)")
     sys.exit(77)
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -88,6 +91,33 @@ class Browser:
         self.profile.cleanup()
 
 
+def caret_known(pid):
+    """Whether the focused editor of pid tells its caret over AT-SPI: Firefox does so a few
+    hundred milliseconds after the focus moved, sooner than a person types and presses."""
+    Atspi.set_timeout(500, 0)
+
+    def below(node, depth):
+        if node is None or depth > 40:
+            return None
+        if node.get_state_set().contains(Atspi.StateType.FOCUSED) and \
+                "Text" in node.get_interfaces():
+            return node
+        return next((found for index in range(node.get_child_count())
+                     if (found := below(node.get_child_at_index(index), depth + 1))), None)
+
+    try:
+        desktop = Atspi.get_desktop(0)
+        applications = (desktop.get_child_at_index(index)
+                        for index in range(desktop.get_child_count()))
+        for application in applications:
+            if application is not None and application.get_process_id() == pid:
+                field = below(application, 0)
+                return field is not None and Atspi.Text.get_caret_offset(field) >= 0
+    except gi.repository.GLib.Error:
+        return False
+    return False
+
+
 def routes_taken(program):
     return [line.rpartition(" route=")[2] for line in program.log_lines() if " done in " in line]
 
@@ -96,7 +126,8 @@ def translated_in(program, browser, editor, key, english):
     name = f"{browser.name} {editor}"
     subprocess.run(["xdotool", "key", key], check=True)
     if not check(f"{name}: the editor has the focus, its caret at the end", run_until(
-            lambda: browser.showing(editor, ABOVE + "\n" + KOREAN), 20), browser.title()):
+            lambda: browser.showing(editor, ABOVE + "\n" + KOREAN) and
+            (browser.name != "firefox" or caret_known(active_pid())), 20), browser.title()):
         return
     runs = len(routes_taken(program))
     with ClipboardOwner(USER_CLIPBOARD) as owner:

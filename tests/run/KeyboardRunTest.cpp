@@ -206,8 +206,8 @@ TEST_P(TerminalRun, IsRefusedBeforeAnyKey) {
     EXPECT_EQ(app.focused->value, u"~$ echo 안녕하세요");
     const Duration elapsed = std::chrono::milliseconds(GetParam().milliseconds);
     EXPECT_EQ(toasts(), (std::vector<Shown>{{elapsed, "터미널에서는 쓸 수 없습니다"}}));
-    EXPECT_EQ(logLines().back().text, doneLine(GetParam().milliseconds, GetParam().route, 1,
-                                               GetParam().bundleIdentifier));
+    EXPECT_EQ(logLines().back().text,
+              doneLine(GetParam().milliseconds, GetParam().route, 1, GetParam().bundleIdentifier));
     EXPECT_TRUE(action.lastHint().has_value()) << "by the caret or the window, not the mouse";
 }
 
@@ -220,8 +220,8 @@ INSTANTIATE_TEST_SUITE_P(
         TerminalCase{"ByItsName", "COM.APPLE.TERMINAL", false, "AXTextArea", "keyboard", 0},
         // On it, with a text area whose selection cannot be set (found out once translated):
         // its name still tells.
-        TerminalCase{"ByItsNameBehindAField", "com.apple.Terminal", true, "AXTextArea",
-                     "keyboard", 400}),
+        TerminalCase{"ByItsNameBehindAField", "com.apple.Terminal", true, "AXTextArea", "keyboard",
+                     400}),
     CaseName());
 
 }  // namespace
