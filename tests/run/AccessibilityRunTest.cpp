@@ -44,6 +44,21 @@ TEST_F(TextFieldRun, CaretAtTheEndOfALineReplacesTheLineAsOneUndoStep) {
     EXPECT_EQ(field().value, u"안녕하세요");
 }
 
+// Firefox's editor joins a line to the one above when a paste replaces it from its start: the
+// break before it goes with the selection and comes back with the translation, and only the
+// Korean is translated.
+TEST_F(TextFieldRun, AnEditorThatJoinsAPastedLineKeepsItsLineBreak) {
+    setField(u"첫 줄\n안녕하세요", {9, 0});
+    field().joinsLineOnPaste = true;
+    press();
+    EXPECT_EQ(field().value, u"첫 줄\nHello");
+    ASSERT_EQ(sim.simTranslation.requests.size(), 1u);
+    EXPECT_EQ(sim.simTranslation.requests.front().line, "안녕하세요");
+    EXPECT_EQ(clipboardWithoutMarkers(), userClipboard());
+    field().undo();
+    EXPECT_EQ(field().value, u"첫 줄\n안녕하세요");
+}
+
 struct SegmentCase {
     const char* name;
     std::u16string value;
