@@ -53,7 +53,8 @@ Task<RouteOutcome> AccessibilityRoute::runWithAccessibility(Press& press, int pi
     }
     if (field.isTerminal()) {
         const std::optional<TextRange> caret = field.selectedRange();
-        press.hint = caret ? field.screenRect({caret->location, 0}) : toolbox_.windowHint(press);
+        press.hint = toolbox_.withinWindow(
+            press, caret ? field.screenRect({caret->location, 0}) : std::nullopt);
         co_return RouteOutcome::message(RouteOutcome::terminal);
     }
     const std::optional<Reading> reading = read(*found.field);
@@ -64,10 +65,8 @@ Task<RouteOutcome> AccessibilityRoute::runWithAccessibility(Press& press, int pi
     const std::u16string& oldText = reading->text;
     const TextRange range = TextRules::targetRange(oldText, reading->selection);
     const std::u16string segment = TextRules::segment(oldText, range);
-    press.hint = field.screenRect({range.end(), 0});
-    if (!press.hint) {
-        press.hint = field.screenRect(range);
-    }
+    std::optional<Rect> caret = field.screenRect({range.end(), 0});
+    press.hint = toolbox_.withinWindow(press, caret ? caret : field.screenRect(range));
     if (!TextRules::containsHangul(segment)) {
         co_return RouteOutcome::message(RouteOutcome::noHangul);
     }

@@ -97,6 +97,15 @@ std::optional<Rect> RouteToolbox::windowHint(const Press& press) const {
                                    firstLineInWindow.width, firstLineInWindow.height});
 }
 
+std::optional<Rect> RouteToolbox::withinWindow(const Press& press,
+                                               std::optional<Rect> rect) const {
+    const std::optional<Rect>& window = press.application.windowFrame;
+    if (!rect || !window) {
+        return rect;
+    }
+    return c.focusedText.onScreen(*window).contains(rect->centre()) ? rect : windowHint(press);
+}
+
 RouteOutcome RouteToolbox::unanswered(Press& press) const {
     press.hint = windowHint(press);
     return RouteOutcome::message(RouteOutcome::notAnswering);

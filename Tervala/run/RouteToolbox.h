@@ -37,6 +37,9 @@ public:
     // Where a message about the press's application goes when its field gave no place: below
     // the top of its window, where a first line of text stands, rather than at the mouse.
     std::optional<Rect> windowHint(const Press& press) const;
+    // A field's rectangle where its middle lies in the press's window; else that window's hint,
+    // since some applications (Konsole) give rectangles that are not on the screen's scale.
+    std::optional<Rect> withinWindow(const Press& press, std::optional<Rect> rect) const;
     // The end of a run whose application did not answer in time: nothing is sent to it, since
     // its queue would take keys and act on them once it runs again.
     RouteOutcome unanswered(Press& press) const;

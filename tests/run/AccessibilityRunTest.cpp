@@ -44,6 +44,18 @@ TEST_F(TextFieldRun, CaretAtTheEndOfALineReplacesTheLineAsOneUndoStep) {
     EXPECT_EQ(field().value, u"안녕하세요");
 }
 
+// A rectangle whose middle is not in the application's window is of no use to place a message.
+TEST_F(TextFieldRun, AMessageGoesByTheWindowWhereTheCaretsRectangleIsOutsideIt) {
+    setField(u"hello", {5, 0});
+    app.windowFrame = Rect{600, 300, 500, 400};
+    press();
+    EXPECT_EQ(toasts(), (std::vector<Shown>{{0ms, "바꿀 한글이 없습니다"}}));
+    EXPECT_EQ(action.lastHint(), (Rect{624, 900 - 348, 0, 24}));
+    app.windowFrame = Rect{50, 150, 500, 400};
+    press();
+    EXPECT_EQ(action.lastHint(), (Rect{140, 900 - 218, 0, 18})) << "the caret, inside the window";
+}
+
 // Firefox's editor joins a line to the one above when a paste replaces it from its start: the
 // break before it goes with the selection and comes back with the translation, and only the
 // Korean is translated.
