@@ -97,8 +97,7 @@ std::optional<Rect> RouteToolbox::windowHint(const Press& press) const {
                                    firstLineInWindow.width, firstLineInWindow.height});
 }
 
-std::optional<Rect> RouteToolbox::withinWindow(const Press& press,
-                                               std::optional<Rect> rect) const {
+std::optional<Rect> RouteToolbox::withinWindow(const Press& press, std::optional<Rect> rect) const {
     const std::optional<Rect>& window = press.application.windowFrame;
     if (!rect || !window) {
         return rect;
