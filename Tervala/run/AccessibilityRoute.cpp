@@ -36,7 +36,7 @@ bool isReplaced(std::u16string_view text, std::u16string_view before, TextRange 
 Task<RouteOutcome> AccessibilityRoute::runWithAccessibility(Press& press, int pid) {
     press.hint.reset();
     press.route = "ax";
-    co_await toolbox_.c.keyboard.commitComposition();
+    co_await keyboard_.commitComposition();
 
     Found found = co_await readField(pid);
     // Keys sent to an application that does not answer wait in its queue and act later on
@@ -108,7 +108,7 @@ AccessibilityRoute::Found AccessibilityRoute::fieldOf(FocusedText::Lookup lookup
 }
 
 Task<AccessibilityRoute::Found> AccessibilityRoute::readField(int pid) {
-    FocusedText::Source& source = toolbox_.c.focusedText;
+    FocusedText::Source& source = focusedText_;
     Found found = fieldOf(source.lookUp(pid));
     const bool readable = found.field && found.field->value && found.field->element.selectedRange();
     const bool unanswered =
@@ -151,7 +151,7 @@ std::optional<AccessibilityRoute::Reading> AccessibilityRoute::read(Field& field
 
 bool AccessibilityRoute::isStillTheField(const Press& press, const FocusedText& field,
                                          int pid) const {
-    const std::optional<FocusedText> focused = toolbox_.c.focusedText.current(pid);
+    const std::optional<FocusedText> focused = focusedText_.current(pid);
     return toolbox_.isStillInFront(press) && focused && focused->isSameElement(field);
 }
 

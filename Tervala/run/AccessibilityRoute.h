@@ -14,7 +14,8 @@ namespace tervala {
 // interface, so that the application itself replaces the text and can undo it.
 class AccessibilityRoute {
 public:
-    explicit AccessibilityRoute(RouteToolbox& toolbox) : toolbox_(toolbox) {}
+    AccessibilityRoute(RouteToolbox& toolbox, FocusedText::Source& focusedText, Keyboard& keyboard)
+        : toolbox_(toolbox), focusedText_(focusedText), keyboard_(keyboard) {}
 
     Task<RouteOutcome> runWithAccessibility(Press& press, int pid);
 
@@ -62,6 +63,8 @@ private:
                              TextRange range, const std::string& translation);
 
     RouteToolbox& toolbox_;
+    FocusedText::Source& focusedText_;
+    Keyboard& keyboard_;
 };
 
 }  // namespace tervala

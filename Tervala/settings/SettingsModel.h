@@ -25,6 +25,7 @@
 #include "platform/Workspace.h"
 #include "support/Defaults.h"
 #include "support/EventLoop.h"
+#include "support/Liveness.h"
 #include "support/Task.h"
 
 namespace tervala {
@@ -121,6 +122,8 @@ public:
     void resetShortcut(Shortcut::Slot slot);
     Shortcut shortcut(Shortcut::Slot slot) const;
     Shortcut shortcut() const { return shortcut(Shortcut::Slot::quick); }
+    // The system refused the slot's shortcut, so pressing it does nothing.
+    bool isShortcutRefused(Shortcut::Slot slot) const { return ports_.hotKeys.isRefused(slot); }
     static std::string slotTitle(Shortcut::Slot slot);
 
 private:
@@ -170,7 +173,7 @@ private:
     std::optional<TimerHandle> timer_;
     std::optional<LocalKeyMonitors::Token> keyMonitor_;
     // Held weakly by the timer and the key monitor, which must do nothing once the model is gone.
-    std::shared_ptr<SettingsModel*> self_ = std::make_shared<SettingsModel*>(this);
+    Liveness<SettingsModel> liveness_{*this};
 };
 
 }  // namespace tervala

@@ -53,6 +53,7 @@ HotKeyCenter::Mode HotKeyCenter::registerShortcut(Shortcut shortcut, Shortcut::S
             modes_[slot] = Mode::eventTap;
         } else {
             modes_.erase(slot);
+            refused_.insert(slot);
         }
         appLog().log("Carbon hot key refused (%{public}d) → %{public}s", registration.status,
                      rawValue(mode(slot)));
@@ -69,6 +70,7 @@ void HotKeyCenter::unregister(Shortcut::Slot slot) {
     }
     // The shortcut stays remembered, so that regaining the permission can register it again.
     modes_[slot] = Mode::none;
+    refused_.erase(slot);
     if (std::ranges::none_of(modes_,
                              [](const auto& entry) { return entry.second == Mode::eventTap; })) {
         removeTap();
@@ -110,9 +112,9 @@ void HotKeyCenter::installCarbonHandlerIfNeeded() {
         return;
     }
     hotKeys_.installEventHandler(
-        [self = std::weak_ptr(self_)](HotKeys::EventHotKeyID pressed) -> HotKeys::Status {
-            if (const auto center = self.lock()) {
-                (*center)->handleHotKey(pressed);
+        [alive = liveness_.watch()](HotKeys::EventHotKeyID pressed) -> HotKeys::Status {
+            if (HotKeyCenter* center = alive.get()) {
+                center->handleHotKey(pressed);
             }
             return 0;
         });
@@ -202,10 +204,10 @@ std::optional<Shortcut::Slot> HotKeyCenter::tapSlotMatching(const KeyEvent& even
 }
 
 void HotKeyCenter::deliverLater(Shortcut::Slot slot) {
-    loop_.post([self = std::weak_ptr(self_), slot] {
-        const auto center = self.lock();
-        if (center && (*center)->onPress) {
-            (*center)->onPress(slot);
+    loop_.post([alive = liveness_.watch(), slot] {
+        HotKeyCenter* center = alive.get();
+        if (center != nullptr && center->onPress) {
+            center->onPress(slot);
         }
     });
 }
