@@ -131,6 +131,10 @@ AXResult<T> AtspiAccessibility::ask(const AXElementRef& element,
 }
 
 AXElementRef AtspiAccessibility::createApplication(int pid) {
+    // Without an accessibility bus no application is on it.
+    if (!worker_->isReady()) {
+        return nullptr;
+    }
     std::optional<AXElementRef> application = worker_->call<AXElementRef>(
         [worker = worker_, pid]() -> AXElementRef {
             AtspiAccessible* found = calls::application(pid);
