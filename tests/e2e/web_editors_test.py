@@ -5,7 +5,9 @@ pre-wrap.
 
     harness.sh /usr/bin/python3 tests/e2e/web_editors_test.py build/debug/tervala
 
-Each holds a line with an emoji and then a Korean line, the caret at its end, while another
+Each holds a line with an emoji and then a Korean line with an emoji (Firefox pads each such
+character with U+FEFF in what it gives the accessibility bus, Chromium counts it as one), the caret
+at its end, while another
 program holds the clipboard with text, markup and an image. After the press the editor must hold
 what `tervala translate` prints for the Korean line in its place, on its own line, every target of
 the clipboard must be as it was, and one Ctrl+Z must bring the Korean back."""
@@ -36,7 +38,7 @@ from sni_watcher import run_until  # noqa: E402
 PROGRAM = sys.argv[1]
 PAGE = os.path.join(SOURCE, "tests", "e2e", "web_editors.html")
 ABOVE = "첫 줄 😀"
-KOREAN = "안녕하세요 세계"
+KOREAN = "안녕하세요 😀 세계"
 # (editor on the page, the key that puts the caret at its end)
 EDITORS = [("divs", "F7"), ("brs", "F8"), ("pre", "F9")]
 # Firefox starts without asking anything of a new profile.
