@@ -6,11 +6,11 @@ pre-wrap.
     harness.sh /usr/bin/python3 tests/e2e/web_editors_test.py build/debug/tervala
 
 Each holds a line with an emoji and then a Korean line with an emoji (Firefox pads each such
-character with U+FEFF in what it gives the accessibility bus, Chromium counts it as one), the caret
-at its end, while another
-program holds the clipboard with text, markup and an image. After the press the editor must hold
-what `tervala translate` prints for the Korean line in its place, on its own line, every target of
-the clipboard must be as it was, and one Ctrl+Z must bring the Korean back."""
+character with U+FEFF in what it gives the accessibility bus, Chromium counts it as one), the
+caret at its end, while another program holds the clipboard with text, markup and an image. After
+the press the editor must hold what `tervala translate` prints for the Korean line in its place,
+on its own line, every target of the clipboard must be as it was, and one Ctrl+Z must bring the
+Korean back."""
 
 import json
 import os
