@@ -1,6 +1,6 @@
 // Whole runs under load or against a hung application, through both routes: a huge pasteboard
-// item comes back unchanged, presses during a run leave no trace, and questions to a hung
-// application cost at most their messaging timeout each.
+// item comes back unchanged, presses during a run leave no trace, and a hung application costs
+// one messaging timeout and gets no keys.
 #include <cstring>
 
 #include "faults/FaultScene.h"
