@@ -87,8 +87,15 @@ Task<RouteOutcome> AccessibilityRoute::runWithAccessibility(Press& press, int pi
         co_return RouteOutcome::done();
     }
     press.route = "ax-select+paste";
-    co_await toolbox_.pasteKeepingClipboard(translation);
-    co_return RouteOutcome::done();
+    if (co_await toolbox_.pasteKeepingClipboard(translation)) {
+        co_return RouteOutcome::done();
+    }
+    // The clipboard could not have been given back: the field's own write is the one left.
+    if (!toolbox_.writesDirectly() &&
+        co_await writeDirectly(press, field, oldText, range, translation)) {
+        co_return RouteOutcome::done();
+    }
+    co_return RouteOutcome::message(RouteOutcome::clipboardUnreadable);
 }
 
 std::optional<AccessibilityRoute::Field> AccessibilityRoute::fieldOf(

@@ -41,7 +41,11 @@ Task<RouteOutcome> KeyboardRoute::runWithKeyboard(Press& press, int pid) {
         co_return RouteOutcome::message(notAWritingField);
     }
 
-    Saved saved{ClipboardSnapshot::take(c.pasteboard), c.pasteboard.changeCount()};
+    std::optional<ClipboardSnapshot> taken = ClipboardSnapshot::take(c.pasteboard);
+    if (!taken) {
+        co_return RouteOutcome::message(RouteOutcome::clipboardUnreadable);
+    }
+    Saved saved{std::move(*taken), c.pasteboard.changeCount()};
     const std::optional<TextRange> selection = field ? field->selectedRange() : std::nullopt;
     const CommandKeys keys = CommandKeys::current(c.inputSources);
     std::optional<std::string> segment;
@@ -51,6 +55,9 @@ Task<RouteOutcome> KeyboardRoute::runWithKeyboard(Press& press, int pid) {
     if (!selection || selection->length > 0) {
         std::optional<std::string> copied =
             co_await copy(keys, selection ? knownSelectionCopyLimit : blindCopyLimit, saved);
+        if (!saved.whole) {
+            co_return RouteOutcome::message(RouteOutcome::clipboardUnreadable);
+        }
         if (copied && !copied->empty()) {
             if (!TextRules::containsHangul(std::string_view(*copied))) {
                 std::move(saved.snapshot).restore();
@@ -64,6 +71,10 @@ Task<RouteOutcome> KeyboardRoute::runWithKeyboard(Press& press, int pid) {
         c.keyboard.press(extend.keyCode, extend.flags);
         co_await sleepFor(paragraphSelectPause);
         std::optional<std::string> line = co_await copy(keys, paragraphCopyLimit, saved);
+        if (!saved.whole) {
+            collapseSelection();
+            co_return RouteOutcome::message(RouteOutcome::clipboardUnreadable);
+        }
         if (!line) {
             std::move(saved.snapshot).restore();
             co_return RouteOutcome::message(unreadable);
@@ -98,6 +109,12 @@ Task<RouteOutcome> KeyboardRoute::runWithKeyboard(Press& press, int pid) {
         co_return RouteOutcome::message(RouteOutcome::fieldChanged);
     }
     saved.takeAgainIfCopiedElsewhere(c.pasteboard);
+    if (!saved.whole) {
+        if (extended) {
+            collapseSelection();
+        }
+        co_return RouteOutcome::message(RouteOutcome::clipboardUnreadable);
+    }
 
     co_await toolbox_.paste(keys.paste, std::move(translation), std::move(saved.snapshot));
     co_return RouteOutcome::done();
@@ -114,8 +131,13 @@ void KeyboardRoute::Saved::restoreUnlessCopiedElsewhere(const Pasteboard& pasteb
 }
 
 void KeyboardRoute::Saved::takeAgainIfCopiedElsewhere(Pasteboard& pasteboard) {
-    if (copiedElsewhere(pasteboard)) {
-        snapshot = ClipboardSnapshot::take(pasteboard);
+    if (!copiedElsewhere(pasteboard)) {
+        return;
+    }
+    std::optional<ClipboardSnapshot> taken = ClipboardSnapshot::take(pasteboard);
+    whole = taken.has_value();
+    if (taken) {
+        snapshot = std::move(*taken);
     }
 }
 
@@ -124,6 +146,9 @@ Task<std::optional<std::string>> KeyboardRoute::copy(CommandKeys keys,
                                                      Saved& saved) {
     Pasteboard& pasteboard = toolbox_.c.pasteboard;
     saved.takeAgainIfCopiedElsewhere(pasteboard);
+    if (!saved.whole) {
+        co_return std::nullopt;
+    }
     const std::int64_t count = pasteboard.changeCount();
     toolbox_.c.keyboard.press(keys.copy, toolbox_.c.conventions.commandFlag);
     std::optional<std::string> copied =

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QTimer>
 
 #include <algorithm>
 #include <array>
@@ -18,8 +19,6 @@ namespace {
 // What X11 and Qt add to every owner's targets; none of them is the user's data.
 constexpr std::array<std::string_view, 5> metaTargets = {"TARGETS", "MULTIPLE", "TIMESTAMP",
                                                          "SAVE_TARGETS", "application/x-qt-image"};
-constexpr std::array<std::string_view, 2> transientMarkers = {"org.nspasteboard.TransientType",
-                                                              "org.nspasteboard.ConcealedType"};
 constexpr const char* managerHint = "x-kde-passwordManagerHint";
 // How long the server's time may take to come back: one round trip.
 constexpr qint64 timeDeadline = 200;
@@ -47,8 +46,33 @@ bool isMeta(const std::string& type) {
     return std::find(metaTargets.begin(), metaTargets.end(), type) != metaTargets.end();
 }
 
+// The targets Qt serves from its text, never from data of their own name.
+constexpr std::array<std::string_view, 3> textTargets = {"UTF8_STRING", "STRING", "TEXT"};
+constexpr const char* qtText = "text/plain";
+
 const QMimeData* contents() {
     return QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
+}
+
+// Sets an item's representations on mime, each under its own name, the platform's text as Qt's.
+void setEntries(QMimeData& mime, const PasteboardItem& item) {
+    for (const PasteboardEntry& entry : item) {
+        const QByteArray bytes(reinterpret_cast<const char*>(entry.data.data()),
+                               static_cast<qsizetype>(entry.data.size()));
+        if (entry.type == Pasteboard::plainTextType) {
+            mime.setText(QString::fromUtf8(bytes));
+        } else {
+            mime.setData(QString::fromStdString(entry.type), bytes);
+        }
+    }
+    // Saved from another owner, the text may have come only as X11's own text targets.
+    for (const PasteboardEntry& entry : item) {
+        if (entry.type == textTargets[0] && !mime.hasFormat(QString::fromLatin1(qtText))) {
+            mime.setData(QString::fromLatin1(qtText),
+                         QByteArray(reinterpret_cast<const char*>(entry.data.data()),
+                                    static_cast<qsizetype>(entry.data.size())));
+        }
+    }
 }
 
 QString qtType(const std::string& type) {
@@ -70,6 +94,9 @@ QtPasteboard::QtPasteboard() {
 }
 
 std::optional<std::size_t> QtPasteboard::itemCount() const {
+    if (clearPending_) {
+        return 0;
+    }
     const QMimeData* mime = contents();
     if (mime == nullptr) {
         return std::nullopt;
@@ -80,7 +107,7 @@ std::optional<std::size_t> QtPasteboard::itemCount() const {
 std::vector<std::string> QtPasteboard::types(std::size_t item) const {
     const QMimeData* mime = contents();
     std::vector<std::string> found;
-    if (item != 0 || mime == nullptr) {
+    if (item != 0 || mime == nullptr || clearPending_) {
         return found;
     }
     if (mime->hasText()) {
@@ -97,7 +124,7 @@ std::vector<std::string> QtPasteboard::types(std::size_t item) const {
 
 std::optional<Data> QtPasteboard::data(std::size_t item, const std::string& type) const {
     const QMimeData* mime = contents();
-    if (item != 0 || mime == nullptr) {
+    if (item != 0 || mime == nullptr || clearPending_) {
         return std::nullopt;
     }
     const QByteArray bytes =
@@ -106,6 +133,31 @@ std::optional<Data> QtPasteboard::data(std::size_t item, const std::string& type
         return std::nullopt;
     }
     return Data(bytes.begin(), bytes.end());
+}
+
+std::optional<std::vector<PasteboardItem>> QtPasteboard::readContents(
+    std::chrono::milliseconds limit) const {
+    // Its own contents Qt holds itself; asked over the server, they would wait for this loop.
+    if (clearPending_ || QGuiApplication::clipboard()->ownsClipboard()) {
+        return Pasteboard::readContents(limit);
+    }
+    static const std::vector<std::string> skipped(metaTargets.begin(), metaTargets.end());
+    std::optional<std::vector<PasteboardEntry>> entries =
+        reader_.readAll(X11SelectionReader::Clock::now() + limit, skipped);
+    if (!entries) {
+        return std::nullopt;
+    }
+    std::vector<PasteboardItem> items;
+    if (!entries->empty()) {
+        items.push_back(std::move(*entries));
+    }
+    return items;
+}
+
+std::vector<PasteboardEntry> QtPasteboard::transientMarkers() const {
+    std::vector<PasteboardEntry> markers = Pasteboard::transientMarkers();
+    markers.push_back({managerHint, dataOf("secret")});
+    return markers;
 }
 
 void QtPasteboard::refreshServerTime() {
@@ -131,32 +183,33 @@ void QtPasteboard::refreshServerTime() {
 }
 
 std::int64_t QtPasteboard::clearContents() {
+    if (!clearPending_) {
+        clearPending_ = true;
+        QTimer::singleShot(0, &watch_, [this] {
+            if (clearPending_) {
+                clearNow();
+            }
+        });
+    }
+    return ++changeCount_;
+}
+
+void QtPasteboard::clearNow() {
+    clearPending_ = false;
     if (!serverTimeCurrent_) {
         refreshServerTime();
     }
     clearing_ = true;
     QGuiApplication::clipboard()->clear(QClipboard::Clipboard);
     clearing_ = false;
-    return ++changeCount_;
 }
 
 // X11 holds one item: the representations of every item given are offered together.
 bool QtPasteboard::writeObjects(std::vector<PasteboardItem> items) {
+    clearPending_ = false;
     auto* mime = new QMimeData();
     for (const PasteboardItem& item : items) {
-        for (const PasteboardEntry& entry : item) {
-            const QByteArray bytes(reinterpret_cast<const char*>(entry.data.data()),
-                                   static_cast<qsizetype>(entry.data.size()));
-            if (entry.type == plainTextType) {
-                mime->setText(QString::fromUtf8(bytes));
-            } else {
-                mime->setData(QString::fromStdString(entry.type), bytes);
-            }
-            if (std::find(transientMarkers.begin(), transientMarkers.end(), entry.type) !=
-                transientMarkers.end()) {
-                mime->setData(QString::fromLatin1(managerHint), QByteArrayLiteral("secret"));
-            }
-        }
+        setEntries(*mime, item);
     }
     if (!serverTimeCurrent_) {
         refreshServerTime();

@@ -134,7 +134,7 @@ TEST_F(QtPasteboardTest, ReadsEveryTargetOfAnotherProgramByteForByte) {
 
 TEST_F(QtPasteboardTest, ASnapshotRestoredIsServedByteForByteAfterTheOwnerIsGone) {
     takenByOwner();
-    ClipboardSnapshot snapshot = ClipboardSnapshot::take(pasteboard);
+    ClipboardSnapshot snapshot = *ClipboardSnapshot::take(pasteboard);
     const std::int64_t written = ClipboardSnapshot::putTransient(pasteboard, "TRANSLATED");
     processEventsFor(200);
     EXPECT_EQ(pasteboard.changeCount(), written) << "its own write is no change by another";
