@@ -12,10 +12,10 @@
 #include <string>
 
 #include "Tervala/engines/AITranslator.h"
-#include "Tervala/support/Spawn.h"
 #include "platform/posix/PosixChildProcesses.h"
 #include "platform/posix/PosixFileSystem.h"
 #include "platform/sim/SimEventLoop.h"
+#include "support/Spawn.h"
 
 extern char** environ;
 

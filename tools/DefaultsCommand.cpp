@@ -5,8 +5,8 @@
 #include <optional>
 #include <variant>
 
-#include "Tervala/support/Base64.h"
 #include "platform/posix/FileDefaults.h"
+#include "support/Base64.h"
 
 namespace tervala::tools {
 

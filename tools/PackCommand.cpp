@@ -9,10 +9,10 @@
 #include <memory>
 #include <sstream>
 
-#include "platform/packs/PackDownloadError.h"
-#include "platform/packs/PackDownloader.h"
 #include "platform/packs/PackLocations.h"
 #include "platform/packs/PackState.h"
+#include "platform/packs/download/PackDownloadError.h"
+#include "platform/packs/download/PackDownloader.h"
 #include "tools/ModelFolder.h"
 
 namespace tervala::tools {

@@ -9,7 +9,6 @@
 #include "Tervala/run/RouteOutcome.h"
 #include "Tervala/run/TextRules.h"
 #include "Tervala/run/TranslateAction.h"
-#include "Tervala/support/Spawn.h"
 #include "platform/TranslationError.h"
 #include "platform/packs/EngineTranslationService.h"
 #include "platform/packs/PackState.h"
@@ -17,6 +16,7 @@
 #include "platform/posix/PosixChildProcesses.h"
 #include "platform/posix/PosixFileSystem.h"
 #include "platform/sim/SimEventLoop.h"
+#include "support/Spawn.h"
 #include "tools/ModelFolder.h"
 
 namespace tervala::tools {

@@ -6,13 +6,13 @@
 #include <mutex>
 #include <stop_token>
 
-#include "Tervala/support/Detached.h"
-#include "Tervala/support/UnicodeText.h"
 #include "mt/Engine.h"
 #include "mt/Search.h"
 #include "platform/TranslationError.h"
-#include "platform/packs/PackDownloadError.h"
 #include "platform/packs/PackState.h"
+#include "platform/packs/download/PackDownloadError.h"
+#include "support/Detached.h"
+#include "support/UnicodeText.h"
 
 namespace tervala {
 

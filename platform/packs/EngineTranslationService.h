@@ -7,8 +7,8 @@
 #include "mt/Precision.h"
 #include "platform/TranslationService.h"
 #include "platform/packs/PackCatalogue.h"
-#include "platform/packs/PackDownloader.h"
 #include "platform/packs/PackLocations.h"
+#include "platform/packs/download/PackDownloader.h"
 
 namespace tervala {
 

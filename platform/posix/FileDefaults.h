@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Tervala/support/Defaults.h"
+#include "support/Defaults.h"
 
 namespace tervala {
 

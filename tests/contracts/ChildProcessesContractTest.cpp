@@ -13,7 +13,7 @@
 #include "platform/sim/SimChildProcesses.h"
 #include "platform/sim/SimEventLoop.h"
 #include "platform/sim/SimFileSystem.h"
-#include "support/CaseName.h"
+#include "testing/CaseName.h"
 
 using namespace std::chrono_literals;
 

@@ -7,12 +7,12 @@
 #include <fstream>
 #include <thread>
 
-#include "Tervala/support/CapturingLogSink.h"
-#include "Tervala/support/Logger.h"
 #include "engines/TaskRunner.h"
 #include "engines/ToolHome.h"
 #include "platform/posix/PosixChildProcesses.h"
 #include "platform/posix/PosixFileSystem.h"
+#include "support/CapturingLogSink.h"
+#include "support/Logger.h"
 
 using namespace std::chrono_literals;
 using tervala::AIError;

@@ -9,8 +9,8 @@
 #include "Tervala/shortcuts/Shortcut.h"
 #include "platform/posix/FileDefaults.h"
 #include "platform/sim/SimPlatform.h"
-#include "support/CaseName.h"
-#include "support/TempFolder.h"
+#include "testing/CaseName.h"
+#include "testing/TempFolder.h"
 
 namespace tervala::testing {
 namespace {

@@ -6,14 +6,14 @@
 #include <fstream>
 #include <thread>
 
-#include "Tervala/support/Spawn.h"
 #include "mt/Engine.h"
 #include "packs/LoopbackHttpServer.h"
 #include "packs/TinyPack.h"
 #include "platform/TranslationError.h"
 #include "platform/sim/SimEventLoop.h"
-#include "support/CaseName.h"
-#include "support/TempFolder.h"
+#include "support/Spawn.h"
+#include "testing/CaseName.h"
+#include "testing/TempFolder.h"
 
 namespace tervala::testing {
 namespace {

@@ -7,8 +7,8 @@
 
 #include "packs/PackScene.h"
 #include "platform/packs/FolderLock.h"
-#include "platform/packs/PackDownloadError.h"
 #include "platform/packs/PackManifest.h"
+#include "platform/packs/download/PackDownloadError.h"
 
 namespace tervala::testing {
 namespace {

@@ -8,11 +8,11 @@
 #include <string>
 
 #include "packs/LoopbackHttpServer.h"
-#include "platform/packs/PackDownloader.h"
 #include "platform/packs/PackEntry.h"
 #include "platform/packs/PackLocations.h"
 #include "platform/packs/Sha256.h"
-#include "support/TempFolder.h"
+#include "platform/packs/download/PackDownloader.h"
+#include "testing/TempFolder.h"
 
 namespace tervala::testing {
 

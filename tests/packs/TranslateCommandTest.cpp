@@ -9,7 +9,7 @@
 #include "mt/Engine.h"
 #include "packs/ScopedVariable.h"
 #include "packs/TinyPack.h"
-#include "support/TempFolder.h"
+#include "testing/TempFolder.h"
 
 namespace tervala::testing {
 namespace {

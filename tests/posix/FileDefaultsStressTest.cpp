@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "platform/posix/FileDefaults.h"
-#include "support/TempFolder.h"
+#include "testing/TempFolder.h"
 
 namespace tervala::testing {
 namespace {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "posix/ForkedBody.h"
-#include "support/TempFolder.h"
+#include "testing/TempFolder.h"
 
 namespace tervala::testing {
 namespace {

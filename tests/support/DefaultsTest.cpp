@@ -2,9 +2,9 @@
 
 #include <filesystem>
 
-#include "Tervala/support/MemoryDefaults.h"
 #include "platform/posix/FileDefaults.h"
-#include "support/TempFolder.h"
+#include "support/MemoryDefaults.h"
+#include "testing/TempFolder.h"
 
 namespace fs = std::filesystem;
 using tervala::Data;
