@@ -44,6 +44,21 @@ struct DesktopConventions {
         ModifierName name(std::uint32_t mask) const;
     };
 
+    // What the settings window says that only holds on one desktop: where translation runs,
+    // what the language pack is, and how accessibility is switched on.
+    struct Texts {
+        // The language pack still to be downloaded.
+        std::string packOffer;
+        // No pack can serve this machine.
+        std::string packUnsupported;
+        // What the permission step's button leads to; "{app}" stands for the program's name.
+        std::string permissionHowTo;
+        // A failed download, and where else the pack may be had.
+        std::string downloadFailed;
+        // The quick shortcut's line: where it translates and how fast.
+        std::string quickDetail;
+    };
+
     // The modifier of the synthetic copy, paste and undo, and of the commands that a shortcut
     // may not take.
     std::uint64_t commandFlag = 0;
@@ -57,6 +72,7 @@ struct DesktopConventions {
     // open; empty where the desktop has no such place, and nothing is opened.
     std::string accessibilitySettings;
     std::string languageSettings;
+    Texts texts;
 
     // The values of macOS, which the simulated desktop keeps.
     static DesktopConventions macOS();

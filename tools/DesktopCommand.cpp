@@ -1,11 +1,16 @@
 #include "tools/DesktopCommand.h"
 
+#include <cstdlib>
+#include <iostream>
+
 #include "Tervala/app/AppInfo.h"
 #include "Tervala/app/Program.h"
 #include "platform/linux/JournalLogSink.h"
 #include "platform/qt/DesktopApplication.h"
 #include "platform/qt/DesktopBundleInfo.h"
+#include "platform/qt/QuitOnSignals.h"
 #include "platform/qt/SessionBusService.h"
+#include "platform/x11/X11Connection.h"
 #include "support/Logger.h"
 #include "tools/DesktopPlatform.h"
 
@@ -14,7 +19,15 @@ namespace tervala::tools {
 namespace {
 
 int runDesktop() {
+    // Qt would abort with advice to reinstall it; what is missing is the display.
+    if (!x11::X11Connection::open()) {
+        std::cerr << "tervala desktop: no X11 display to run on (DISPLAY is "
+                  << (std::getenv("DISPLAY") ? "not reachable" : "not set")
+                  << "); start it inside an X11 or XWayland desktop session\n";
+        return 1;
+    }
     const qt::DesktopApplication application;
+    const qt::QuitOnSignals quitOnSignals;
 
     const auto sink = linuxdesktop::JournalLogSink::systemSink();
     appLog().addSink(sink);

@@ -10,9 +10,6 @@ namespace tervala {
 
 namespace {
 
-constexpr const char* downloadFailedText =
-    "받지 못했습니다. 아래 '시스템 설정에서 받기'로도 받을 수 있습니다.";
-
 // The timer may fire a little late; a tenth of the interval keeps the screen fresh enough.
 constexpr Duration pollingTolerance = std::chrono::milliseconds(150);
 
@@ -112,7 +109,7 @@ Task<void> SettingsModel::download(TranslationConfiguration session) {
         co_await ports_.translationService.prepareTranslation(session.source, session.target);
     } catch (const std::exception& error) {
         appLog().error("prepareTranslation failed: %{public}s", error.what());
-        set(downloadMessage_, std::optional<std::string>(downloadFailedText));
+        set(downloadMessage_, std::optional<std::string>(ports_.conventions.texts.downloadFailed));
         set(downloadReason_, std::optional<std::string>(error.what()));
         set(downloading_, false);
     }
