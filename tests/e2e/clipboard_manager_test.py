@@ -83,8 +83,8 @@ class Field:
 
     def __init__(self):
         self.process = subprocess.Popen(
-            [PYTHON, os.path.join(SOURCE, "tests", "e2e", "gtk_field.py"), "entry", KOREAN,
-             str(len(KOREAN))], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+            [PYTHON, os.path.join(SOURCE, "tests", "e2e", "gtk_field.py"), "entry", "-", "1"],
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
         self.reports = Lines(self.process.stdout)
 
     def focused(self):
@@ -150,9 +150,8 @@ def quits_leaving_the_clipboard(program, field, english):
         check(f"{name}: the program serves the user's text once its owner is gone",
               run_until(lambda: clipboard_target("UTF8_STRING") == user_text, 5),
               clipboard_target("UTF8_STRING"))
-        program.process.terminate()
-        check(f"{name}: the program ends on SIGTERM",
-              run_until(lambda: program.process.poll() is not None, 10))
+        check(f"{name}: the program ends on SIGTERM", program.quit() and
+              program.process.returncode == 0, program.process.returncode)
         check(f"{name}: the user's text is still on the clipboard",
               run_until(lambda: clipboard_target("UTF8_STRING") == user_text, 5),
               clipboard_target("UTF8_STRING"))
