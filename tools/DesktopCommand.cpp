@@ -41,7 +41,7 @@ int runDesktop() {
     }
     const std::string appName = AppInfo::name(qt::DesktopBundleInfo{});
     DesktopPlatform platform(
-        {.launchCommand = {qt::DesktopApplication::programPath(), "desktop"}, .appName = appName});
+        {.launchCommand = {qt::DesktopApplication::launchPath(), "desktop"}, .appName = appName});
     bus.onReopen = [&platform] { platform.qtApplication().reopen(); };
     bus.onPost = [&platform](const std::string& name) {
         platform.busNotifications().deliver(name);
