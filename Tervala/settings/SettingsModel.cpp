@@ -50,8 +50,10 @@ Task<void> SettingsModel::refresh() {
     const Translator::PackState newPack = co_await ports_.translator.packState();
     const bool trustedNow = ports_.permission.isProcessTrusted();
     const bool loginItemOn = loginItemIsOn();
+    std::optional<std::string> layoutNow = ports_.inputSources.currentASCIICapableKeyboardLayout();
 
-    if (!pack_ || *pack_ != newPack || trusted_ != trustedNow) {
+    if (!pack_ || *pack_ != newPack || trusted_ != trustedNow || layoutNow != layout_) {
+        set(layout_, std::move(layoutNow));
         // Only a pack that arrives while we watch is warmed up here; launch warms up the rest.
         if (newPack == Translator::PackState::installed && pack_ &&
             *pack_ != Translator::PackState::installed) {

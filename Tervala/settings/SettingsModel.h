@@ -152,6 +152,8 @@ private:
     std::vector<std::function<void()>> observers_;
 
     bool trusted_;
+    // The layout the shortcuts were last named in: they are named again when it changes.
+    std::optional<std::string> layout_;
     std::optional<Translator::PackState> pack_;
     std::map<Shortcut::Slot, Shortcut> shortcuts_;
     std::optional<Shortcut::Slot> recordingSlot_;

@@ -168,6 +168,19 @@ TEST_F(SettingsViewTest, TheRowBeingRecordedWaitsForAKeyAndTheOtherStaysAsItIs) 
     EXPECT_FALSE(shows("기본값"));
 }
 
+// The user switches to Dvorak with the window open: the shortcut is named in it at the next
+// refresh, without reopening the window.
+TEST_F(SettingsViewTest, ALayoutChangeNamesTheShortcutsAnew) {
+    open();
+    model().toggleRecording(Slot::quality);
+    press(keyK, EventFlags::control | EventFlags::option);
+    ASSERT_NE(qualityRow().find("\"⌃⌥K\""), std::string::npos) << qualityRow();
+    desktop.simInputSources.current = sim::SimInputSources::dvorak;
+    desktop.simInputSources.asciiCapableLayout = sim::SimInputSources::dvorak;
+    desktop.simLoop.advance(SettingsModel::pollingInterval + 200ms);
+    EXPECT_NE(qualityRow().find("\"⌃⌥T\""), std::string::npos) << qualityRow();
+}
+
 TEST_F(SettingsViewTest, ProvidersFoundMissingCannotBeChosen) {
     sim::SimTool codex;
     codex.delay = 1s;
