@@ -52,6 +52,10 @@ public:
     // marked ones would be dropped and the user's copy would end with the program.
     virtual bool marksRestoredContents() const { return true; }
 
+    // Whether the front window's program has text selected, where the desktop tells (on X11 the
+    // program whose text is selected holds the PRIMARY selection); absent where it cannot.
+    virtual std::optional<bool> frontWindowHoldsSelection() const { return std::nullopt; }
+
     // Empties the pasteboard; returns the new change count.
     virtual std::int64_t clearContents() = 0;
     // Adds items after a clear, in one change; tells whether they were written.

@@ -23,6 +23,7 @@ public:
     std::optional<std::vector<PasteboardItem>> readContents(
         std::chrono::milliseconds limit) const override;
     bool marksRestoredContents() const override { return marksRestored; }
+    std::optional<bool> frontWindowHoldsSelection() const override { return frontSelection; }
 
     // The scene: replaces the contents as another program's copy would.
     void setContents(std::vector<PasteboardItem> items);
@@ -36,6 +37,8 @@ public:
     bool ownerStalls = false;
     // Whether restored contents are marked transient, as on macOS; X11 keeps them unmarked.
     bool marksRestored = true;
+    // Whether the front program is seen to hold a selection; absent, as on macOS.
+    std::optional<bool> frontSelection;
     // Every set of contents the clipboard manager kept, oldest first.
     std::vector<std::vector<PasteboardItem>> clipboardHistory;
 

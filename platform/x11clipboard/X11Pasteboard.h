@@ -28,6 +28,9 @@ public:
         std::chrono::milliseconds limit) const override;
     std::vector<PasteboardEntry> transientMarkers() const override;
     bool marksRestoredContents() const override { return false; }
+    std::optional<bool> frontWindowHoldsSelection() const override {
+        return reader_.activeClientHoldsPrimary();
+    }
     // The clipboard changes hands in one step on X11: emptied first, it would be filled again
     // by a clipboard manager, whose claim could land after the write that follows. The clear is
     // therefore carried out only when no write follows it before the loop turns.

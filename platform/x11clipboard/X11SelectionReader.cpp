@@ -39,6 +39,8 @@ X11SelectionReader::X11SelectionReader() : connection_(xcb_connect(nullptr, null
     targets_ = atom("TARGETS");
     incr_ = atom("INCR");
     property_ = atom("_TERVALA_CLIPBOARD");
+    activeWindow_ = atom("_NET_ACTIVE_WINDOW");
+    root_ = screen->root;
 }
 
 X11SelectionReader::~X11SelectionReader() {
@@ -103,6 +105,29 @@ std::optional<Data> X11SelectionReader::read(const std::string& target,
         return std::nullopt;
     }
     return std::move(converted.bytes);
+}
+
+std::optional<bool> X11SelectionReader::activeClientHoldsPrimary() const {
+    if (xcb_connection_has_error(connection_) != 0) {
+        return std::nullopt;
+    }
+    const auto primaryCookie = xcb_get_selection_owner(connection_, XCB_ATOM_PRIMARY);
+    const Reply<xcb_get_property_reply_t> active(xcb_get_property_reply(
+        connection_,
+        xcb_get_property(connection_, 0, root_, activeWindow_, XCB_ATOM_WINDOW, 0, 1), nullptr));
+    const Reply<xcb_get_selection_owner_reply_t> primary(
+        xcb_get_selection_owner_reply(connection_, primaryCookie, nullptr));
+    if (!active || !primary || xcb_get_property_value_length(active.get()) < 4) {
+        return std::nullopt;
+    }
+    const xcb_window_t window =
+        *static_cast<const xcb_window_t*>(xcb_get_property_value(active.get()));
+    if (window == XCB_NONE) {
+        return std::nullopt;
+    }
+    // Every resource of one client shares the bits outside the server's id mask.
+    const std::uint32_t clientBits = ~xcb_get_setup(connection_)->resource_id_mask;
+    return primary->owner != XCB_NONE && (primary->owner & clientBits) == (window & clientBits);
 }
 
 std::vector<std::string> X11SelectionReader::namesOf(const std::vector<xcb_atom_t>& atoms) const {

@@ -28,6 +28,9 @@ public:
     // the owner did not hand everything over by the deadline or the server cannot be reached.
     std::optional<std::vector<PasteboardEntry>> readAll(
         Clock::time_point deadline, const std::vector<std::string>& skipped) const;
+    // Whether the client of the active window holds the PRIMARY selection, as a program with
+    // selected text does; absent when there is no active window or no server.
+    std::optional<bool> activeClientHoldsPrimary() const;
     // The bytes of one target; absent when refused, late or unreachable.
     std::optional<Data> read(const std::string& target, Clock::time_point deadline) const;
 
@@ -58,6 +61,8 @@ private:
     xcb_atom_t targets_ = 0;
     xcb_atom_t incr_ = 0;
     xcb_atom_t property_ = 0;
+    xcb_atom_t activeWindow_ = 0;
+    xcb_window_t root_ = 0;
     // The target of the conversion under way.
     mutable xcb_atom_t awaited_ = 0;
 };

@@ -48,6 +48,16 @@ TEST_F(NoAccessibilityRun, BlindCopyWaitsThenCopiesTheParagraphAndPastes) {
     EXPECT_EQ(field().value, u"첫 줄\n안녕하세요");
 }
 
+// A desktop that tells the program holds no selection spares the copy that could only wait.
+TEST_F(NoAccessibilityRun, AProgramSeenWithoutASelectionHasTheLineSelectedAtOnce) {
+    sim.simPasteboard.frontSelection = false;
+    press();
+    EXPECT_EQ(keyDowns(), (std::vector<std::uint16_t>{upArrow, usCopy, usPaste}));
+    EXPECT_EQ(keyTimes(), (std::vector<Duration>{0ms, 60ms, 60ms}));
+    EXPECT_EQ(field().value, u"첫 줄\nHello");
+    EXPECT_EQ(clipboardWithoutMarkers(), userClipboard());
+}
+
 TEST_F(NoAccessibilityRun, AUserSelectionIsCopiedAndPastedOver) {
     field().selection = {4, 5};
     press();
