@@ -61,8 +61,7 @@ DesktopConventions DesktopConventions::macOS() {
                   .permissionHowTo = "'설정 열기'를 누르고 {app} 스위치를 켜십시오.",
                   .downloadFailed =
                       "받지 못했습니다. 아래 '시스템 설정에서 받기'로도 받을 수 있습니다.",
-                  .quickDetail =
-                      "맥 안에서 바로 번역합니다(0.1초). 글이 밖으로 나가지 않습니다."},
+                  .quickDetail = "맥 안에서 바로 번역합니다(0.1초). 글이 밖으로 나가지 않습니다."},
     };
 }
 

@@ -52,8 +52,8 @@ Task<RouteOutcome> KeyboardRoute::runWithKeyboard(Press& press, int pid) {
     bool extended = false;
 
     // A bare caret has nothing to copy yet, nor has a program that holds no selection.
-    const bool maySelect = selection ? selection->length > 0
-                                     : c.pasteboard.frontWindowHoldsSelection().value_or(true);
+    const bool maySelect =
+        selection ? selection->length > 0 : c.pasteboard.frontWindowHoldsSelection().value_or(true);
     if (maySelect) {
         std::optional<std::string> copied =
             co_await copy(keys, selection ? knownSelectionCopyLimit : blindCopyLimit, saved);

@@ -117,7 +117,8 @@ ViewNode SettingsView::steps() {
         .number = 1,
         .done = trusted,
         .title = "손쉬운 사용 권한 켜기",
-        .detail = trusted ? "켜져 있습니다." : "다른 앱의 글을 읽고 바꾸는 데 필요합니다.\n" + permissionHowTo()};
+        .detail = trusted ? "켜져 있습니다."
+                          : "다른 앱의 글을 읽고 바꾸는 데 필요합니다.\n" + permissionHowTo()};
     if (!trusted) {
         permission.accessory =
             Button{.title = "설정 열기", .action = [this] { host_.openAccessibilitySettings(); }};
@@ -182,8 +183,7 @@ ViewNode SettingsView::downloadLinkRow() {
 ViewNode SettingsView::shortcutRow() {
     return vstack(
         Alignment::leading, 10,
-        {shortcutLine(Shortcut::Slot::quick, ports_.conventions.texts.quickDetail),
-         Divider{},
+        {shortcutLine(Shortcut::Slot::quick, ports_.conventions.texts.quickDetail), Divider{},
          shortcutLine(Shortcut::Slot::quality, "구독 중인 AI가 다듬어 번역합니다(4~8초)."),
          aiPicker()});
 }

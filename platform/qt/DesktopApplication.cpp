@@ -25,7 +25,8 @@ DesktopApplication::~DesktopApplication() = default;
 
 std::string DesktopApplication::launchPath() {
     const QString installed = QStandardPaths::findExecutable(QStringLiteral("tervala"));
-    return (installed.isEmpty() ? QCoreApplication::applicationFilePath() : installed).toStdString();
+    return (installed.isEmpty() ? QCoreApplication::applicationFilePath() : installed)
+        .toStdString();
 }
 
 }  // namespace tervala::qt

@@ -82,7 +82,8 @@ std::string XdgLoginItemService::entryText() const {
     text << "[Desktop Entry]\n"
          << "Type=Application\n"
          << "Name=" << oneLine(name_) << "\n"
-         << "Exec=" << exec << "\n"
+         << "Exec=" << exec
+         << "\n"
          // A program since removed (a build folder cleaned) is then skipped, not tried.
          << "TryExec=" << escapedValue(oneLine(command_.empty() ? "" : command_.front())) << "\n"
          << "Terminal=false\n"

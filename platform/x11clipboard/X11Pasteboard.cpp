@@ -147,8 +147,9 @@ std::optional<std::string> X11Pasteboard::string(const std::string& type) const 
     for (const std::string& target : wanted) {
         std::optional<Data> bytes;
         if (held != nullptr) {
-            const auto found = std::find_if(held->begin(), held->end(),
-                                            [&](const PasteboardEntry& e) { return e.type == target; });
+            const auto found =
+                std::find_if(held->begin(), held->end(),
+                             [&](const PasteboardEntry& e) { return e.type == target; });
             if (found != held->end()) {
                 bytes = found->data;
             }

@@ -53,8 +53,7 @@ X11SelectionOwner::X11SelectionOwner() : connection_(xcb_connect(nullptr, nullpt
     window_ = xcb_generate_id(connection_);
     const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window_, screen->root, 0, 0, 1, 1, 0,
-                      XCB_WINDOW_CLASS_INPUT_ONLY, screen->root_visual, XCB_CW_EVENT_MASK,
-                      &events);
+                      XCB_WINDOW_CLASS_INPUT_ONLY, screen->root_visual, XCB_CW_EVENT_MASK, &events);
     clipboard_ = atom("CLIPBOARD");
     targets_ = atom("TARGETS");
     multiple_ = atom("MULTIPLE");
@@ -229,17 +228,17 @@ bool X11SelectionOwner::put(xcb_window_t requestor, xcb_atom_t target, xcb_atom_
 }
 
 void X11SelectionOwner::putMultiple(const xcb_selection_request_event_t& request) {
-    const Reply<xcb_get_property_reply_t> pairs(xcb_get_property_reply(
-        connection_,
-        xcb_get_property(connection_, 0, request.requestor, request.property, atomPair_, 0,
-                         UINT32_MAX / 4),
-        nullptr));
+    const Reply<xcb_get_property_reply_t> pairs(
+        xcb_get_property_reply(connection_,
+                               xcb_get_property(connection_, 0, request.requestor, request.property,
+                                                atomPair_, 0, UINT32_MAX / 4),
+                               nullptr));
     if (!pairs) {
         return;
     }
     auto* atoms = static_cast<xcb_atom_t*>(xcb_get_property_value(pairs.get()));
-    const auto count = static_cast<std::size_t>(xcb_get_property_value_length(pairs.get())) /
-                       sizeof(xcb_atom_t);
+    const auto count =
+        static_cast<std::size_t>(xcb_get_property_value_length(pairs.get())) / sizeof(xcb_atom_t);
     // A pair whose target cannot be given has its property replaced by None.
     for (std::size_t index = 0; index + 1 < count; index += 2) {
         if (!put(request.requestor, atoms[index], atoms[index + 1])) {
@@ -257,9 +256,8 @@ void X11SelectionOwner::continueTransfer(xcb_window_t requestor, xcb_atom_t prop
     }
     Transfer& transfer = found->second;
     const std::size_t part = std::min(partSize, transfer.bytes.size() - transfer.sent);
-    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, requestor, property, transfer.type,
-                        8, static_cast<std::uint32_t>(part),
-                        transfer.bytes.data() + transfer.sent);
+    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, requestor, property, transfer.type, 8,
+                        static_cast<std::uint32_t>(part), transfer.bytes.data() + transfer.sent);
     transfer.sent += part;
     // The empty part that ends the transfer has been sent.
     if (part == 0) {

@@ -18,8 +18,8 @@ template <typename T>
 using Reply = std::unique_ptr<T, FreeDeleter>;
 
 int millisecondsUntil(X11SelectionReader::Clock::time_point deadline) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(
-        deadline - X11SelectionReader::Clock::now());
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - X11SelectionReader::Clock::now());
     return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
 }
 
@@ -33,8 +33,7 @@ X11SelectionReader::X11SelectionReader() : connection_(xcb_connect(nullptr, null
     window_ = xcb_generate_id(connection_);
     const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window_, screen->root, 0, 0, 1, 1, 0,
-                      XCB_WINDOW_CLASS_INPUT_ONLY, screen->root_visual, XCB_CW_EVENT_MASK,
-                      &events);
+                      XCB_WINDOW_CLASS_INPUT_ONLY, screen->root_visual, XCB_CW_EVENT_MASK, &events);
     clipboard_ = atom("CLIPBOARD");
     targets_ = atom("TARGETS");
     incr_ = atom("INCR");
@@ -113,8 +112,8 @@ std::optional<bool> X11SelectionReader::activeClientHoldsPrimary() const {
     }
     const auto primaryCookie = xcb_get_selection_owner(connection_, XCB_ATOM_PRIMARY);
     const Reply<xcb_get_property_reply_t> active(xcb_get_property_reply(
-        connection_,
-        xcb_get_property(connection_, 0, root_, activeWindow_, XCB_ATOM_WINDOW, 0, 1), nullptr));
+        connection_, xcb_get_property(connection_, 0, root_, activeWindow_, XCB_ATOM_WINDOW, 0, 1),
+        nullptr));
     const Reply<xcb_get_selection_owner_reply_t> primary(
         xcb_get_selection_owner_reply(connection_, primaryCookie, nullptr));
     if (!active || !primary || xcb_get_property_value_length(active.get()) < 4) {
@@ -200,11 +199,11 @@ X11SelectionReader::Conversion X11SelectionReader::readInParts(Clock::time_point
 }
 
 std::optional<Data> X11SelectionReader::takeProperty(xcb_atom_t* type) const {
-    const Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-        connection_,
-        xcb_get_property(connection_, 1, window_, property_, XCB_GET_PROPERTY_TYPE_ANY, 0,
-                         UINT32_MAX / 4),
-        nullptr));
+    const Reply<xcb_get_property_reply_t> reply(
+        xcb_get_property_reply(connection_,
+                               xcb_get_property(connection_, 1, window_, property_,
+                                                XCB_GET_PROPERTY_TYPE_ANY, 0, UINT32_MAX / 4),
+                               nullptr));
     xcb_flush(connection_);
     if (!reply) {
         return std::nullopt;
@@ -236,8 +235,8 @@ xcb_generic_event_t* X11SelectionReader::waitFor(
 
 bool X11SelectionReader::isSelectionNotify(const xcb_generic_event_t* event) const {
     const auto* notify = reinterpret_cast<const xcb_selection_notify_event_t*>(event);
-    return (event->response_type & 0x7F) == XCB_SELECTION_NOTIFY &&
-           notify->requestor == window_ && notify->target == awaited_;
+    return (event->response_type & 0x7F) == XCB_SELECTION_NOTIFY && notify->requestor == window_ &&
+           notify->target == awaited_;
 }
 
 bool X11SelectionReader::isNewValue(const xcb_generic_event_t* event) const {

@@ -153,8 +153,8 @@ TEST_P(LinuxSetupText, NamesNeitherTheMacNorApple) {
     settle();
     sim.simWindows.visibleWindows().front()->click("받기");
     settle();
-    const std::string shown = sim.simWindows.outline() + menuText() +
-                              statusItem().simButton->toolTip;
+    const std::string shown =
+        sim.simWindows.outline() + menuText() + statusItem().simButton->toolTip;
     for (const char* macWord : {"맥", "애플", "mac", "Mac", "Apple", "시스템 설정", "스위치"}) {
         EXPECT_EQ(shown.find(macWord), std::string::npos) << macWord << " in:\n" << shown;
     }

@@ -119,8 +119,9 @@ std::optional<std::string> FieldApp::nextLine(std::chrono::steady_clock::time_po
             end - std::chrono::steady_clock::now());
         // A deadline already past still takes what has arrived.
         pollfd wait{output_, POLLIN, 0};
-        if (poll(&wait, 1, static_cast<int>(std::max<std::chrono::milliseconds::rep>(
-                               left.count(), 0))) <= 0) {
+        if (poll(&wait, 1,
+                 static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0))) <=
+            0) {
             return std::nullopt;
         }
         char buffer[4096];
