@@ -17,6 +17,7 @@ std::optional<std::vector<PasteboardItem>> Pasteboard::readContents(
 
 std::vector<PasteboardEntry> Pasteboard::transientMarkers() const {
     std::vector<PasteboardEntry> markers;
+    markers.reserve(sharedTransientTypes.size());
     for (const char* type : sharedTransientTypes) {
         markers.push_back({type, {}});
     }

@@ -1,6 +1,5 @@
 #include "tools/DesktopCommand.h"
 
-#include <cstdlib>
 #include <iostream>
 
 #include "Tervala/app/AppInfo.h"
@@ -21,9 +20,8 @@ namespace {
 int runDesktop() {
     // Qt would abort with advice to reinstall it; what is missing is the display.
     if (!x11::X11Connection::open()) {
-        std::cerr << "tervala desktop: no X11 display to run on (DISPLAY is "
-                  << (std::getenv("DISPLAY") ? "not reachable" : "not set")
-                  << "); start it inside an X11 or XWayland desktop session\n";
+        std::cerr << "tervala desktop: no X11 display to run on (DISPLAY is not set, or its "
+                     "server does not answer); start it inside an X11 or XWayland session\n";
         return 1;
     }
     const qt::DesktopApplication application;

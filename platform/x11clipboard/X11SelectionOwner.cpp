@@ -14,7 +14,7 @@ namespace {
 constexpr auto timeDeadline = std::chrono::milliseconds(200);
 constexpr auto handOverDeadline = std::chrono::seconds(2);
 // Larger targets go in parts of this size; every server takes requests this large.
-constexpr std::size_t partSize = 64 * 1024;
+constexpr std::size_t partSize = std::size_t{64} * 1024;
 
 struct FreeDeleter {
     void operator()(void* pointer) const { std::free(pointer); }
