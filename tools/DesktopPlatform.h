@@ -40,7 +40,7 @@ namespace tervala::tools {
 class DesktopPlatform final : public Platform {
 public:
     struct Places {
-        std::filesystem::path defaultsFile = FileDefaults::standardLocation();
+        std::filesystem::path defaultsFile = posix::FileDefaults::standardLocation();
         std::filesystem::path autostartFolder =
             std::filesystem::path(linuxdesktop::UserFolders::xdg(
                 "XDG_CONFIG_HOME", linuxdesktop::UserFolders::home() + "/.config")) /
@@ -98,7 +98,7 @@ private:
     // Declared first so that it outlives every part that may still hold tasks on it.
     qt::QtEventLoop loop_;
     const DesktopConventions conventions_ = DesktopConventions::linuxDesktop();
-    FileDefaults defaults_;
+    posix::FileDefaults defaults_;
     qt::DesktopBundleInfo bundleInfo_;
     atspi::AtspiAccessibilityPermission permission_;
     x11::X11KeyLayouts keyLayouts_;
@@ -123,9 +123,9 @@ private:
     qt::QtToastPanel toastPanel_;
     qt::QtWorkspace desktopWorkspace_;
     x11::X11Workspace workspace_;
-    EngineTranslationService translation_;
-    PosixFileSystem files_;
-    PosixChildProcesses processes_{loop_};
+    packs::EngineTranslationService translation_;
+    posix::PosixFileSystem files_;
+    posix::PosixChildProcesses processes_{loop_};
 };
 
 }  // namespace tervala::tools

@@ -2,7 +2,7 @@
 
 #include "platform/packs/SharedLibrary.h"
 
-namespace tervala {
+namespace tervala::packs {
 
 const CryptoLibrary* CryptoLibrary::get() {
     static const CryptoLibrary* const library = load();
@@ -14,7 +14,7 @@ const CryptoLibrary* CryptoLibrary::load() {
     static CryptoLibrary library;
     if (!shared.opened() || !shared.bind("EVP_MD_CTX_new", library.mdContextNew) ||
         !shared.bind("EVP_MD_CTX_free", library.mdContextFree) ||
-        !shared.bind("EVP_sha256", library.sha256) ||
+        !shared.bind("EVP_sha256", library.sha256) || !shared.bind("EVP_sha1", library.sha1) ||
         !shared.bind("EVP_DigestInit_ex", library.digestInit) ||
         !shared.bind("EVP_DigestUpdate", library.digestUpdate) ||
         !shared.bind("EVP_DigestFinal_ex", library.digestFinal)) {
@@ -23,4 +23,4 @@ const CryptoLibrary* CryptoLibrary::load() {
     return &library;
 }
 
-}  // namespace tervala
+}  // namespace tervala::packs

@@ -4,17 +4,18 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <span>
 #include <stop_token>
 
 #include "mt/Engine.h"
-#include "mt/Search.h"
+#include "mt/SearchOptions.h"
 #include "platform/TranslationError.h"
 #include "platform/packs/PackState.h"
 #include "platform/packs/download/PackDownloadError.h"
 #include "support/Detached.h"
 #include "support/UnicodeText.h"
 
-namespace tervala {
+namespace tervala::packs {
 
 namespace {
 
@@ -145,9 +146,7 @@ private:
             if (!engine) {
                 engine = shared->engineFor(source, target);
             }
-            const std::vector<mt::Hypothesis> best =
-                mt::search(engine->model(), {engine->sourceIds(line)}, search);
-            return engine->tokenizer().decode(best.front().ids);
+            return engine->translate(std::span(&line, 1), search).front();
         }
     };
 
@@ -195,4 +194,4 @@ std::optional<LanguagePackProgress> EngineTranslationService::downloadProgress()
     return LanguagePackProgress{std::min(now.done, now.total), now.total};
 }
 
-}  // namespace tervala
+}  // namespace tervala::packs

@@ -20,7 +20,7 @@
 #include "support/Base64.h"
 #include "support/Logger.h"
 
-namespace tervala {
+namespace tervala::posix {
 
 namespace {
 
@@ -505,4 +505,4 @@ std::map<std::string, DefaultsValue> FileDefaults::dictionary() const {
     return {contents_.values.begin(), contents_.values.end()};
 }
 
-}  // namespace tervala
+}  // namespace tervala::posix

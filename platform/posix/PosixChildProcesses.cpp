@@ -26,7 +26,7 @@
 
 extern char** environ;
 
-namespace tervala {
+namespace tervala::posix {
 
 namespace {
 
@@ -730,4 +730,4 @@ std::optional<std::string> PosixChildProcesses::loginShell() const {
     return std::nullopt;
 }
 
-}  // namespace tervala
+}  // namespace tervala::posix

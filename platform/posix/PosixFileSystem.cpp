@@ -11,7 +11,7 @@
 #include <cerrno>
 #include <filesystem>
 
-namespace tervala {
+namespace tervala::posix {
 
 PosixFileSystem::PosixFileSystem(std::string homeDirectory, std::string applicationSupportDirectory)
     : home_(std::move(homeDirectory)),
@@ -78,4 +78,4 @@ std::optional<std::string> PosixFileSystem::readFile(const std::string& path,
     return failed ? std::nullopt : std::optional(std::move(bytes));
 }
 
-}  // namespace tervala
+}  // namespace tervala::posix

@@ -72,8 +72,8 @@ protected:
 
     tervala::testing::ToolHome home;
     tervala::sim::SimEventLoop loop;
-    tervala::PosixChildProcesses processes{loop};
-    tervala::PosixFileSystem files{home.path, home.path + "/support"};
+    tervala::posix::PosixChildProcesses processes{loop};
+    tervala::posix::PosixFileSystem files{home.path, home.path + "/support"};
     AITranslator translator{processes, files};
     std::shared_ptr<tervala::CapturingLogSink> log = std::make_shared<tervala::CapturingLogSink>();
 };

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "mt/Engine.h"
+#include "mt/SourcePieces.h"
 #include "packs/LoopbackHttpServer.h"
 #include "packs/TinyPack.h"
 #include "platform/TranslationError.h"
@@ -22,17 +23,18 @@ using Kind = TranslationError::Kind;
 
 class EngineTranslationServiceTest : public ::testing::Test {
 protected:
-    PackLocations locations(const std::string& chosenFolder = {}) const {
-        return PackLocations({.dataHome = home.path + "/data",
-                              .dataDirs = {home.path + "/system"},
-                              .hubCache = home.path + "/hub",
-                              .chosenFolder = chosenFolder});
+    packs::PackLocations locations(const std::string& chosenFolder = {}) const {
+        return packs::PackLocations({.dataHome = home.path + "/data",
+                                     .dataDirs = {home.path + "/system"},
+                                     .hubCache = home.path + "/hub",
+                                     .chosenFolder = chosenFolder});
     }
 
-    std::unique_ptr<EngineTranslationService> makeService(const std::string& chosenFolder = {}) {
-        return std::make_unique<EngineTranslationService>(
-            PackCatalogue({TinyPack::entry()}), locations(chosenFolder),
-            EngineTranslationService::Options{
+    std::unique_ptr<packs::EngineTranslationService> makeService(
+        const std::string& chosenFolder = {}) {
+        return std::make_unique<packs::EngineTranslationService>(
+            packs::PackCatalogue({TinyPack::entry()}), locations(chosenFolder),
+            packs::EngineTranslationService::Options{
                 .precision = mt::Precision::f32,
                 .download = {.endpoint = server.url(), .stallTimeout = std::chrono::seconds(5)}});
     }
@@ -95,7 +97,7 @@ protected:
     TempFolder home;
     LoopbackHttpServer server;
     sim::SimEventLoop loop;
-    std::unique_ptr<EngineTranslationService> service = makeService();
+    std::unique_ptr<packs::EngineTranslationService> service = makeService();
 };
 
 TEST_F(EngineTranslationServiceTest, TranslatesEachLineWithTheStrategysSearch) {
@@ -119,6 +121,20 @@ TEST_F(EngineTranslationServiceTest, TranslatesEachLineWithTheStrategysSearch) {
         EXPECT_EQ(english, engineEnglish(line, beam)) << beam;
         EXPECT_FALSE(english.empty());
     }
+}
+
+TEST_F(EngineTranslationServiceTest, ALongLineGoesThroughTheEnginesPiecesAndKeepsEveryWord) {
+    TinyPack::install(locations());
+    std::string line;
+    for (int i = 0; i < 600; ++i) {
+        line += "오늘 날씨가 정말 좋네요 ";
+    }
+    const auto session = service->makeSession("ko", "en", TranslationStrategy::lowLatency);
+    const std::string english = translate(*session, line);
+    EXPECT_EQ(english, engineEnglish(line, 1));
+    const mt::Engine engine = std::move(
+        mt::Engine::load(TinyPack::modelFolder(), {.precision = mt::Precision::f32}).value());
+    EXPECT_GT(mt::sourcePieces(engine.tokenizer(), line, mt::Engine::longLineTokens).size(), 10U);
 }
 
 TEST_F(EngineTranslationServiceTest, SessionsOfAPairShareTheModelLoadedOnce) {
@@ -180,7 +196,7 @@ TEST_P(EngineTranslationServiceFailureTest, MapsToThePortsKind) {
 
 using Pack = FailureCase::Pack;
 INSTANTIATE_TEST_SUITE_P(
-    Cases, EngineTranslationServiceFailureTest,
+    EachFailure, EngineTranslationServiceFailureTest,
     ::testing::Values(
         FailureCase{"NoPackIsNotInstalled", Pack::none, "en", "안녕", Kind::notInstalled, ""},
         FailureCase{"AnotherPairIsUnsupported", Pack::installed, "ja", "안녕",

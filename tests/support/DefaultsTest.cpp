@@ -8,8 +8,8 @@
 
 namespace fs = std::filesystem;
 using tervala::Data;
-using tervala::FileDefaults;
 using tervala::MemoryDefaults;
+using tervala::posix::FileDefaults;
 using tervala::testing::TempFolder;
 
 namespace {

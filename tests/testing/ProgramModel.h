@@ -12,8 +12,8 @@ namespace tervala::testing {
 // places in the same order, the same pinned revision of the hub cache, so that a test or a
 // benchmark never measures a model the program would not use.
 inline std::optional<std::filesystem::path> programModel() {
-    const PackEntry& entry = PackCatalogue::standard().entries().front();
-    if (const auto place = PackLocations::fromEnvironment("").locate(entry)) {
+    const packs::PackEntry& entry = packs::PackCatalogue::standard().entries().front();
+    if (const auto place = packs::PackLocations::fromEnvironment("").locate(entry)) {
         return std::filesystem::path(place->folder);
     }
     return std::nullopt;

@@ -2,7 +2,7 @@
 
 #include "platform/packs/SharedLibrary.h"
 
-namespace tervala {
+namespace tervala::packs {
 
 const CurlLibrary* CurlLibrary::get() {
     static const CurlLibrary* const library = load();
@@ -26,4 +26,4 @@ const CurlLibrary* CurlLibrary::load() {
     return &library;
 }
 
-}  // namespace tervala
+}  // namespace tervala::packs

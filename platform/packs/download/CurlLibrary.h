@@ -2,7 +2,7 @@
 
 #include <curl/curl.h>
 
-namespace tervala {
+namespace tervala::packs {
 
 // libcurl, loaded at the first transfer: linked in, it and the TLS, Kerberos and LDAP libraries
 // it needs would be resident in the idle desktop program, which downloads only on request.
@@ -23,4 +23,4 @@ private:
     static const CurlLibrary* load();
 };
 
-}  // namespace tervala
+}  // namespace tervala::packs

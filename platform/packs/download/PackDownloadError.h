@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace tervala {
+namespace tervala::packs {
 
 // Why a pack could not be downloaded; the message says it in a user's words.
 class PackDownloadError : public std::runtime_error {
@@ -34,4 +34,4 @@ private:
     long status_;
 };
 
-}  // namespace tervala
+}  // namespace tervala::packs
