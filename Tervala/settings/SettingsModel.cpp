@@ -69,6 +69,20 @@ Task<void> SettingsModel::refresh() {
     set(downloadProgress_, downloading_ ? ports_.translationService.downloadProgress()
                                         : std::optional<LanguagePackProgress>());
     set(launchAtLogin_, loginItemOn);
+    noticeInstalledAI();
+}
+
+// A tool installed while the window is open shows up without a login shell at every refresh.
+void SettingsModel::noticeInstalledAI() {
+    for (const AIProvider provider : AIProvider::allCases) {
+        const auto found = aiInstalled_.find(provider.value());
+        if (found != aiInstalled_.end() && !found->second &&
+            ports_.aiTranslator.isInInstallFolder(provider)) {
+            auto installed = aiInstalled_;
+            installed[provider.value()] = true;
+            set(aiInstalled_, std::move(installed));
+        }
+    }
 }
 
 void SettingsModel::startPolling() {

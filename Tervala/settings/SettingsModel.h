@@ -140,6 +140,7 @@ private:
     bool loginItemIsOn() const;
 
     Task<void> detectAIInOrder();
+    void noticeInstalledAI();
     Task<void> runAICheck(AIProvider provider);
 
     void startRecording(Shortcut::Slot slot);

@@ -208,6 +208,15 @@ TEST_F(SettingsViewTest, ProvidersFoundMissingCannotBeChosen) {
     EXPECT_TRUE(shows("\"API 키 없이 구독 중인 요금제를 씁니다."));
 }
 
+TEST_F(SettingsViewTest, AToolInstalledWhileTheWindowIsOpenCanBeChosenSoon) {
+    settings.show();
+    desktop.simLoop.advance(30s);
+    ASSERT_TRUE(shows("item \"Claude Code (설치되어 있지 않음)\" = \"claude\" disabled"));
+    installTool("claude", sim::SimTool{});
+    desktop.simLoop.advance(SettingsModel::pollingInterval + 200ms);
+    EXPECT_TRUE(shows("item \"Claude Code · Claude Haiku\" = \"claude\"\n")) << outline();
+}
+
 TEST_F(SettingsViewTest, ThePlaceholderNamesTheQuickShortcutUntilSomethingIsTyped) {
     open();
     model().toggleRecording(Slot::quality);
