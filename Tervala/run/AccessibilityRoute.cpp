@@ -94,8 +94,15 @@ Task<RouteOutcome> AccessibilityRoute::runWithAccessibility(Press& press, int pi
         co_return RouteOutcome::done();
     }
     press.route = "ax-select+paste";
-    co_await toolbox_.pasteKeepingClipboard(replacement.text);
-    co_return RouteOutcome::done();
+    if (co_await toolbox_.pasteKeepingClipboard(replacement.text)) {
+        co_return RouteOutcome::done();
+    }
+    // The clipboard could not have been given back: the field's own write is the one left.
+    if (!toolbox_.writesDirectly() &&
+        co_await writeDirectly(press, field, oldText, replacement.range, replacement.text)) {
+        co_return RouteOutcome::done();
+    }
+    co_return RouteOutcome::message(RouteOutcome::clipboardUnreadable);
 }
 
 AccessibilityRoute::Found AccessibilityRoute::fieldOf(FocusedText::Lookup lookup) {

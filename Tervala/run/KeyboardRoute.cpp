@@ -40,15 +40,24 @@ Task<RouteOutcome> KeyboardRoute::runWithKeyboard(Press& press, int pid) {
         co_return toolbox_.unanswered(press);
     }
 
-    Saved saved{ClipboardSnapshot::take(pasteboard_), pasteboard_.changeCount()};
+    std::optional<ClipboardSnapshot> taken = ClipboardSnapshot::take(pasteboard_);
+    if (!taken) {
+        co_return RouteOutcome::message(RouteOutcome::clipboardUnreadable);
+    }
+    Saved saved{std::move(*taken), pasteboard_.changeCount()};
     const CommandKeys keys = CommandKeys::current(inputSources_);
     std::optional<std::string> segment;
     bool extended = false;
 
-    // A bare caret has nothing to copy yet.
-    if (!selection || selection->length > 0) {
+    // A bare caret has nothing to copy yet, nor has a program that holds no selection.
+    const bool maySelect =
+        selection ? selection->length > 0 : pasteboard_.frontWindowHoldsSelection().value_or(true);
+    if (maySelect) {
         std::optional<std::string> copied =
             co_await copy(keys, selection ? knownSelectionCopyLimit : blindCopyLimit, saved);
+        if (!saved.whole) {
+            co_return RouteOutcome::message(RouteOutcome::clipboardUnreadable);
+        }
         if (copied && !copied->empty()) {
             if (!TextRules::containsHangul(std::string_view(*copied))) {
                 std::move(saved.snapshot).restore();
@@ -62,6 +71,10 @@ Task<RouteOutcome> KeyboardRoute::runWithKeyboard(Press& press, int pid) {
         keyboard_.press(extend.keyCode, extend.flags);
         co_await sleepFor(paragraphSelectPause);
         std::optional<std::string> line = co_await copy(keys, paragraphCopyLimit, saved);
+        if (!saved.whole) {
+            collapseSelection();
+            co_return RouteOutcome::message(RouteOutcome::clipboardUnreadable);
+        }
         if (!line) {
             std::move(saved.snapshot).restore();
             co_return RouteOutcome::message(unreadable);
@@ -96,6 +109,12 @@ Task<RouteOutcome> KeyboardRoute::runWithKeyboard(Press& press, int pid) {
         co_return RouteOutcome::message(RouteOutcome::fieldChanged);
     }
     saved.takeAgainIfCopiedElsewhere(pasteboard_);
+    if (!saved.whole) {
+        if (extended) {
+            collapseSelection();
+        }
+        co_return RouteOutcome::message(RouteOutcome::clipboardUnreadable);
+    }
 
     co_await toolbox_.paste(keys.paste, std::move(translation), std::move(saved.snapshot));
     co_return RouteOutcome::done();
@@ -137,8 +156,13 @@ void KeyboardRoute::Saved::restoreUnlessCopiedElsewhere(const Pasteboard& pasteb
 }
 
 void KeyboardRoute::Saved::takeAgainIfCopiedElsewhere(Pasteboard& pasteboard) {
-    if (copiedElsewhere(pasteboard)) {
-        snapshot = ClipboardSnapshot::take(pasteboard);
+    if (!copiedElsewhere(pasteboard)) {
+        return;
+    }
+    std::optional<ClipboardSnapshot> taken = ClipboardSnapshot::take(pasteboard);
+    whole = taken.has_value();
+    if (taken) {
+        snapshot = std::move(*taken);
     }
 }
 
@@ -147,6 +171,9 @@ Task<std::optional<std::string>> KeyboardRoute::copy(CommandKeys keys,
                                                      Saved& saved) {
     Pasteboard& pasteboard = pasteboard_;
     saved.takeAgainIfCopiedElsewhere(pasteboard);
+    if (!saved.whole) {
+        co_return std::nullopt;
+    }
     const std::int64_t count = pasteboard.changeCount();
     keyboard_.press(keys.copy, conventions_.commandFlag);
     std::optional<std::string> copied =

@@ -60,9 +60,13 @@ Task<void> RouteToolbox::showQuickProgress(const Press& press) {
     }
 }
 
-Task<void> RouteToolbox::pasteKeepingClipboard(std::string text) {
-    co_await paste(CommandKeys::current(c_.inputSources).paste, std::move(text),
-                   ClipboardSnapshot::take(c_.pasteboard));
+Task<bool> RouteToolbox::pasteKeepingClipboard(std::string text) {
+    std::optional<ClipboardSnapshot> saved = ClipboardSnapshot::take(c_.pasteboard);
+    if (!saved) {
+        co_return false;
+    }
+    co_await paste(CommandKeys::current(c_.inputSources).paste, std::move(text), std::move(*saved));
+    co_return true;
 }
 
 Task<void> RouteToolbox::paste(std::uint16_t pasteKey, std::string text, ClipboardSnapshot saved) {

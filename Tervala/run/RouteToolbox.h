@@ -20,8 +20,9 @@ public:
     // The English of text by the press's slot, with the progress toasts at the press's hint.
     Task<std::string> translate(const Press& press, std::string text);
 
-    // Pastes text over the selection with a synthetic Command+V around a saved pasteboard.
-    Task<void> pasteKeepingClipboard(std::string text);
+    // Pastes text over the selection with a synthetic Command+V around a saved pasteboard;
+    // false, with nothing done, when the pasteboard could not be saved whole.
+    Task<bool> pasteKeepingClipboard(std::string text);
     // Pastes text over the selection, then puts saved back unless someone else wrote to the
     // pasteboard within the settle time.
     Task<void> paste(std::uint16_t pasteKey, std::string text, ClipboardSnapshot saved);

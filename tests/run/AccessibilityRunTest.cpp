@@ -191,6 +191,29 @@ TEST_F(TextFieldRun, AClipboardManagerWritingWithinTheSettleTimeIsNotOverwritten
     EXPECT_EQ(sim.simPasteboard.contents, managers);
 }
 
+// A clipboard owner that never answers: what it holds could not be given back after a paste.
+TEST_F(TextFieldRun, AClipboardThatCannotBeSavedIsLeftAloneAndTheFieldWrittenDirectly) {
+    sim.simPasteboard.ownerStalls = true;
+    const auto count = sim.simPasteboard.count;
+    press();
+    EXPECT_EQ(field().value, u"Hello");
+    EXPECT_EQ(action.lastRoute(), "ax-write");
+    EXPECT_TRUE(keyDowns().empty());
+    EXPECT_EQ(sim.simPasteboard.count, count);
+    EXPECT_TRUE(toasts().empty());
+}
+
+TEST_F(TextFieldRun, AClipboardThatCannotBeSavedWithoutADirectWriteIsRefused) {
+    sim.simPasteboard.ownerStalls = true;
+    app.selectedTextWrite = SimDesktopApp::SelectedTextWrite::changesNothing;
+    const auto count = sim.simPasteboard.count;
+    press();
+    EXPECT_EQ(field().value, u"안녕하세요");
+    EXPECT_TRUE(keyDowns().empty());
+    EXPECT_EQ(sim.simPasteboard.count, count);
+    EXPECT_EQ(toasts().back().text, "클립보드를 가진 프로그램이 답하지 않아 그대로 두었습니다");
+}
+
 TEST_F(TextFieldRun, AnApplicationIgnoringTheSelectionGoesToTheKeyboardRoute) {
     app.ignoresSelectedTextRange = true;
     setField(u"끝\n안녕하세요", {0, 0});  // the caret sits at the start; the line is elsewhere

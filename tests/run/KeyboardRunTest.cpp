@@ -49,6 +49,16 @@ TEST_F(NoAccessibilityRun, BlindCopyWaitsThenCopiesTheParagraphAndPastes) {
     EXPECT_EQ(field().value, u"첫 줄\n안녕하세요");
 }
 
+// A desktop that tells the program holds no selection spares the copy that could only wait.
+TEST_F(NoAccessibilityRun, AProgramSeenWithoutASelectionHasTheLineSelectedAtOnce) {
+    sim.simPasteboard.frontSelection = false;
+    press();
+    EXPECT_EQ(keyDowns(), (std::vector<std::uint16_t>{upArrow, usCopy, usPaste}));
+    EXPECT_EQ(keyTimes(), (std::vector<Duration>{0ms, 60ms, 60ms}));
+    EXPECT_EQ(field().value, u"첫 줄\nHello");
+    EXPECT_EQ(clipboardWithoutMarkers(), userClipboard());
+}
+
 TEST_F(NoAccessibilityRun, AUserSelectionIsCopiedAndPastedOver) {
     field().selection = {4, 5};
     press();
@@ -113,6 +123,28 @@ TEST_F(NoAccessibilityRun, AnApplicationIgnoringCopyLeavesEverythingAsItWas) {
     EXPECT_EQ(toasts(), (std::vector<Shown>{{915ms, "이 칸의 글을 읽지 못했습니다"}}));
     EXPECT_EQ(field().value, u"첫 줄\n안녕하세요");
     EXPECT_EQ(clipboardWithoutMarkers(), userClipboard());
+}
+
+// Copying over contents that could not be saved would lose them: nothing is sent.
+TEST_F(NoAccessibilityRun, AClipboardThatCannotBeSavedGetsNoKeys) {
+    sim.simPasteboard.ownerStalls = true;
+    const auto count = sim.simPasteboard.count;
+    press();
+    EXPECT_TRUE(keyDowns().empty());
+    EXPECT_EQ(sim.simPasteboard.count, count);
+    EXPECT_EQ(field().value, u"첫 줄\n안녕하세요");
+    EXPECT_EQ(toasts().back().text, "클립보드를 가진 프로그램이 답하지 않아 그대로 두었습니다");
+}
+
+// Another program copies once the blind copy gave up, and then stops answering.
+TEST_F(NoAccessibilityRun, AnotherCopyThatCannotBeSavedIsNotCopiedOver) {
+    sim.simPasteboard.clipboardManagerWritesAt(280ms, managersCopy());
+    sim.simLoop.postAfter(281ms, [this] { sim.simPasteboard.ownerStalls = true; });
+    press();
+    EXPECT_EQ(keyDowns(), (std::vector<std::uint16_t>{usCopy, upArrow, rightArrow}));
+    EXPECT_EQ(sim.simPasteboard.contents, managersCopy());
+    EXPECT_EQ(field().value, u"첫 줄\n안녕하세요");
+    EXPECT_EQ(toasts().back().text, "클립보드를 가진 프로그램이 답하지 않아 그대로 두었습니다");
 }
 
 TEST_F(NoAccessibilityRun, AFailedTranslationCollapsesRestoresAndSaysWhy) {
