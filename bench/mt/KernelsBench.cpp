@@ -76,7 +76,7 @@ void BM_MultiplyRows(benchmark::State& state) {
 void decoderShapes(benchmark::internal::Benchmark* bench) {
     bench->ArgNames({"rows", "cols", "m", "precision", "isa"});
     const int64_t shapes[][2] = {{512, 512}, {2048, 512}, {512, 2048}, {65001, 512}};
-    for (const auto isa : {Isa::avx2, Isa::portable}) {
+    for (const auto isa : {Isa::avx512Vnni, Isa::avxVnni, Isa::avx2, Isa::portable}) {
         for (const auto precision : {Precision::f32, Precision::f16, Precision::i8}) {
             for (const auto& shape : shapes) {
                 for (const int64_t m : {1, 4, 8}) {
