@@ -53,11 +53,13 @@ void BM_MultiplyRows(benchmark::State& state) {
         state.SkipWithError("the CPU lacks this path");
         return;
     }
-    const PackedMatrix matrix =
-        PackedMatrix::fromFloats(randomValues(rows * cols), rows, cols, precision);
-    const int64_t bytes = bytesOf(matrix);
-    const std::vector<PackedMatrix> copies(
-        static_cast<size_t>(std::max<int64_t>(2, streamedBytes / bytes + 1)), matrix);
+    const std::vector<float> values = randomValues(rows * cols);
+    std::vector<PackedMatrix> copies;
+    copies.push_back(PackedMatrix::fromFloats(values, rows, cols, precision));
+    const int64_t bytes = bytesOf(copies.front());
+    while (copies.size() < static_cast<size_t>(std::max<int64_t>(2, streamedBytes / bytes + 1))) {
+        copies.push_back(PackedMatrix::fromFloats(values, rows, cols, precision));
+    }
     const std::vector<float> x = randomValues(m * cols);
     const std::vector<float> bias = randomValues(rows);
     std::vector<float> y(static_cast<size_t>(m * rows));

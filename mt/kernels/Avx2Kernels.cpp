@@ -76,7 +76,7 @@ struct F16Product : FloatProduct<uint16_t> {
 
 // Int8 weights times int8 activations: vpmaddubsw wants one unsigned operand, so it gets |w| and
 // the activation takes w's sign. With activations in [-127, 127] a pair sum stays below 2^15,
-// and the 32-bit lanes hold rows of up to about a million columns.
+// and a row's total fits the 32-bit lanes for rows of up to 133,000 columns.
 struct I8Product {
     using Element = int8_t;
     using Input = int8_t;
@@ -101,13 +101,9 @@ struct I8Product {
         return _mm256_add_epi32(acc, _mm256_madd_epi16(pairs, _mm256_set1_epi16(1)));
     }
     TERVALA_TILE_TARGET static int64_t reduce(Accumulator acc) {
-        alignas(32) std::array<int32_t, 8> lanes{};
-        _mm256_store_si256(reinterpret_cast<__m256i*>(lanes.data()), acc);
-        int64_t sum = 0;
-        for (const int32_t lane : lanes) {
-            sum += lane;
-        }
-        return sum;
+        __m128i sum = _mm_add_epi32(_mm256_castsi256_si128(acc), _mm256_extracti128_si256(acc, 1));
+        sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0x4E));
+        return _mm_cvtsi128_si32(_mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0xB1)));
     }
     static int64_t product(int8_t x, int8_t w) { return int64_t{x} * w; }
     static float scale(const WeightMatrix& w, int64_t row) { return w.scales[row]; }

@@ -10,8 +10,9 @@
 
 constexpr int maxChunkRows = 8;
 // Weight rows handled per pass over the row chunks of x; for m > 8 they are still in cache when
-// the next chunk reads them.
-constexpr int64_t rowBlock = 16;
+// the next chunk reads them. Every tile's row count divides it, so a block never ends in
+// single-row tiles.
+constexpr int64_t rowBlock = 48;
 
 // sums[r][i] = x[i]·w[r] over R weight rows and M rows of x: each weight byte is loaded once and
 // the R × M accumulators stay in registers. The rows of the next tile are prefetched alongside,

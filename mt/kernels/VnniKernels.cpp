@@ -1,6 +1,11 @@
 #include "mt/kernels/VnniKernels.h"
 
+// GCC 12's AVX-512 reductions start from _mm256_undefined_si256(), which its own flow analysis
+// then reports as maybe uninitialised.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <immintrin.h>
+#pragma GCC diagnostic pop
 
 #include <algorithm>
 #include <array>
@@ -50,19 +55,16 @@ struct Product : VnniProduct<32> {
         return _mm256_dpbusd_avx_epi32(
             acc, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(x)), w);
     }
+    // Every partial total of the lanes fits 32 bits for rows of up to vnniMaxColumns.
     TERVALA_TILE_TARGET static int64_t reduce(Accumulator acc) {
-        alignas(32) std::array<int32_t, 8> lanes{};
-        _mm256_store_si256(reinterpret_cast<__m256i*>(lanes.data()), acc);
-        int64_t sum = 0;
-        for (const int32_t lane : lanes) {
-            sum += lane;
-        }
-        return sum;
+        __m128i sum = _mm_add_epi32(_mm256_castsi256_si128(acc), _mm256_extracti128_si256(acc, 1));
+        sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0x4E));
+        return _mm_cvtsi128_si32(_mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0xB1)));
     }
     // Sixteen registers: rows × m accumulators, the loaded weights and one input.
     static constexpr int tileRows(int m) {
         if (m == 1) {
-            return 6;
+            return 8;
         }
         if (m == 2) {
             return 4;
@@ -93,17 +95,13 @@ struct Product : VnniProduct<64> {
                                                        Loaded w) {
         return _mm512_dpbusd_epi32(acc, _mm512_loadu_si512(x), w);
     }
-    // The lanes' total fits 32 bits for rows of up to vnniMaxColumns.
     TERVALA_TILE_TARGET static int64_t reduce(Accumulator acc) {
         return _mm512_reduce_add_epi32(acc);
     }
     // Thirty-two registers: room for twice the accumulators of the narrow path.
     static constexpr int tileRows(int m) {
-        if (m == 1) {
+        if (m <= 2) {
             return 8;
-        }
-        if (m == 2) {
-            return 6;
         }
         return m <= 4 ? 4 : 2;
     }
