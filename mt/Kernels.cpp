@@ -190,4 +190,11 @@ void multiplySelectedRows(const float* x, int m, const WeightMatrix& w,
              isa, workers);
 }
 
+kernels::LogitSummary scanLogits(std::span<const float> logits, int32_t excludedId,
+                                 std::span<kernels::ScoredId> best, bool withLogSum, Isa isa) {
+    return isa != Isa::portable && isaSupported(isa)
+               ? kernels::scanLogitsAvx2(logits, excludedId, best, withLogSum)
+               : kernels::scanLogitsPortable(logits, excludedId, best, withLogSum);
+}
+
 }  // namespace mt

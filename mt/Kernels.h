@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "mt/WeightMatrix.h"
+#include "mt/kernels/LogitScan.h"
 
 namespace mt {
 
@@ -41,5 +42,11 @@ void multiplyRows(const float* x, int m, const WeightMatrix& w, const float* bia
 void multiplySelectedRows(const float* x, int m, const WeightMatrix& w,
                           std::span<const int32_t> ids, const float* bias, float* y,
                           Isa isa = activeIsa(), Workers* workers = nullptr);
+
+// One pass over a row of logits: its best best.size() ids but excludedId, highest first with ties
+// in id order, and, when withLogSum, what log-softmax subtracts (over every id).
+kernels::LogitSummary scanLogits(std::span<const float> logits, int32_t excludedId,
+                                 std::span<kernels::ScoredId> best, bool withLogSum,
+                                 Isa isa = activeIsa());
 
 }  // namespace mt
