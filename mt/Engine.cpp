@@ -76,8 +76,9 @@ Expected<Engine> Engine::load(const std::filesystem::path& folder, const EngineO
         const ModelConfig config = ModelConfig::read(folder / "config.json");
         Tokenizer tokenizer = Tokenizer::load(folder, config);
         const WeightFile weights = WeightFile::open(folder);
-        return Engine(Model::load(weights, config, options.precision), std::move(tokenizer),
-                      options);
+        Model model = Model::load(weights, config, options.precision);
+        model.useThreads(options.threads > 0 ? options.threads : Workers::defaultThreads());
+        return Engine(std::move(model), std::move(tokenizer), options);
     } catch (const ModelError& error) {
         return error.error();
     } catch (const std::filesystem::filesystem_error& error) {

@@ -14,6 +14,9 @@ struct EngineOptions {
     // The pair asked for, checked against what the model's tokenizer_config.json declares.
     std::string sourceLanguage = "ko";
     std::string targetLanguage = "en";
+    // Threads a translation shares its large products among, the caller's included; 0 takes the
+    // cores there are, at most four. Idle threads sleep.
+    int threads = 0;
 };
 
 }  // namespace mt

@@ -118,6 +118,10 @@ Model Model::load(const WeightFile& weights, const ModelConfig& config, Precisio
     return model;
 }
 
+void Model::useThreads(int threads) {
+    workers_ = threads > 1 ? std::make_unique<Workers>(threads) : nullptr;
+}
+
 const PackedMatrix& Model::sourceEmbedding() const {
     return sourceEmbedding_ ? *sourceEmbedding_ : outputProjection_;
 }
@@ -268,7 +272,8 @@ void Model::decode(DecoderState& state, std::span<const int32_t> tokens, int cou
     }
     const auto d = static_cast<int>(config_.modelWidth);
     const int rows = state.rows * count;
-    std::vector<float> x(static_cast<std::size_t>(rows) * d);
+    std::vector<float>& x = state.buffers.x;
+    x.resize(static_cast<std::size_t>(rows) * d);
     for (int r = 0; r < state.rows; ++r) {
         embed(outputProjection_, tokens.subspan(static_cast<std::size_t>(r) * count, count),
               state.length, x.data() + static_cast<std::ptrdiff_t>(r) * count * d);
@@ -276,24 +281,26 @@ void Model::decode(DecoderState& state, std::span<const int32_t> tokens, int cou
     for (int i = 0; i < static_cast<int>(decoderLayers_.size()); ++i) {
         decoderLayer(i, state, x, count);
     }
-    multiplyRows(x.data(), rows, outputProjection_.view(), finalLogitsBias_.data(), logits);
+    multiplyRows(x.data(), rows, outputProjection_.view(), finalLogitsBias_.data(), logits,
+                 activeIsa(), workers_.get());
     state.length += count;
 }
 
 void Model::runPacked(const Packed& dense, const std::vector<float>& x, int rows,
-                      std::vector<float>& y) {
+                      std::vector<float>& y) const {
     y.resize(static_cast<std::size_t>(rows) * dense.bias.size());
-    multiplyRows(x.data(), rows, dense.weight.view(), dense.bias.data(), y.data());
+    multiplyRows(x.data(), rows, dense.weight.view(), dense.bias.data(), y.data(), activeIsa(),
+                 workers_.get());
 }
 
-void Model::runOnTokens(const Packed& dense, const float* x, int rows, float* y) {
+void Model::runOnTokens(const Packed& dense, const float* x, int rows, float* y) const {
     const WeightMatrix weights = dense.weight.view();
     if (weights.precision == Precision::f32) {
         ops::multiplyTransposed(x, rows, static_cast<int>(weights.cols),
                                 static_cast<const float*>(weights.data),
                                 static_cast<int>(weights.rows), dense.bias.data(), y);
     } else {
-        multiplyRows(x, rows, weights, dense.bias.data(), y);
+        multiplyRows(x, rows, weights, dense.bias.data(), y, activeIsa(), workers_.get());
     }
 }
 
@@ -301,9 +308,10 @@ void Model::decoderLayer(int index, DecoderState& state, std::vector<float>& x, 
     const DecoderLayer& layer = decoderLayers_[static_cast<std::size_t>(index)];
     const auto d = static_cast<int>(config_.modelWidth);
     const int rows = state.rows * count;
-    std::vector<float> projected;
-    std::vector<float> context(x.size());
-    std::vector<float> y;
+    std::vector<float>& projected = state.buffers.projected;
+    std::vector<float>& context = state.buffers.context;
+    std::vector<float>& y = state.buffers.y;
+    context.resize(x.size());
 
     runPacked(layer.qkv, x, rows, projected);
     selfAttention(index, state, projected, count, context);
@@ -360,8 +368,9 @@ void Model::selfAttention(int index, DecoderState& state, const std::vector<floa
     const float scaling = 1.0F / std::sqrt(static_cast<float>(dh));
     std::vector<float>& keys = state.selfKeys[static_cast<std::size_t>(index)];
     std::vector<float>& values = state.selfValues[static_cast<std::size_t>(index)];
-    std::vector<float> query(static_cast<std::size_t>(dh));
-    std::vector<float> scores;
+    std::vector<float>& query = state.buffers.query;
+    query.resize(static_cast<std::size_t>(dh));
+    std::vector<float>& scores = state.buffers.scores;
     for (int r = 0; r < state.rows; ++r) {
         float* rowKeys = keys.data() + static_cast<std::ptrdiff_t>(r) * state.capacity * d;
         float* rowValues = values.data() + static_cast<std::ptrdiff_t>(r) * state.capacity * d;
@@ -386,8 +395,8 @@ void Model::selfAttention(int index, DecoderState& state, const std::vector<floa
     }
 }
 
-void Model::crossAttention(int index, const DecoderState& state, std::vector<float>& query,
-                           int count, std::vector<float>& context) const {
+void Model::crossAttention(int index, DecoderState& state, std::vector<float>& query, int count,
+                           std::vector<float>& context) const {
     const auto d = static_cast<int>(config_.modelWidth);
     const int heads = static_cast<int>(config_.decoderHeads);
     const int dh = d / heads;
@@ -397,7 +406,7 @@ void Model::crossAttention(int index, const DecoderState& state, std::vector<flo
     }
     const auto& keys = state.crossKeys[static_cast<std::size_t>(index)];
     const auto& values = state.crossValues[static_cast<std::size_t>(index)];
-    std::vector<float> scores;
+    std::vector<float>& scores = state.buffers.scores;
     for (int r = 0; r < state.rows * count; ++r) {
         const auto line =
             static_cast<std::size_t>(state.rowLines[static_cast<std::size_t>(r / count)]);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <utility>
@@ -10,6 +11,7 @@
 #include "mt/ModelConfig.h"
 #include "mt/PackedMatrix.h"
 #include "mt/Precision.h"
+#include "mt/Workers.h"
 
 namespace mt {
 
@@ -25,6 +27,10 @@ class Model {
 public:
     // Throws ModelError naming the tensor that is missing or of the wrong shape.
     static Model load(const WeightFile& weights, const ModelConfig& config, Precision precision);
+
+    // Shares each large product among this many threads (the caller's included) from now on.
+    void useThreads(int threads);
+    int threads() const { return workers_ ? workers_->threads() : 1; }
 
     const ModelConfig& config() const { return config_; }
     int vocabularySize() const { return static_cast<int>(config_.targetVocabularySize); }
@@ -81,12 +87,12 @@ private:
     void decoderLayer(int index, DecoderState& state, std::vector<float>& x, int count) const;
     void selfAttention(int index, DecoderState& state, const std::vector<float>& qkv, int count,
                        std::vector<float>& context) const;
-    void crossAttention(int index, const DecoderState& state, std::vector<float>& query, int count,
+    void crossAttention(int index, DecoderState& state, std::vector<float>& query, int count,
                         std::vector<float>& context) const;
-    static void runPacked(const Packed& dense, const std::vector<float>& x, int rows,
-                          std::vector<float>& y);
+    void runPacked(const Packed& dense, const std::vector<float>& x, int rows,
+                   std::vector<float>& y) const;
     // y = x·Wᵀ + bias over the many rows of a source's tokens, x [rows][in], y [rows][out].
-    static void runOnTokens(const Packed& dense, const float* x, int rows, float* y);
+    void runOnTokens(const Packed& dense, const float* x, int rows, float* y) const;
 
     ModelConfig config_;
     float embedScale_ = 1.0F;
@@ -95,6 +101,7 @@ private:
     std::vector<float> finalLogitsBias_;
     std::vector<EncoderLayer> encoderLayers_;
     std::vector<DecoderLayer> decoderLayers_;
+    std::unique_ptr<Workers> workers_;  // none: every product on the caller's thread
 };
 
 }  // namespace mt

@@ -13,6 +13,7 @@
 #include "mt/Half.h"
 #include "mt/Kernels.h"
 #include "mt/PackedMatrix.h"
+#include "mt/Workers.h"
 
 namespace {
 
@@ -223,6 +224,23 @@ TEST_P(KernelsTest, SelectedRowsMatchANaiveSum) {
             expectProduct(asMultiplied(in.x, shape.m, shape.cols, precision()), shape.m, in.w, ids,
                           bias, y);
         }
+    }
+}
+
+// A product large enough to be shared among threads gives each output as one thread would, the
+// shares meeting where the output count is not a multiple of their granule.
+TEST_P(KernelsTest, ThreadsShareAProductWithoutChangingIt) {
+    std::mt19937 random(19);
+    mt::Workers workers(4);
+    for (const Shape& shape : {Shape{1, 4099, 64}, Shape{4, 1031, 512}, Shape{9, 700, 300}}) {
+        SCOPED_TRACE(describe(shape));
+        const Operands in = makeOperands(shape, precision(), random);
+        std::vector<float> alone(static_cast<size_t>(shape.m * shape.rows));
+        std::vector<float> shared(alone.size(), NAN);
+        mt::multiplyRows(in.x.data(), shape.m, in.w.view(), in.bias.data(), alone.data(), isa());
+        mt::multiplyRows(in.x.data(), shape.m, in.w.view(), in.bias.data(), shared.data(), isa(),
+                         &workers);
+        EXPECT_EQ(shared, alone);
     }
 }
 
