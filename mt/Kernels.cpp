@@ -103,9 +103,21 @@ PathKernel kernelOf(Isa isa) {
 }
 
 // Below this many weights per thread, waking the threads costs more than the share saves.
-constexpr int64_t weightsPerThread = 64 * 1024;
-// Shares are whole blocks of this many outputs, so no two threads write one cache line.
-constexpr int64_t shareGranule = 16;
+constexpr int64_t weightsPerThread = 512 * 1024;
+// Parts are whole blocks of this many outputs, so no two threads write one cache line.
+constexpr int64_t partGranule = 16;
+// Parts per thread: enough that the others absorb a thread that starts late or runs slow.
+constexpr int64_t partsPerThread = 4;
+
+int partsOf(const WeightMatrix& w, int m, kernels::RowSelection rows, const Workers* workers) {
+    if (workers == nullptr) {
+        return 1;
+    }
+    const int64_t weights = rows.count * w.cols * std::max(1, m / 8);
+    const int64_t threads = std::clamp<int64_t>(weights / weightsPerThread, 1, workers->threads());
+    return static_cast<int>(
+        std::clamp<int64_t>(rows.count / partGranule, 1, threads == 1 ? 1 : threads * partsPerThread));
+}
 
 void multiply(const float* x, int m, const WeightMatrix& w, kernels::RowSelection rows,
               const float* bias, float* y, Isa requested, Workers* workers) {
@@ -115,15 +127,9 @@ void multiply(const float* x, int m, const WeightMatrix& w, kernels::RowSelectio
         buffers.prepare(x, m, w.cols, w.precision == Precision::i8,
                         isa == Isa::avxVnni || isa == Isa::avx512Vnni);
     const PathKernel kernel = kernelOf(isa);
-    const int64_t weights = rows.count * w.cols * std::max(1, m / 8);
-    const int parts =
-        workers == nullptr
-            ? 1
-            : static_cast<int>(std::clamp<int64_t>(
-                  std::min(weights / weightsPerThread, rows.count / shareGranule), 1,
-                  workers->threads()));
+    const int parts = partsOf(w, m, rows, workers);
     // Each part's outputs start on a granule, the last part taking the rest.
-    const int64_t share = (rows.count / parts + shareGranule - 1) / shareGranule * shareGranule;
+    const int64_t share = (rows.count / parts + partGranule - 1) / partGranule * partGranule;
     const auto runPart = [&](int part) {
         const int64_t begin = std::min(rows.count, part * share);
         const int64_t end = part + 1 == parts ? rows.count : std::min(rows.count, begin + share);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "mt/DecoderState.h"
+#include "mt/DenseWeights.h"
 #include "mt/ModelConfig.h"
 #include "mt/PackedMatrix.h"
 #include "mt/Precision.h"
@@ -15,6 +16,7 @@
 
 namespace mt {
 
+class ModelSource;
 class WeightFile;
 
 // The Marian transformer of Hugging Face's MarianMTModel: post-norm layers, embeddings scaled by
@@ -27,6 +29,8 @@ class Model {
 public:
     // Throws ModelError naming the tensor that is missing or of the wrong shape.
     static Model load(const WeightFile& weights, const ModelConfig& config, Precision precision);
+    // The same from any source of weights (converted ones read back, say).
+    static Model build(ModelSource& source, const ModelConfig& config);
 
     // Shares each large product among this many threads (the caller's included) from now on.
     void useThreads(int threads);
@@ -58,16 +62,12 @@ private:
         std::vector<float> gamma;
         std::vector<float> beta;
     };
-    struct Packed {  // [out][in] in the chosen precision
-        PackedMatrix weight;
-        std::vector<float> bias;
-    };
     struct EncoderLayer {
-        Packed qkv, output, ffnIn, ffnOut;
+        DenseWeights qkv, output, ffnIn, ffnOut;
         Norm attentionNorm, ffnNorm;
     };
     struct DecoderLayer {
-        Packed qkv, output, crossQuery, crossOutput, ffnIn, ffnOut, crossKeyValue;
+        DenseWeights qkv, output, crossQuery, crossOutput, ffnIn, ffnOut, crossKeyValue;
         Norm attentionNorm, crossNorm, ffnNorm;
     };
 
@@ -89,10 +89,10 @@ private:
                        std::vector<float>& context) const;
     void crossAttention(int index, DecoderState& state, std::vector<float>& query, int count,
                         std::vector<float>& context) const;
-    void runPacked(const Packed& dense, const std::vector<float>& x, int rows,
+    void runPacked(const DenseWeights& dense, const std::vector<float>& x, int rows,
                    std::vector<float>& y) const;
     // y = x·Wᵀ + bias over the many rows of a source's tokens, x [rows][in], y [rows][out].
-    void runOnTokens(const Packed& dense, const float* x, int rows, float* y) const;
+    void runOnTokens(const DenseWeights& dense, const float* x, int rows, float* y) const;
 
     ModelConfig config_;
     float embedScale_ = 1.0F;

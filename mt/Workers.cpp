@@ -23,11 +23,15 @@ bool spinUntil(const Ready& ready) {
     return ready();
 }
 
+constexpr uint64_t claimOf(uint32_t generation, uint32_t part) {
+    return (uint64_t{generation} << 32U) | part;
+}
+
 }  // namespace
 
 Workers::Workers(int threads) {
     for (int index = 1; index < threads; ++index) {
-        threads_.emplace_back([this, index] { work(index); });
+        threads_.emplace_back([this] { work(); });
     }
 }
 
@@ -55,43 +59,63 @@ void Workers::runParts(int parts, Call call, const void* context) {
         return;
     }
     const std::lock_guard turn(turn_);
+    uint32_t generation = 0;
     {
         const std::lock_guard lock(mutex_);
-        call_ = call;
-        context_ = context;
-        parts_ = parts;
-        pending_.store(static_cast<int>(threads_.size()), std::memory_order_relaxed);
-        generation_.fetch_add(1, std::memory_order_release);
+        generation = generation_.load(std::memory_order_relaxed) + 1;
+        call_.store(call, std::memory_order_relaxed);
+        context_.store(context, std::memory_order_relaxed);
+        parts_.store(parts, std::memory_order_relaxed);
+        finished_.store(0, std::memory_order_relaxed);
+        claim_.store(claimOf(generation, 0), std::memory_order_release);
+        generation_.store(generation, std::memory_order_release);
     }
     wake_.notify_all();
-    call(context, 0);
-    const auto finished = [this] { return pending_.load(std::memory_order_acquire) == 0; };
+    claimParts(generation);
+    const auto finished = [this, parts] {
+        return finished_.load(std::memory_order_acquire) == parts;
+    };
     if (!spinUntil(finished)) {
         std::unique_lock lock(mutex_);
         done_.wait(lock, finished);
     }
 }
 
-void Workers::work(int index) {
-    uint64_t seen = 0;
+void Workers::claimParts(uint32_t generation) {
+    for (;;) {
+        uint64_t claim = claim_.load(std::memory_order_acquire);
+        const Call call = call_.load(std::memory_order_relaxed);
+        const void* context = context_.load(std::memory_order_relaxed);
+        const int parts = parts_.load(std::memory_order_relaxed);
+        const auto part = static_cast<uint32_t>(claim);
+        if (claim >> 32U != generation || part >= static_cast<uint32_t>(parts)) {
+            return;
+        }
+        // An unclaimed part keeps the task, and so what was just read, from being replaced.
+        if (!claim_.compare_exchange_weak(claim, claim + 1, std::memory_order_acq_rel)) {
+            continue;
+        }
+        call(context, static_cast<int>(part));
+        if (finished_.fetch_add(1, std::memory_order_acq_rel) + 1 == parts) {
+            const std::lock_guard lock(mutex_);
+            done_.notify_one();
+        }
+    }
+}
+
+void Workers::work() {
+    uint32_t seen = 0;
     for (;;) {
         const auto woken = [&] { return generation_.load(std::memory_order_acquire) != seen; };
         if (!spinUntil(woken)) {
             std::unique_lock lock(mutex_);
             wake_.wait(lock, woken);
         }
-        // What the caller wrote before raising the generation is visible after reading it.
         seen = generation_.load(std::memory_order_acquire);
-        if (stopping_) {
+        if (stopping_.load(std::memory_order_acquire)) {
             return;
         }
-        if (index < parts_) {
-            call_(context_, index);
-        }
-        if (pending_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-            const std::lock_guard lock(mutex_);
-            done_.notify_one();
-        }
+        claimParts(seen);
     }
 }
 

@@ -53,12 +53,17 @@ double percentile(std::vector<double> values, double fraction) {
     return values[index];
 }
 
+// threads > 1 runs on the cores the process was given (taskset), one thread on one of them.
 void translateEachLine(benchmark::State& state, const std::filesystem::path& folder,
-                       mt::Precision precision, int beamSize) {
-    pinToOneCore();
+                       mt::Precision precision, int beamSize, int threads) {
+    if (threads == 1) {
+        pinToOneCore();
+    }
     // The peer has no loop guard, so neither side may stop a repeating line early.
-    auto loaded = mt::Engine::load(
-        folder, {.precision = precision, .beamSize = beamSize, .loopGuard = false});
+    auto loaded = mt::Engine::load(folder, {.precision = precision,
+                                            .beamSize = beamSize,
+                                            .loopGuard = false,
+                                            .threads = threads});
     if (!loaded) {
         state.SkipWithError(loaded.error().message().c_str());
         return;
@@ -118,12 +123,22 @@ const bool registered = [] {
              {std::pair{"fp32", mt::Precision::f32}, std::pair{"fp16", mt::Precision::f16},
               std::pair{"int8", mt::Precision::i8}}) {
             for (const int beams : {1, 4}) {
-                const std::string label = "BM_Translate/" + name + "/" + precisionName +
-                                          (beams == 1 ? "/greedy" : "/beam4");
+                const std::string search = beams == 1 ? "/greedy" : "/beam4";
+                const std::string label = "BM_Translate/" + name + "/" + precisionName + search;
                 benchmark::RegisterBenchmark(label.c_str(), translateEachLine, folder, precision,
-                                             beams)
+                                             beams, 1)
                     ->Unit(benchmark::kMillisecond)
                     ->MinTime(0.5);
+                // Named apart, so that readers of the one-thread figures see only those.
+                for (const int threads : {2, 4}) {
+                    const std::string threaded = "BM_TranslateThreads/" + name + "/" +
+                                                 precisionName + search +
+                                                 "/threads:" + std::to_string(threads);
+                    benchmark::RegisterBenchmark(threaded.c_str(), translateEachLine, folder,
+                                                 precision, beams, threads)
+                        ->Unit(benchmark::kMillisecond)
+                        ->MinTime(0.5);
+                }
             }
         }
     }
