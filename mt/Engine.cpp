@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -12,6 +13,7 @@
 #include "mt/ModelError.h"
 #include "mt/Search.h"
 #include "mt/Sentences.h"
+#include "mt/WeightCache.h"
 #include "mt/WeightFile.h"
 
 namespace mt {
@@ -75,8 +77,14 @@ Expected<Engine> Engine::load(const std::filesystem::path& folder, const EngineO
         checkPair(folder, options);
         const ModelConfig config = ModelConfig::read(folder / "config.json");
         Tokenizer tokenizer = Tokenizer::load(folder, config);
-        const WeightFile weights = WeightFile::open(folder);
-        Model model = Model::load(weights, config, options.precision);
+        // Int8 weights come from the converted weights kept next to the pack, made at the first
+        // start; the other precisions convert the weight file at every start.
+        const WeightCache::Log log =
+            options.log ? options.log
+                        : [](const std::string& message) { std::clog << "mt: " << message << "\n"; };
+        Model model = options.precision == Precision::i8
+                          ? WeightCache::load(folder, config, log)
+                          : Model::load(WeightFile::open(folder), config, options.precision);
         model.useThreads(options.threads > 0 ? options.threads : Workers::defaultThreads());
         return Engine(std::move(model), std::move(tokenizer), options);
     } catch (const ModelError& error) {
