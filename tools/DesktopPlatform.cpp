@@ -53,10 +53,10 @@ DesktopPlatform::DesktopPlatform(Places places)
       accessibility_([this] { return workspace_.activeWindowOrigin(); }),
       keyboard_(syntheticKeys()),
       workspace_(display(), desktopWorkspace_),
-      translation_(PackCatalogue::standard(),
-                   PackLocations::fromEnvironment(
-                       defaults_.string(PackLocations::chosenFolderKey).value_or("")),
+      translation_(packs::PackCatalogue::standard(),
+                   packs::PackLocations::fromEnvironment(
+                       defaults_.string(packs::PackLocations::chosenFolderKey).value_or("")),
                    {}),
-      files_(PosixFileSystem::forCurrentUser()) {}
+      files_(posix::PosixFileSystem::forCurrentUser()) {}
 
 }  // namespace tervala::tools

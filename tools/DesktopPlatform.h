@@ -4,11 +4,11 @@
 #include "platform/atspi/AtspiAccessibility.h"
 #include "platform/atspi/AtspiAccessibilityPermission.h"
 #include "platform/ime/InputMethodSources.h"
+#include "platform/linux/UserFolders.h"
 #include "platform/packs/EngineTranslationService.h"
 #include "platform/posix/FileDefaults.h"
 #include "platform/posix/PosixChildProcesses.h"
 #include "platform/posix/PosixFileSystem.h"
-#include "platform/posix/UserFolders.h"
 #include "platform/qt/AccessibilityStatusWatch.h"
 #include "platform/qt/BusNotifications.h"
 #include "platform/qt/DesktopBundleInfo.h"
@@ -23,13 +23,13 @@
 #include "platform/qt/QtWindows.h"
 #include "platform/qt/QtWorkspace.h"
 #include "platform/qt/XdgLoginItemService.h"
-#include "platform/qtclipboard/QtPasteboard.h"
 #include "platform/x11/X11EventTaps.h"
 #include "platform/x11/X11HotKeys.h"
 #include "platform/x11/X11KeyEventPoster.h"
 #include "platform/x11/X11KeyLayouts.h"
 #include "platform/x11/X11SecureInput.h"
 #include "platform/x11/X11Workspace.h"
+#include "platform/x11clipboard/QtPasteboard.h"
 
 namespace tervala::tools {
 
@@ -40,10 +40,10 @@ namespace tervala::tools {
 class DesktopPlatform final : public Platform {
 public:
     struct Places {
-        std::filesystem::path defaultsFile = FileDefaults::standardLocation();
+        std::filesystem::path defaultsFile = posix::FileDefaults::standardLocation();
         std::filesystem::path autostartFolder =
-            std::filesystem::path(
-                UserFolders::xdg("XDG_CONFIG_HOME", UserFolders::home() + "/.config")) /
+            std::filesystem::path(linuxdesktop::UserFolders::xdg(
+                "XDG_CONFIG_HOME", linuxdesktop::UserFolders::home() + "/.config")) /
             "autostart";
         // What the login item starts: the program's own path and its arguments.
         std::vector<std::string> launchCommand;
@@ -98,7 +98,7 @@ private:
     // Declared first so that it outlives every part that may still hold tasks on it.
     qt::QtEventLoop loop_;
     const DesktopConventions conventions_ = DesktopConventions::linuxDesktop();
-    FileDefaults defaults_;
+    posix::FileDefaults defaults_;
     qt::DesktopBundleInfo bundleInfo_;
     atspi::AtspiAccessibilityPermission permission_;
     x11::X11KeyLayouts keyLayouts_;
@@ -117,15 +117,15 @@ private:
     qt::QtWindows windows_;
     qt::QtLocalKeyMonitors keyMonitors_;
     atspi::AtspiAccessibility accessibility_;
-    qtclipboard::QtPasteboard pasteboard_;
+    x11clipboard::QtPasteboard pasteboard_;
     std::unique_ptr<x11::X11KeyEventPoster> keyboard_;
     qt::QtScreens screens_;
     qt::QtToastPanel toastPanel_;
     qt::QtWorkspace desktopWorkspace_;
     x11::X11Workspace workspace_;
-    EngineTranslationService translation_;
-    PosixFileSystem files_;
-    PosixChildProcesses processes_{loop_};
+    packs::EngineTranslationService translation_;
+    posix::PosixFileSystem files_;
+    posix::PosixChildProcesses processes_{loop_};
 };
 
 }  // namespace tervala::tools

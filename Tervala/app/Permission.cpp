@@ -2,9 +2,9 @@
 
 #include <chrono>
 
-#include "Tervala/support/Logger.h"
-#include "Tervala/support/Sleep.h"
-#include "Tervala/support/Spawn.h"
+#include "support/Logger.h"
+#include "support/Sleep.h"
+#include "support/Spawn.h"
 
 namespace tervala {
 
@@ -85,9 +85,9 @@ bool Permission::last() {
 }
 
 std::function<void()> Permission::guardedCheck() const {
-    return [weak = std::weak_ptr(self_)] {
-        if (auto self = weak.lock()) {
-            (*self)->check();
+    return [alive = liveness_.watch()] {
+        if (Permission* self = alive.get()) {
+            self->check();
         }
     };
 }

@@ -14,9 +14,6 @@
 #include "Tervala/settings/TranslationConfiguration.h"
 #include "Tervala/shortcuts/HotKeyCenter.h"
 #include "Tervala/shortcuts/Shortcut.h"
-#include "Tervala/support/Defaults.h"
-#include "Tervala/support/EventLoop.h"
-#include "Tervala/support/Task.h"
 #include "platform/AccessibilityPermission.h"
 #include "platform/DesktopConventions.h"
 #include "platform/InputSources.h"
@@ -26,6 +23,10 @@
 #include "platform/RepeatingTimers.h"
 #include "platform/TranslationService.h"
 #include "platform/Workspace.h"
+#include "support/Defaults.h"
+#include "support/EventLoop.h"
+#include "support/Liveness.h"
+#include "support/Task.h"
 
 namespace tervala {
 
@@ -170,7 +171,7 @@ private:
     std::optional<TimerHandle> timer_;
     std::optional<LocalKeyMonitors::Token> keyMonitor_;
     // Held weakly by the timer and the key monitor, which must do nothing once the model is gone.
-    std::shared_ptr<SettingsModel*> self_ = std::make_shared<SettingsModel*>(this);
+    Liveness<SettingsModel> liveness_{*this};
 };
 
 }  // namespace tervala

@@ -8,14 +8,15 @@
 #include <string_view>
 
 #include "Tervala/shortcuts/Shortcut.h"
-#include "Tervala/support/Defaults.h"
-#include "Tervala/support/EventLoop.h"
 #include "platform/AccessibilityPermission.h"
 #include "platform/DesktopConventions.h"
 #include "platform/EventTaps.h"
 #include "platform/HotKeys.h"
 #include "platform/InputSources.h"
 #include "platform/KeyEvent.h"
+#include "support/Defaults.h"
+#include "support/EventLoop.h"
+#include "support/Liveness.h"
 
 namespace tervala {
 
@@ -82,7 +83,7 @@ private:
     std::optional<EventTaps::RunLoopSourceRef> tapSource_;
     // The Carbon handler is never removed and posted presses may outlive the center; both check
     // this first.
-    std::shared_ptr<HotKeyCenter*> self_ = std::make_shared<HotKeyCenter*>(this);
+    Liveness<HotKeyCenter> liveness_{*this};
 };
 
 }  // namespace tervala

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <thread>
 
-#include "Tervala/support/Utf16.h"
 #include "platform/atspi/AtspiCalls.h"
 #include "platform/atspi/AtspiElement.h"
+#include "support/Utf16.h"
 
 namespace tervala::atspi {
 
@@ -16,15 +16,6 @@ namespace {
 // Until the core says otherwise: the facts of a hung application bound every call to this.
 constexpr std::int64_t defaultTimeout = 400;
 constexpr std::int64_t shortestTimeout = 50;
-
-constexpr std::string_view focusedElement = "AXFocusedUIElement";
-constexpr std::string_view roleAttribute = "AXRole";
-constexpr std::string_view subroleAttribute = "AXSubrole";
-constexpr std::string_view valueAttribute = "AXValue";
-constexpr std::string_view selectedRangeAttribute = "AXSelectedTextRange";
-constexpr std::string_view selectedTextAttribute = "AXSelectedText";
-constexpr std::string_view manualAccessibility = "AXManualAccessibility";
-constexpr std::string_view boundsForRange = "AXBoundsForRange";
 
 template <class T>
 AXResult<T> found(T value) {
@@ -45,7 +36,7 @@ std::string roleOf(AtspiAccessible* object) {
     if (!textual) {
         return calls::roleName(object);
     }
-    return calls::isMultiLine(object) ? "AXTextArea" : "AXTextField";
+    return std::string(calls::isMultiLine(object) ? AXRoleName::textArea : AXRoleName::textField);
 }
 
 // Chromium misreads a selection once its text holds a character beyond the first plane (ends
@@ -168,7 +159,7 @@ AXResult<AXValue> AtspiAccessibility::copyAttributeValue(const AXElementRef& ele
     return ask<AXValue>(element, [name, timeout, worker = worker_,
                                   last = lastFocus_](const Element& field) {
         AtspiAccessible* object = field->accessible();
-        if (name == focusedElement) {
+        if (name == AXAttribute::focusedUIElement) {
             // Searched again for half the timeout at most, so the answer still comes in time.
             const auto deadline =
                 std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout / 2);
@@ -184,14 +175,14 @@ AXResult<AXValue> AtspiAccessibility::copyAttributeValue(const AXElementRef& ele
             }
             return absent<AXValue>(AXError::noValue);
         }
-        if (name == roleAttribute) {
+        if (name == AXAttribute::role) {
             return found<AXValue>(utf16(roleOf(object)));
         }
-        if (name == subroleAttribute) {
-            return calls::isPassword(object) ? found<AXValue>(std::u16string(u"AXSecureTextField"))
+        if (name == AXAttribute::subrole) {
+            return calls::isPassword(object) ? found<AXValue>(utf16(AXRoleName::secureTextField))
                                              : absent<AXValue>(AXError::noValue);
         }
-        if (name != valueAttribute && name != selectedRangeAttribute) {
+        if (name != AXAttribute::value && name != AXAttribute::selectedTextRange) {
             return absent<AXValue>(AXError::attributeUnsupported);
         }
         // A password field's text is never read: GTK4 gives it in the clear.
@@ -199,7 +190,7 @@ AXResult<AXValue> AtspiAccessibility::copyAttributeValue(const AXElementRef& ele
         if (!offsets) {
             return absent<AXValue>(AXError::failure);
         }
-        if (name == valueAttribute) {
+        if (name == AXAttribute::value) {
             return found<AXValue>(offsets->text());
         }
         const std::optional<TextRange> range = selectedRange(*field, *offsets);
@@ -212,13 +203,13 @@ AXResult<bool> AtspiAccessibility::isAttributeSettable(const AXElementRef& eleme
     const std::string name(attribute);
     return ask<bool>(element, [name](const Element& field) {
         AtspiAccessible* object = field->accessible();
-        if (name == selectedRangeAttribute) {
+        if (name == AXAttribute::selectedTextRange) {
             return found(calls::hasText(object) && !calls::isPassword(object));
         }
-        if (name == valueAttribute) {
+        if (name == AXAttribute::value) {
             return found(calls::isEditable(object));
         }
-        if (name == selectedTextAttribute) {
+        if (name == AXAttribute::selectedText) {
             return found(writesDirectly(*field) && calls::hasEditableText(object) &&
                          calls::isEditable(object));
         }
@@ -232,15 +223,15 @@ AXError AtspiAccessibility::setAttributeValue(const AXElementRef& element,
     return ask<bool>(element,
                      [name, value](const Element& field) {
                          AtspiAccessible* object = field->accessible();
-                         if (name == manualAccessibility) {
+                         if (name == AXAttribute::manualAccessibility) {
                              calls::wakeTree(object);
                              return found(true);
                          }
                          const auto* range = std::get_if<TextRange>(&value);
                          const auto* text = std::get_if<std::u16string>(&value);
                          const bool applies =
-                             (name == selectedRangeAttribute && range) ||
-                             (name == selectedTextAttribute && text && writesDirectly(*field));
+                             (name == AXAttribute::selectedTextRange && range) ||
+                             (name == AXAttribute::selectedText && text && writesDirectly(*field));
                          if (!applies) {
                              return absent<bool>(AXError::attributeUnsupported);
                          }
@@ -260,7 +251,7 @@ AXResult<AXValue> AtspiAccessibility::copyParameterizedAttributeValue(const AXEl
                                                                       std::string_view attribute,
                                                                       const AXValue& parameter) {
     const auto* range = std::get_if<TextRange>(&parameter);
-    if (attribute != boundsForRange || !range) {
+    if (attribute != AXAttribute::boundsForRange || !range) {
         return absent<AXValue>(AXError::attributeUnsupported);
     }
     const auto field = std::dynamic_pointer_cast<const AtspiElement>(element);
