@@ -79,9 +79,9 @@ Expected<Engine> Engine::load(const std::filesystem::path& folder, const EngineO
         Tokenizer tokenizer = Tokenizer::load(folder, config);
         // Int8 weights come from the converted weights kept next to the pack, made at the first
         // start; the other precisions convert the weight file at every start.
-        const WeightCache::Log log =
-            options.log ? options.log
-                        : [](const std::string& message) { std::clog << "mt: " << message << "\n"; };
+        const WeightCache::Log log = options.log ? options.log : [](const std::string& message) {
+            std::clog << "mt: " << message << "\n";
+        };
         Model model = options.precision == Precision::i8
                           ? WeightCache::load(folder, config, log)
                           : Model::load(WeightFile::open(folder), config, options.precision);

@@ -13,8 +13,8 @@ PackedMatrix FloatWeightSource::embedding(std::initializer_list<std::string> nam
 }
 
 DenseWeights FloatWeightSource::dense(const std::string& prefix,
-                                      std::initializer_list<const char*> projections,
-                                      int64_t out, int64_t in) {
+                                      std::initializer_list<const char*> projections, int64_t out,
+                                      int64_t in) {
     if (projections.size() == 0) {
         return {PackedMatrix::fromFloats(weights_.floats({prefix + ".weight"}, {out, in}), out, in,
                                          precision_),

@@ -32,13 +32,33 @@ Isa detectIsa() {
     return *std::find_if(isas.begin(), isas.end(), isaSupported);
 }
 
-// F16C is read from CPUID: not every compiler's __builtin_cpu_supports knows its name.
+// F16C and the VNNI features are read from CPUID: not every compiler's __builtin_cpu_supports
+// knows their names.
 bool hasF16c() {
     unsigned int eax = 0;
     unsigned int ebx = 0;
     unsigned int ecx = 0;
     unsigned int edx = 0;
     return __get_cpuid(1, &eax, &ebx, &ecx, &edx) != 0 && (ecx & bit_F16C) != 0;
+}
+
+// CPUID leaf 7, subleaf 1, EAX bit 4.
+bool hasAvxVnni() {
+    unsigned int eax = 0;
+    unsigned int ebx = 0;
+    unsigned int ecx = 0;
+    unsigned int edx = 0;
+    return __get_cpuid_count(7, 1, &eax, &ebx, &ecx, &edx) != 0 && (eax & (1U << 4U)) != 0;
+}
+
+// CPUID leaf 7, subleaf 0, ECX bit 11; __builtin_cpu_supports("avx512f") has already checked
+// that the system saves the 512-bit registers.
+bool hasAvx512Vnni() {
+    unsigned int eax = 0;
+    unsigned int ebx = 0;
+    unsigned int ecx = 0;
+    unsigned int edx = 0;
+    return __get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) != 0 && (ecx & (1U << 11U)) != 0;
 }
 
 // The forms of x the chosen path reads, kept per thread so that a step allocates nothing once
@@ -72,8 +92,8 @@ struct ActivationBuffers {
     }
 };
 
-using PathKernel = void (*)(const kernels::Activations&, const WeightMatrix&,
-                            kernels::RowSelection, kernels::OutputRange, const float*, float*);
+using PathKernel = void (*)(const kernels::Activations&, const WeightMatrix&, kernels::RowSelection,
+                            kernels::OutputRange, const float*, float*);
 
 // The path that runs: the asked one where the CPU and the weights allow it.
 Isa effectiveIsa(Isa isa, const WeightMatrix& w) {
@@ -103,7 +123,7 @@ PathKernel kernelOf(Isa isa) {
 }
 
 // Below this many weights per thread, waking the threads costs more than the share saves.
-constexpr int64_t weightsPerThread = 512 * 1024;
+constexpr int64_t weightsPerThread = int64_t{512} * 1024;
 // Parts are whole blocks of this many outputs, so no two threads write one cache line.
 constexpr int64_t partGranule = 16;
 // Parts per thread: enough that the others absorb a thread that starts late or runs slow.
@@ -113,19 +133,18 @@ int partsOf(const WeightMatrix& w, int m, kernels::RowSelection rows, const Work
     if (workers == nullptr) {
         return 1;
     }
-    const int64_t weights = rows.count * w.cols * std::max(1, m / 8);
+    const int64_t weights = rows.count * w.cols * int64_t{std::max(1, m / 8)};
     const int64_t threads = std::clamp<int64_t>(weights / weightsPerThread, 1, workers->threads());
-    return static_cast<int>(
-        std::clamp<int64_t>(rows.count / partGranule, 1, threads == 1 ? 1 : threads * partsPerThread));
+    return static_cast<int>(std::clamp<int64_t>(rows.count / partGranule, 1,
+                                                threads == 1 ? 1 : threads * partsPerThread));
 }
 
 void multiply(const float* x, int m, const WeightMatrix& w, kernels::RowSelection rows,
               const float* bias, float* y, Isa requested, Workers* workers) {
     const Isa isa = effectiveIsa(requested, w);
     thread_local ActivationBuffers buffers;
-    const kernels::Activations activations =
-        buffers.prepare(x, m, w.cols, w.precision == Precision::i8,
-                        isa == Isa::avxVnni || isa == Isa::avx512Vnni);
+    const kernels::Activations activations = buffers.prepare(
+        x, m, w.cols, w.precision == Precision::i8, isa == Isa::avxVnni || isa == Isa::avx512Vnni);
     const PathKernel kernel = kernelOf(isa);
     const int parts = partsOf(w, m, rows, workers);
     // Each part's outputs start on a granule, the last part taking the rest.
@@ -148,10 +167,9 @@ bool isaSupported(Isa isa) {
     // Each answer is read once: CPUID traps to the hypervisor in a virtual machine.
     static const bool avx2 =
         __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") && hasF16c();
-    static const bool avxVnni = avx2 && __builtin_cpu_supports("avxvnni");
+    static const bool avxVnni = avx2 && hasAvxVnni();
     static const bool avx512Vnni = avx2 && __builtin_cpu_supports("avx512f") &&
-                                   __builtin_cpu_supports("avx512bw") &&
-                                   __builtin_cpu_supports("avx512vnni");
+                                   __builtin_cpu_supports("avx512bw") && hasAvx512Vnni();
     switch (isa) {
         case Isa::portable:
             return true;
@@ -192,8 +210,8 @@ void multiplyRows(const float* x, int m, const WeightMatrix& w, const float* bia
 void multiplySelectedRows(const float* x, int m, const WeightMatrix& w,
                           std::span<const int32_t> ids, const float* bias, float* y, Isa isa,
                           Workers* workers) {
-    multiply(x, m, w, {.ids = ids.data(), .count = static_cast<int64_t>(ids.size())}, bias, y,
-             isa, workers);
+    multiply(x, m, w, {.ids = ids.data(), .count = static_cast<int64_t>(ids.size())}, bias, y, isa,
+             workers);
 }
 
 kernels::LogitSummary scanLogits(std::span<const float> logits, int32_t excludedId,

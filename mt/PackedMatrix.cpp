@@ -17,8 +17,8 @@ PackedMatrix PackedMatrix::fromFloats(std::span<const float> values, int64_t row
     if (!shapeFits || values.size() != static_cast<size_t>(rows * cols)) {
         throw std::invalid_argument("weight matrix values do not match its shape");
     }
-    PackedMatrix matrix({.precision = precision, .rows = rows, .cols = cols, .data = nullptr,
-                         .scales = nullptr});
+    PackedMatrix matrix(
+        {.precision = precision, .rows = rows, .cols = cols, .data = nullptr, .scales = nullptr});
     switch (precision) {
         case Precision::f32:
             matrix.floats_.assign(values.begin(), values.end());
@@ -35,7 +35,8 @@ PackedMatrix PackedMatrix::fromFloats(std::span<const float> values, int64_t row
             matrix.rowSums_.resize(static_cast<size_t>(rows));
             const auto width = static_cast<size_t>(cols);
             for (size_t r = 0; r < matrix.scales_.size(); ++r) {
-                const std::span<int8_t> row = std::span(matrix.quantized_).subspan(r * width, width);
+                const std::span<int8_t> row =
+                    std::span(matrix.quantized_).subspan(r * width, width);
                 matrix.scales_[r] = kernels::quantizeRow(values.subspan(r * width, width), row);
                 matrix.rowSums_[r] = std::accumulate(row.begin(), row.end(), int32_t{0});
             }

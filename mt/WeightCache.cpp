@@ -78,9 +78,8 @@ public:
         if (data == MAP_FAILED) {
             throw damaged(WeightCache::fileName, "not a readable regular file");
         }
-        return std::shared_ptr<const Mapping>(
-            new Mapping(static_cast<const std::byte*>(data),
-                        static_cast<std::size_t>(status.st_size)));
+        return std::shared_ptr<const Mapping>(new Mapping(
+            static_cast<const std::byte*>(data), static_cast<std::size_t>(status.st_size)));
     }
     Mapping(const Mapping&) = delete;
     Mapping& operator=(const Mapping&) = delete;
@@ -111,8 +110,7 @@ public:
     }
     std::vector<float> vector(const std::string& /*name*/, const std::vector<int64_t>& shape,
                               bool /*zerosWhenMissing*/) override {
-        return floats(std::accumulate(shape.begin(), shape.end(), int64_t{1},
-                                      std::multiplies<>()));
+        return floats(std::accumulate(shape.begin(), shape.end(), int64_t{1}, std::multiplies<>()));
     }
     bool atEnd() const { return used_ == payload_.size(); }
 
@@ -221,8 +219,7 @@ private:
         checksum_.add(payload);
         payloadBytes_ += payload.size();
         for (std::size_t written = 0; written < buffer_.size();) {
-            const ssize_t result =
-                ::write(fd_, buffer_.data() + written, buffer_.size() - written);
+            const ssize_t result = ::write(fd_, buffer_.data() + written, buffer_.size() - written);
             if (result <= 0) {
                 throw std::runtime_error(systemError("cannot write " + temporary_));
             }
@@ -326,7 +323,8 @@ std::optional<Model> WeightCache::open(const std::filesystem::path& folder,
 
 Model WeightCache::build(const std::filesystem::path& folder, const ModelConfig& config,
                          const WeightFile& weights, const Log& log) {
-    // Read before converting: a source replaced meanwhile then leaves a stale file, not a wrong one.
+    // Read before converting: a source replaced meanwhile then leaves a stale file, not a wrong
+    // one.
     const std::string digest = sourceDigest(folder);
     try {
         CacheWriter writer(folder);

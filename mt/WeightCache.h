@@ -28,8 +28,8 @@ public:
 
     // The model from the folder's converted weights, or nothing (log says why) when they cannot
     // be used.
-    static std::optional<Model> open(const std::filesystem::path& folder,
-                                     const ModelConfig& config, const Log& log);
+    static std::optional<Model> open(const std::filesystem::path& folder, const ModelConfig& config,
+                                     const Log& log);
     // Converts the weight file, writes the converted weights and returns the model mapped from
     // them; where the folder cannot take the file, the model converted in memory (log says so).
     static Model build(const std::filesystem::path& folder, const ModelConfig& config,

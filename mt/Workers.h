@@ -29,9 +29,10 @@ public:
     // all have returned. task must not throw.
     template <class Task>
     void run(int parts, const Task& task) {
-        runParts(parts, [](const void* context, int part) {
-            (*static_cast<const Task*>(context))(part);
-        }, &task);
+        runParts(
+            parts,
+            [](const void* context, int part) { (*static_cast<const Task*>(context))(part); },
+            &task);
     }
 
     // The default thread count: the cores there are, at most four.

@@ -60,10 +60,9 @@ void translateEachLine(benchmark::State& state, const std::filesystem::path& fol
         pinToOneCore();
     }
     // The peer has no loop guard, so neither side may stop a repeating line early.
-    auto loaded = mt::Engine::load(folder, {.precision = precision,
-                                            .beamSize = beamSize,
-                                            .loopGuard = false,
-                                            .threads = threads});
+    auto loaded = mt::Engine::load(
+        folder,
+        {.precision = precision, .beamSize = beamSize, .loopGuard = false, .threads = threads});
     if (!loaded) {
         state.SkipWithError(loaded.error().message().c_str());
         return;
@@ -123,16 +122,16 @@ const bool registered = [] {
              {std::pair{"fp32", mt::Precision::f32}, std::pair{"fp16", mt::Precision::f16},
               std::pair{"int8", mt::Precision::i8}}) {
             for (const int beams : {1, 4}) {
-                const std::string search = beams == 1 ? "/greedy" : "/beam4";
-                const std::string label = "BM_Translate/" + name + "/" + precisionName + search;
+                const std::string configuration =
+                    name + "/" + precisionName + (beams == 1 ? "/greedy" : "/beam4");
+                const std::string label = "BM_Translate/" + configuration;
                 benchmark::RegisterBenchmark(label.c_str(), translateEachLine, folder, precision,
                                              beams, 1)
                     ->Unit(benchmark::kMillisecond)
                     ->MinTime(0.5);
                 // Named apart, so that readers of the one-thread figures see only those.
                 for (const int threads : {2, 4}) {
-                    const std::string threaded = "BM_TranslateThreads/" + name + "/" +
-                                                 precisionName + search +
+                    const std::string threaded = "BM_TranslateThreads/" + configuration +
                                                  "/threads:" + std::to_string(threads);
                     benchmark::RegisterBenchmark(threaded.c_str(), translateEachLine, folder,
                                                  precision, beams, threads)

@@ -38,9 +38,8 @@ struct ChildReport {
 // Runs in the forked child: never returns.
 [[noreturn]] void startInChild(const fs::path& folder, mt::Precision precision, int reportFd) {
     const auto start = std::chrono::steady_clock::now();
-    auto engine = mt::Engine::load(folder, {.precision = precision,
-                                            .threads = 1,
-                                            .log = [](const std::string&) {}});
+    auto engine = mt::Engine::load(
+        folder, {.precision = precision, .threads = 1, .log = [](const std::string&) {}});
     const auto loaded = std::chrono::steady_clock::now();
     ChildReport report{};
     if (engine) {
@@ -105,8 +104,8 @@ void startAndTranslate(benchmark::State& state, const fs::path& folder, mt::Prec
 
 // The tiny fixture is copied, so that its converted weights never land in the source tree.
 fs::path tinyCopy() {
-    const fs::path copy = fs::temp_directory_path() / ("tervala-start-bench-" +
-                                                       std::to_string(::getpid()));
+    fs::path copy =
+        fs::temp_directory_path() / ("tervala-start-bench-" + std::to_string(::getpid()));
     fs::remove_all(copy);
     fs::copy(sourceRoot / "tests/mt/data/tiny", copy);
     return copy;
@@ -129,8 +128,8 @@ const bool registered = [] {
                       {"fp32", mt::Precision::f32, true}};
         for (const auto& start : starts) {
             const std::string label = "BM_StartToFirstTranslation/" + name + "/" + start.label;
-            benchmark::RegisterBenchmark(label.c_str(), startAndTranslate, folder,
-                                         start.precision, start.keepConverted)
+            benchmark::RegisterBenchmark(label.c_str(), startAndTranslate, folder, start.precision,
+                                         start.keepConverted)
                 ->UseManualTime()
                 ->Unit(benchmark::kMillisecond)
                 ->Iterations(5);

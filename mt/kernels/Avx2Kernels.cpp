@@ -93,8 +93,7 @@ struct I8Product {
         const __m256i weights = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
         return {.weights = weights, .magnitudes = _mm256_abs_epi8(weights)};
     }
-    TERVALA_TILE_TARGET static Accumulator multiplyAdd(Accumulator acc, const int8_t* x,
-                                                       Loaded w) {
+    TERVALA_TILE_TARGET static Accumulator multiplyAdd(Accumulator acc, const int8_t* x, Loaded w) {
         const __m256i input = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(x));
         const __m256i pairs =
             _mm256_maddubs_epi16(w.magnitudes, _mm256_sign_epi8(input, w.weights));
@@ -117,8 +116,8 @@ struct I8Product {
 
 }  // namespace
 
-void multiplyAvx2(const Activations& x, const WeightMatrix& w, RowSelection rows,
-                  OutputRange range, const float* bias, float* y) {
+void multiplyAvx2(const Activations& x, const WeightMatrix& w, RowSelection rows, OutputRange range,
+                  const float* bias, float* y) {
     switch (w.precision) {
         case Precision::f32:
             multiplyAs<F32Product>(x.floats, nullptr, x.m, w, rows, range, bias, y);

@@ -20,7 +20,12 @@ class BestIds {
 public:
     explicit BestIds(std::span<ScoredId> best) : best_(best) {}
 
-    float threshold() const { return full() ? best_[kept_ - 1].logit : minusInfinity; }
+    float threshold() const {
+        if (!full()) {
+            return minusInfinity;
+        }
+        return best_[kept_ - 1].logit;
+    }
     bool full() const { return kept_ == best_.size(); }
 
     void offer(float logit, int32_t id) {
@@ -28,10 +33,9 @@ public:
             return;
         }
         const auto end = best_.begin() + static_cast<std::ptrdiff_t>(kept_);
-        const auto place = std::upper_bound(
-            best_.begin(), end, logit, [](float value, const ScoredId& kept) {
-                return value > kept.logit;
-            });
+        const auto place =
+            std::upper_bound(best_.begin(), end, logit,
+                             [](float value, const ScoredId& kept) { return value > kept.logit; });
         std::move_backward(place, full() ? end - 1 : end, full() ? end : end + 1);
         *place = {logit, id};
         kept_ = std::min(kept_ + 1, best_.size());
@@ -58,8 +62,8 @@ TERVALA_AVX2 __m256 exp8(__m256 x) {
         y = _mm256_fmadd_ps(y, x, _mm256_set1_ps(c));
     }
     y = _mm256_fmadd_ps(y, _mm256_mul_ps(x, x), _mm256_add_ps(x, _mm256_set1_ps(1.0F)));
-    const __m256i exponent = _mm256_slli_epi32(
-        _mm256_add_epi32(_mm256_cvtps_epi32(n), _mm256_set1_epi32(127)), 23);
+    const __m256i exponent =
+        _mm256_slli_epi32(_mm256_add_epi32(_mm256_cvtps_epi32(n), _mm256_set1_epi32(127)), 23);
     return _mm256_mul_ps(y, _mm256_castsi256_ps(exponent));
 }
 
@@ -88,8 +92,9 @@ TERVALA_AVX2 void addToLanes(LaneSums& lanes, __m256 v) {
 TERVALA_AVX2 LogitSummary summaryOf(const LaneSums& lanes) {
     const float largest = largestLane(lanes.largest);
     alignas(32) float sums[8];
-    _mm256_store_ps(sums, _mm256_mul_ps(lanes.sum, exp8(_mm256_sub_ps(lanes.largest,
-                                                                       _mm256_set1_ps(largest)))));
+    _mm256_store_ps(
+        sums,
+        _mm256_mul_ps(lanes.sum, exp8(_mm256_sub_ps(lanes.largest, _mm256_set1_ps(largest)))));
     double total = 0;
     for (const float sum : sums) {
         total += sum;
@@ -136,9 +141,10 @@ TERVALA_AVX2 LogitSummary scanLogitsAvx2(std::span<const float> logits, int32_t 
             addToLanes(lanes, v);
         }
         // Most vectors hold nothing better than the kept ids: one comparison rules them out.
-        int mask = kept.full() ? _mm256_movemask_ps(_mm256_cmp_ps(
-                                     v, _mm256_set1_ps(kept.threshold()), _CMP_GT_OQ))
-                               : 0xFF;
+        int mask =
+            kept.full()
+                ? _mm256_movemask_ps(_mm256_cmp_ps(v, _mm256_set1_ps(kept.threshold()), _CMP_GT_OQ))
+                : 0xFF;
         for (; mask != 0; mask &= mask - 1) {
             const int32_t candidate = id + __builtin_ctz(static_cast<unsigned>(mask));
             if (candidate != excludedId) {

@@ -62,8 +62,8 @@ void multiplyFloats(const Activations& x, const WeightMatrix& w, RowSelection ro
 }
 
 // The same integer products as the vector path, summed exactly (64 bits never overflow here).
-void multiplyInt8(const Activations& x, const WeightMatrix& w, RowSelection rows,
-                  OutputRange range, const float* bias, float* y) {
+void multiplyInt8(const Activations& x, const WeightMatrix& w, RowSelection rows, OutputRange range,
+                  const float* bias, float* y) {
     for (int64_t j = range.begin; j < range.end; ++j) {
         const int64_t row = rows.rowAt(j);
         const int8_t* weights = static_cast<const int8_t*>(w.data) + row * w.cols;

@@ -2,10 +2,14 @@
 
 // GCC 12's AVX-512 reductions start from _mm256_undefined_si256(), which its own flow analysis
 // then reports as maybe uninitialised.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <immintrin.h>
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 
 #include <algorithm>
 #include <array>
@@ -52,8 +56,8 @@ struct Product : VnniProduct<32> {
     }
     TERVALA_TILE_TARGET static Accumulator multiplyAdd(Accumulator acc, const uint8_t* x,
                                                        Loaded w) {
-        return _mm256_dpbusd_avx_epi32(
-            acc, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(x)), w);
+        return _mm256_dpbusd_avx_epi32(acc, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(x)),
+                                       w);
     }
     // Every partial total of the lanes fits 32 bits for rows of up to vnniMaxColumns.
     TERVALA_TILE_TARGET static int64_t reduce(Accumulator acc) {
@@ -121,8 +125,7 @@ void multiplyAvxVnni(const Activations& x, const WeightMatrix& w, RowSelection r
 
 void multiplyAvx512Vnni(const Activations& x, const WeightMatrix& w, RowSelection rows,
                         OutputRange range, const float* bias, float* y) {
-    avx512vnni::multiplyAs<avx512vnni::Product>(x.shifted, x.scales, x.m, w, rows, range, bias,
-                                                y);
+    avx512vnni::multiplyAs<avx512vnni::Product>(x.shifted, x.scales, x.m, w, rows, range, bias, y);
 }
 
 }  // namespace mt::kernels

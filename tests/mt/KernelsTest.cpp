@@ -84,7 +84,8 @@ StoredWeights makeWeights(Precision precision, int64_t rows, int64_t cols, std::
     if (rows > 3) {
         // A row at the extremes, where an unsigned activation times -127 is largest.
         for (int64_t k = 0; k < cols; ++k) {
-            w.quantized[static_cast<size_t>(3 * cols + k)] = static_cast<int8_t>(k % 2 == 0 ? -127 : 127);
+            w.quantized[static_cast<size_t>(3 * cols + k)] =
+                static_cast<int8_t>(k % 2 == 0 ? -127 : 127);
         }
     }
     for (int64_t r = 0; r < rows; ++r) {
@@ -314,8 +315,8 @@ TEST_P(KernelsInt8Test, QuantisedActivationsStayCloseToTheFloatProduct) {
 // outputs bit for bit, over long rows too, where a 32-bit lane holds the most.
 TEST_P(KernelsInt8Test, EveryPathGivesThePortableOutputs) {
     std::mt19937 random(17);
-    for (const Shape& shape : {Shape{1, 40, 2048}, Shape{4, 33, 512}, Shape{8, 17, 4099},
-                               Shape{12, 9, 70}}) {
+    for (const Shape& shape :
+         {Shape{1, 40, 2048}, Shape{4, 33, 512}, Shape{8, 17, 4099}, Shape{12, 9, 70}}) {
         SCOPED_TRACE(describe(shape));
         const Operands in = makeOperands(shape, Precision::i8, random);
         std::vector<float> expected(static_cast<size_t>(shape.m * shape.rows));
@@ -328,8 +329,7 @@ TEST_P(KernelsInt8Test, EveryPathGivesThePortableOutputs) {
     }
 }
 
-const auto everyIsa =
-    testing::Values(Isa::portable, Isa::avx2, Isa::avxVnni, Isa::avx512Vnni);
+const auto everyIsa = testing::Values(Isa::portable, Isa::avx2, Isa::avxVnni, Isa::avx512Vnni);
 
 INSTANTIATE_TEST_SUITE_P(EveryPath, KernelsInt8Test, everyIsa,
                          [](const testing::TestParamInfo<Isa>& info) {
@@ -345,9 +345,8 @@ std::string pathName(const testing::TestParamInfo<std::tuple<Isa, Precision>>& i
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryPath, KernelsTest,
-                         testing::Combine(everyIsa,
-                                          testing::Values(Precision::f32, Precision::f16,
-                                                          Precision::i8)),
+                         testing::Combine(everyIsa, testing::Values(Precision::f32, Precision::f16,
+                                                                    Precision::i8)),
                          pathName);
 
 }  // namespace

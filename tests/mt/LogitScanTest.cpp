@@ -49,8 +49,8 @@ TEST_P(LogitScanTest, FindsTheBestIdsAndTheNormaliserOfLogSoftmax) {
         });
         const auto kept = std::min<size_t>(static_cast<size_t>(c.k), order.size());
         std::vector<ScoredId> best(kept);
-        const mt::kernels::LogitSummary summary = mt::scanLogits(logits, c.excluded, best, true,
-                                                                 GetParam());
+        const mt::kernels::LogitSummary summary =
+            mt::scanLogits(logits, c.excluded, best, true, GetParam());
         for (size_t rank = 0; rank < kept; ++rank) {
             EXPECT_EQ(best[rank].id, order[rank]) << "rank " << rank;
             EXPECT_EQ(best[rank].logit, logits[static_cast<size_t>(order[rank])]);

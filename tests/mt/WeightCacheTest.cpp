@@ -32,7 +32,7 @@ Loaded loadAndTranslate(const fs::path& folder) {
 
 // A copy of the fixture without the converted weights the fixture's own folder may have got.
 fs::path freshCopy(const TempFolder& dir) {
-    const fs::path folder = mt::testing::copyOfFixture(dir, "tiny");
+    fs::path folder = mt::testing::copyOfFixture(dir, "tiny");
     fs::remove(folder / mt::WeightCache::fileName);
     return folder;
 }
@@ -84,14 +84,17 @@ TEST(WeightCache, IsRebuiltWhenItCannotBeTrusted) {
          },
          "checksum", true},
         {"a weight byte flipped",
-         [](const fs::path&, const fs::path& cache) { flipByte(cache, fs::file_size(cache) - 100); },
+         [](const fs::path&, const fs::path& cache) {
+             flipByte(cache, fs::file_size(cache) - 100);
+         },
          "checksum", true},
         {"made from other files",
          [](const fs::path&, const fs::path& cache) { flipByte(cache, 40); }, "other files", true},
         {"the config changed since",
          [](const fs::path& folder, const fs::path&) {
-             fs::last_write_time(folder / "config.json",
-                                 fs::last_write_time(folder / "config.json") + std::chrono::hours(1));
+             fs::last_write_time(
+                 folder / "config.json",
+                 fs::last_write_time(folder / "config.json") + std::chrono::hours(1));
          },
          "other files", true},
         {"a link to converted weights elsewhere",

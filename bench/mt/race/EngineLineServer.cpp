@@ -10,7 +10,9 @@
 
 #include "mt/Engine.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int serve(int argc, char** argv) {
     if (argc != 5) {
         std::cerr << "usage: EngineLineServer FOLDER fp32|fp16|int8 BEAMS THREADS\n";
         return 2;
@@ -49,4 +51,15 @@ int main(int argc, char** argv) {
         std::cout << milliseconds << "\t" << output.front().ids.size() << std::endl;
     }
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return serve(argc, argv);
+    } catch (const std::exception& error) {
+        std::cerr << error.what() << "\n";
+        return 1;
+    }
 }
