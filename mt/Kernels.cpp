@@ -122,8 +122,10 @@ PathKernel kernelOf(Isa isa) {
     return kernels::multiplyPortable;
 }
 
-// Below this many weights per thread, waking the threads costs more than the share saves.
-constexpr int64_t weightsPerThread = int64_t{512} * 1024;
+// Below this many weights per thread, waking the threads costs more than the share saves: on a
+// busy machine every product shared is a chance to wait for a descheduled thread, so only the
+// largest (an output layer) are.
+constexpr int64_t weightsPerThread = int64_t{1024} * 1024;
 // Parts are whole blocks of this many outputs, so no two threads write one cache line.
 constexpr int64_t partGranule = 16;
 // Parts per thread: enough that the others absorb a thread that starts late or runs slow.
