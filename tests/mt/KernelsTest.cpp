@@ -228,12 +228,13 @@ TEST_P(KernelsTest, SelectedRowsMatchANaiveSum) {
     }
 }
 
-// A product large enough to be shared among threads gives each output as one thread would, the
-// shares meeting where the output count is not a multiple of their granule.
+// A product large enough to be shared among threads (millions of weights, as an output layer)
+// gives each output as one thread would, the parts meeting where the output count is not a
+// multiple of their granule.
 TEST_P(KernelsTest, ThreadsShareAProductWithoutChangingIt) {
     std::mt19937 random(19);
     mt::Workers workers(4);
-    for (const Shape& shape : {Shape{1, 4099, 64}, Shape{4, 1031, 512}, Shape{9, 700, 300}}) {
+    for (const Shape& shape : {Shape{1, 8195, 512}, Shape{4, 2051, 1030}, Shape{17, 1000, 1100}}) {
         SCOPED_TRACE(describe(shape));
         const Operands in = makeOperands(shape, precision(), random);
         std::vector<float> alone(static_cast<size_t>(shape.m * shape.rows));
