@@ -122,21 +122,34 @@ PathKernel kernelOf(Isa isa) {
     return kernels::multiplyPortable;
 }
 
-// Below this many weights per thread, waking the threads costs more than the share saves: on a
-// busy machine every product shared is a chance to wait for a descheduled thread, so only the
-// largest (an output layer) are.
-constexpr int64_t weightsPerThread = int64_t{1024} * 1024;
+// Below this many weight bytes per thread, waking the threads costs more than the share saves:
+// on a busy machine every product shared is a chance to wait for a descheduled thread, so only
+// the large ones are (an output layer; fp32's FFN and attention projections too).
+constexpr int64_t bytesPerThread = int64_t{1024} * 1024;
 // Parts are whole blocks of this many outputs, so no two threads write one cache line.
 constexpr int64_t partGranule = 16;
 // Parts per thread: enough that the others absorb a thread that starts late or runs slow.
 constexpr int64_t partsPerThread = 4;
 
+int64_t elementBytes(Precision precision) {
+    switch (precision) {
+        case Precision::f32:
+            return 4;
+        case Precision::f16:
+            return 2;
+        case Precision::i8:
+            break;
+    }
+    return 1;
+}
+
 int partsOf(const WeightMatrix& w, int m, kernels::RowSelection rows, const Workers* workers) {
     if (workers == nullptr) {
         return 1;
     }
-    const int64_t weights = rows.count * w.cols * int64_t{std::max(1, m / 8)};
-    const int64_t threads = std::clamp<int64_t>(weights / weightsPerThread, 1, workers->threads());
+    const int64_t bytes =
+        rows.count * w.cols * elementBytes(w.precision) * int64_t{std::max(1, m / 8)};
+    const int64_t threads = std::clamp<int64_t>(bytes / bytesPerThread, 1, workers->threads());
     return static_cast<int>(std::clamp<int64_t>(rows.count / partGranule, 1,
                                                 threads == 1 ? 1 : threads * partsPerThread));
 }
