@@ -1,9 +1,10 @@
 #include "mt/kernels/VnniKernels.h"
 
-// GCC 12's AVX-512 reductions start from _mm256_undefined_si256(), which its own flow analysis
-// then reports as maybe uninitialised.
+// GCC 12's AVX-512 intrinsics pass an undefined vector (a self-initialised variable) as their
+// unused operand, which its own flow analysis then reports as uninitialised.
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 #include <immintrin.h>
@@ -99,6 +100,7 @@ struct Product : VnniProduct<64> {
                                                        Loaded w) {
         return _mm512_dpbusd_epi32(acc, _mm512_loadu_si512(x), w);
     }
+    // Every partial total of the lanes fits 32 bits for rows of up to vnniMaxColumns.
     TERVALA_TILE_TARGET static int64_t reduce(Accumulator acc) {
         return _mm512_reduce_add_epi32(acc);
     }
