@@ -342,11 +342,11 @@ Model WeightCache::build(const std::filesystem::path& folder, const ModelConfig&
 }
 
 Model WeightCache::load(const std::filesystem::path& folder, const ModelConfig& config,
-                        const Log& log) {
+                        const WeightFile& weights, const Log& log) {
     if (std::optional<Model> model = open(folder, config, log)) {
         return std::move(*model);
     }
-    return build(folder, config, WeightFile::open(folder), log);
+    return build(folder, config, weights, log);
 }
 
 }  // namespace mt

@@ -34,9 +34,9 @@ public:
     // them; where the folder cannot take the file, the model converted in memory (log says so).
     static Model build(const std::filesystem::path& folder, const ModelConfig& config,
                        const WeightFile& weights, const Log& log);
-    // open(), else build() from the folder's weight file.
+    // open(), else build().
     static Model load(const std::filesystem::path& folder, const ModelConfig& config,
-                      const Log& log);
+                      const WeightFile& weights, const Log& log);
 };
 
 }  // namespace mt

@@ -132,7 +132,8 @@ bool StatusMenu::isReady() const {
 
 std::string StatusMenu::shortcutText(Shortcut::Slot slot) const {
     return Shortcut::stored(slot, ports_.defaults, ports_.conventions)
-        .displayString(ports_.conventions, ports_.inputSources);
+               .displayString(ports_.conventions, ports_.inputSources) +
+           (ports_.hotKeys.isRefused(slot) ? refusedMark : "");
 }
 
 std::string StatusMenu::toolName() const {

@@ -122,6 +122,8 @@ public:
     void resetShortcut(Shortcut::Slot slot);
     Shortcut shortcut(Shortcut::Slot slot) const;
     Shortcut shortcut() const { return shortcut(Shortcut::Slot::quick); }
+    // The system refused the slot's shortcut, so pressing it does nothing.
+    bool isShortcutRefused(Shortcut::Slot slot) const { return ports_.hotKeys.isRefused(slot); }
     static std::string slotTitle(Shortcut::Slot slot);
 
 private:

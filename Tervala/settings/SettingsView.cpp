@@ -202,10 +202,14 @@ ViewNode SettingsView::shortcutLine(Shortcut::Slot slot, const std::string& deta
         line.emplace_back(
             Button{.title = "기본값", .action = [this, slot] { model_.resetShortcut(slot); }});
     }
-    return vstack(
-        Alignment::leading, 3,
-        {hstack(Alignment::center, rowSpacing, std::move(line)),
-         hasMessage ? text(message->text, calloutOrange) : text(detail, calloutSecondary)});
+    return vstack(Alignment::leading, 3,
+                  {hstack(Alignment::center, rowSpacing, std::move(line)),
+                   hasMessage ? text(message->text, calloutOrange)
+                   : model_.isShortcutRefused(slot)
+                       ? text("이 단축키는 지금 작동하지 않습니다. 다른 프로그램이 쓰고 있을 수 "
+                              "있으니 바꾸기를 눌러 다른 키를 고르십시오",
+                              calloutOrange)
+                       : text(detail, calloutSecondary)});
 }
 
 ViewNode SettingsView::aiPicker() {
