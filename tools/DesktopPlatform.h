@@ -29,7 +29,7 @@
 #include "platform/x11/X11KeyLayouts.h"
 #include "platform/x11/X11SecureInput.h"
 #include "platform/x11/X11Workspace.h"
-#include "platform/x11clipboard/QtPasteboard.h"
+#include "platform/x11clipboard/X11Pasteboard.h"
 
 namespace tervala::tools {
 
@@ -117,7 +117,7 @@ private:
     qt::QtWindows windows_;
     qt::QtLocalKeyMonitors keyMonitors_;
     atspi::AtspiAccessibility accessibility_;
-    x11clipboard::QtPasteboard pasteboard_;
+    x11clipboard::X11Pasteboard pasteboard_;
     std::unique_ptr<x11::X11KeyEventPoster> keyboard_;
     qt::QtScreens screens_;
     qt::QtToastPanel toastPanel_;

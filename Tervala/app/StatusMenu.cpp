@@ -59,6 +59,8 @@ void StatusMenu::updateIcon() {
 }
 
 void StatusMenu::menuNeedsUpdate(Menu& menu) {
+    // The tool tip names the shortcuts in the layout of the moment, which may have changed.
+    updateIcon();
     menu.items.clear();
     const bool trusted = ports_.accessibility.isProcessTrusted();
     if (!trusted) {

@@ -142,6 +142,7 @@ private:
     bool loginItemIsOn() const;
 
     Task<void> detectAIInOrder();
+    void noticeInstalledAI();
     Task<void> runAICheck(AIProvider provider);
 
     void startRecording(Shortcut::Slot slot);
@@ -155,6 +156,8 @@ private:
     std::vector<std::function<void()>> observers_;
 
     bool trusted_;
+    // The layout the shortcuts were last named in: they are named again when it changes.
+    std::optional<std::string> layout_;
     std::optional<Translator::PackState> pack_;
     std::map<Shortcut::Slot, Shortcut> shortcuts_;
     std::optional<Shortcut::Slot> recordingSlot_;

@@ -124,6 +124,9 @@ AXResult<AXValue> SimAccessibility::elementAttribute(const SimElement& element,
     if (attribute == AXAttribute::insertionPointLineNumber && element.insertionPointLineNumber) {
         return answer(*element.insertionPointLineNumber);
     }
+    if (attribute == AXAttribute::joinsLineOnPaste && element.joinsLineOnPaste) {
+        return answer(true);
+    }
     return failure(AXError::noValue);
 }
 

@@ -281,6 +281,12 @@ def desktop_press_figures(r: dict) -> list[tuple[str, str, str, str, bool | None
                      f"{entry['timersLateMs']:.1f} ms{other})",
                      f"{entry['ownMedianMs']:.1f} ms", f"≤ {entry['targetMs']:.0f} ms",
                      entry["ownMedianMs"] <= entry["targetMs"]))
+        rows.append(("DesktopPressBench",
+                     f"key release to English in a GTK 3 entry, {route} route (translation "
+                     f"instant, waits included): median (worst {entry['englishMaxMs']:.1f} ms)",
+                     f"{entry['englishMedianMs']:.1f} ms",
+                     f"≤ {entry['englishTargetMs']:.0f} ms",
+                     entry["englishMedianMs"] <= entry["englishTargetMs"]))
     return rows
 
 
@@ -436,7 +442,9 @@ def render(about: list[tuple[str, str]], rows: list, results: dict, notes: list[
         "with no window open and the tiny fixture model chosen; the first launch opens the",
         "settings window, and its memory is shown beside it. A press on the desktop is timed on",
         "the wall clock less the fixed waits the core scheduled on its way (its sleeps), with a",
-        "translator that answers at once; the median of the presses is judged.",
+        "translator that answers at once; the median of the presses is judged. Beside it, the",
+        "time from the press to the English in the field, waits included, is what the user",
+        "waits for.",
         "",
         "| benchmark | figure | measured | target | met |",
         "|---|---|---|---|---|",

@@ -1,4 +1,4 @@
-#include "platform/x11clipboard/QtPasteboard.h"
+#include "platform/x11clipboard/X11Pasteboard.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@
 namespace tervala::testing {
 namespace {
 
-using x11clipboard::QtPasteboard;
+using x11clipboard::X11Pasteboard;
 
 // What another program offers: text, markup, an image's bytes (with NULs) and a block large
 // enough that X11 sends it in parts (INCR).
@@ -92,7 +92,7 @@ void processEventsFor(int milliseconds) {
 // The program watches the clipboard from its start, so it has seen the owner take it (and
 // Qt has the owner's time, without which it could not take the clipboard back). A change is
 // not enough to wait for: the news of an earlier owner's end may be the one that arrives.
-class QtPasteboardTest : public ::testing::Test {
+class X11PasteboardTest : public ::testing::Test {
 protected:
     void takenByOwner() {
         const std::int64_t before = pasteboard.changeCount();
@@ -115,11 +115,11 @@ protected:
         });
     }
 
-    QtPasteboard pasteboard;
+    X11Pasteboard pasteboard;
     std::unique_ptr<Owner> owner;
 };
 
-TEST_F(QtPasteboardTest, ReadsEveryTargetOfAnotherProgramByteForByte) {
+TEST_F(X11PasteboardTest, ReadsEveryTargetOfAnotherProgramByteForByte) {
     takenByOwner();
     ASSERT_EQ(pasteboard.itemCount(), 1u);
     const std::vector<std::string> types = pasteboard.types(0);
@@ -132,9 +132,9 @@ TEST_F(QtPasteboardTest, ReadsEveryTargetOfAnotherProgramByteForByte) {
     EXPECT_EQ(pasteboard.string(Pasteboard::plainTextType), "안녕 😀 세계");
 }
 
-TEST_F(QtPasteboardTest, ASnapshotRestoredIsServedByteForByteAfterTheOwnerIsGone) {
+TEST_F(X11PasteboardTest, ASnapshotRestoredIsServedByteForByteAfterTheOwnerIsGone) {
     takenByOwner();
-    ClipboardSnapshot snapshot = ClipboardSnapshot::take(pasteboard);
+    ClipboardSnapshot snapshot = *ClipboardSnapshot::take(pasteboard);
     const std::int64_t written = ClipboardSnapshot::putTransient(pasteboard, "TRANSLATED");
     processEventsFor(200);
     EXPECT_EQ(pasteboard.changeCount(), written) << "its own write is no change by another";
