@@ -4,8 +4,7 @@
 //
 // usage: RaceEngine MODEL_DIR fp32|fp16|int8 BEAM THREADS [--shortlist]
 //
-// THREADS is taken and reported: the engine decodes on the caller's thread until it has a thread
-// option, so with more cores pinned it still uses one.
+// THREADS is the engine's thread option, on the cores the process is given.
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
@@ -80,7 +79,8 @@ int serve(const Arguments& arguments) {
         mt::Engine::load(arguments.folder, {.precision = arguments.precision,
                                             .beamSize = arguments.beamSize,
                                             .loopGuard = false,
-                                            .outputShortlist = arguments.shortlist});
+                                            .outputShortlist = arguments.shortlist,
+                                            .threads = arguments.threads});
     if (!loaded) {
         std::cout << nlohmann::json{{"error", loaded.error().message()}} << std::endl;
         return 1;
@@ -94,7 +94,7 @@ int serve(const Arguments& arguments) {
                                 {"rss", resident},
                                 {"isa", mt::isaName(mt::activeIsa())},
                                 {"threads_asked", arguments.threads},
-                                {"threads_used", 1}}
+                                {"threads_used", arguments.threads}}
               << std::endl;
     for (std::string line; std::getline(std::cin, line);) {
         std::cout << translate(engine, line) << std::endl;

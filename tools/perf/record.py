@@ -436,8 +436,7 @@ def race_notes(reports: dict, no_peer: str | None, about: dict) -> list[str]:
                         for run in report["runs"] if run["threads"] == 1)
         lines.append(f"- {model}: pinned to cores {', '.join(map(str, report['cores']))}. "
                      f"Tervala chose {first['isa']}; threads asked / used "
-                     f"{', '.join(f'{asked} / {used}' for asked, used in threads)} (the engine "
-                     "decodes on one thread until it has a thread option). CTranslate2 "
+                     f"{', '.join(f'{asked} / {used}' for asked, used in threads)}. CTranslate2 "
                      f"{report['version']}: {report['backend']}. Output ids per line at one "
                      f"thread, Tervala / CTranslate2: {ids}.")
     if "opus-mt-ko-en" not in reports:
