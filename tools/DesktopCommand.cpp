@@ -1,5 +1,11 @@
 #include "tools/DesktopCommand.h"
 
+#include <QCoreApplication>
+
+#include <array>
+#include <iostream>
+#include <memory>
+
 #include "Tervala/app/AppInfo.h"
 #include "Tervala/app/Program.h"
 #include "Tervala/support/Logger.h"
@@ -33,6 +39,7 @@ int runDesktop() {
     bus.onPost = [&platform](const std::string& name) {
         platform.busNotifications().deliver(name);
     };
+    bus.onPress = [&platform](const std::string& word) { return platform.press(word); };
     {
         Program program(platform);
         program.launch();
@@ -44,9 +51,28 @@ int runDesktop() {
 }  // namespace
 
 void addDesktopCommand(CLI::App& app, int& exitCode) {
-    auto* desktop =
-        app.add_subcommand("desktop", "Run the program on this desktop (X11, through Qt 6)");
+    auto* desktop = app.add_subcommand(
+        "desktop", "Run the program on this desktop (X11 or Wayland, through Qt 6)");
     desktop->callback([&exitCode] { exitCode = runDesktop(); });
+
+    auto* press = app.add_subcommand(
+        "press", "Press a shortcut of the running program, for the desktop's own key binding");
+    auto word = std::make_shared<std::string>();
+    press->add_option("shortcut", *word, "quick or quality")
+        ->required()
+        ->check(CLI::IsMember({"quick", "quality"}));
+    press->callback([&exitCode, word] {
+        // QtDBus wants an application object; no display is needed.
+        int argc = 1;
+        std::array<char, 8> name{"tervala"};
+        std::array<char*, 2> argv{name.data(), nullptr};
+        const QCoreApplication application(argc, argv.data());
+        std::string reason;
+        exitCode = qt::SessionBusService::press(*word, reason) ? 0 : 1;
+        if (exitCode != 0) {
+            std::cerr << "tervala press: " << reason << "\n";
+        }
+    });
 }
 
 }  // namespace tervala::tools

@@ -3,6 +3,7 @@
 #include <atspi/atspi.h>
 #include <dbus/dbus.h>
 
+#include <algorithm>
 #include <thread>
 #include <vector>
 
@@ -209,6 +210,36 @@ std::vector<int> applicationProcesses() {
     }
     release(applications);
     return processes;
+}
+
+std::optional<ActiveApplication> activeApplication() {
+    AtspiAccessible* desktop = atspi_get_desktop(0);
+    if (desktop == nullptr) {
+        return std::nullopt;
+    }
+    const std::vector<AtspiAccessible*> applications = children(desktop);
+    g_object_unref(desktop);
+    std::optional<ActiveApplication> found;
+    for (AtspiAccessible* each : applications) {
+        if (found) {
+            break;
+        }
+        const std::vector<AtspiAccessible*> windows = children(each);
+        if (std::ranges::any_of(windows, [](AtspiAccessible* window) {
+                return hasState(window, ATSPI_STATE_ACTIVE);
+            })) {
+            ErrorSlot error;
+            const auto pid = static_cast<int>(atspi_accessible_get_process_id(each, &error));
+            if (!error.failed()) {
+                ErrorSlot nameError;
+                found = ActiveApplication{.pid = pid,
+                                          .name = taken(atspi_accessible_get_name(each, &nameError))};
+            }
+        }
+        release(windows);
+    }
+    release(applications);
+    return found;
 }
 
 std::string toolkitName(AtspiAccessible* application) {

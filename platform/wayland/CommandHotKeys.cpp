@@ -1,0 +1,93 @@
+#include "platform/wayland/CommandHotKeys.h"
+
+#include <array>
+#include <string_view>
+
+#include "Tervala/support/Logger.h"
+#include "platform/KeyEvent.h"
+#include "platform/x11/KeyPlaces.h"
+
+namespace tervala::wayland {
+
+namespace {
+
+struct Modifier {
+    std::uint32_t mask;
+    std::string_view name;
+};
+
+// The Carbon modifiers and the names sway's configuration gives them, in its usual order.
+constexpr std::array modifierNames = std::to_array<Modifier>({
+    {ModifierMask::command, "Mod4"},
+    {ModifierMask::control, "Ctrl"},
+    {ModifierMask::option, "Mod1"},
+    {ModifierMask::shift, "Shift"},
+});
+
+// The words of the press command, by hot key number (the core numbers quick 1, quality 2).
+constexpr std::array<std::string_view, 2> words = {"quick", "quality"};
+
+// X11 numbers keys from 8, evdev from 0.
+constexpr std::uint32_t evdevOffset = 8;
+
+}  // namespace
+
+HotKeys::Registration CommandHotKeys::registerEventHotKey(std::uint32_t keyCode,
+                                                          std::uint32_t modifiers,
+                                                          EventHotKeyID id) {
+    if (const std::optional<std::string> line = bindingLine(keyCode, modifiers, id)) {
+        appLog().log("shortcut %{public}u is bound in the compositor's configuration: "
+                     "%{public}s",
+                     id.id, *line);
+    }
+    const auto ref = static_cast<EventHotKeyRef>(nextRef_++);
+    registered_[ref] = id;
+    return {.status = 0, .ref = ref};
+}
+
+HotKeys::Status CommandHotKeys::unregisterEventHotKey(EventHotKeyRef ref) {
+    registered_.erase(ref);
+    return 0;
+}
+
+std::optional<std::string> CommandHotKeys::bindingLine(std::uint32_t keyCode,
+                                                       std::uint32_t modifiers,
+                                                       EventHotKeyID id) const {
+    const std::optional<x11::KeyPlace> place = x11::keyPlace(static_cast<std::uint16_t>(keyCode));
+    if (!place || id.id < 1 || id.id > words.size()) {
+        return std::nullopt;
+    }
+    const std::string key = keymap_.keysymName(place->x11KeyCode - evdevOffset);
+    if (key.empty()) {
+        return std::nullopt;
+    }
+    std::string combination;
+    for (const Modifier& modifier : modifierNames) {
+        if ((modifiers & modifier.mask) != 0) {
+            combination += std::string(modifier.name) + "+";
+        }
+    }
+    return "bindsym " + combination + key + " exec " + program_ + " press " +
+           std::string(words[id.id - 1]);
+}
+
+bool CommandHotKeys::press(std::uint32_t id) {
+    for (const auto& [ref, registered] : registered_) {
+        if (registered.id == id && handler_) {
+            handler_(registered);
+            return true;
+        }
+    }
+    return false;
+}
+
+std::optional<std::uint32_t> CommandHotKeys::pressedNumber(const std::string& word) {
+    for (std::size_t index = 0; index < words.size(); ++index) {
+        if (words[index] == word) {
+            return static_cast<std::uint32_t>(index + 1);
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace tervala::wayland
