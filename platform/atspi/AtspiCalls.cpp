@@ -1,6 +1,7 @@
 #include "platform/atspi/AtspiCalls.h"
 
 #include <atspi/atspi.h>
+#include <unistd.h>
 #include <dbus/dbus.h>
 
 #include <algorithm>
@@ -221,20 +222,20 @@ std::optional<ActiveApplication> activeApplication() {
     g_object_unref(desktop);
     std::optional<ActiveApplication> found;
     for (AtspiAccessible* each : applications) {
-        if (found) {
-            break;
+        // The process comes from the bus; this program's own windows are asked nothing, since
+        // its main thread waits for this answer.
+        ErrorSlot error;
+        const auto pid = static_cast<int>(atspi_accessible_get_process_id(each, &error));
+        if (found || error.failed() || pid == getpid()) {
+            continue;
         }
         const std::vector<AtspiAccessible*> windows = children(each);
         if (std::ranges::any_of(windows, [](AtspiAccessible* window) {
                 return hasState(window, ATSPI_STATE_ACTIVE);
             })) {
-            ErrorSlot error;
-            const auto pid = static_cast<int>(atspi_accessible_get_process_id(each, &error));
-            if (!error.failed()) {
-                ErrorSlot nameError;
-                found = ActiveApplication{.pid = pid,
-                                          .name = taken(atspi_accessible_get_name(each, &nameError))};
-            }
+            ErrorSlot nameError;
+            found = ActiveApplication{.pid = pid,
+                                      .name = taken(atspi_accessible_get_name(each, &nameError))};
         }
         release(windows);
     }
