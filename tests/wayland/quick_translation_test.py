@@ -100,7 +100,7 @@ def translate_in_field(name, program, kind, before, segment, after, steps, engli
 
 def bottom_centre(picture):
     """The pixels of a screenshot where the toast stands: the bottom centre of the output."""
-    subprocess.run(["grim", "-g", "440,640 400,140", "-t", "ppm", picture], check=True)
+    subprocess.run(["grim", "-g", "440,640 400x140", "-t", "ppm", picture], check=True)
     with open(picture, "rb") as file:
         return file.read()
 
@@ -118,7 +118,9 @@ def toast_as_layer(tervala_pid):
                 lambda: bottom_centre(os.path.join(folder, "during.ppm")) != before, 5)
             check("toast: a press without Korean shows its message at the bottom of the output",
                   shown)
-            subprocess.run(["grim", os.path.join(os.environ["XDG_RUNTIME_DIR"], "toast.png")])
+            if os.environ.get("TERVALA_SCREENSHOTS"):
+                subprocess.run(["grim", os.path.join(os.environ["TERVALA_SCREENSHOTS"],
+                                                     "wayland-toast.png")])
             check("toast: it is no window of sway's, and the field keeps the focus",
                   all(node["pid"] != tervala_pid for node in windows()) and
                   active_pid() == field.process.pid, windows())
