@@ -12,10 +12,10 @@
 #include <string>
 
 #include "Tervala/engines/AITranslator.h"
-#include "Tervala/support/Spawn.h"
 #include "platform/posix/PosixChildProcesses.h"
 #include "platform/posix/PosixFileSystem.h"
 #include "platform/sim/SimEventLoop.h"
+#include "support/Spawn.h"
 
 extern char** environ;
 
@@ -93,9 +93,9 @@ void RunnerOverheadRatio(benchmark::State& state) {
     tervala::sim::SimEventLoop loop;
     // Each run's group is ended as soon as its leader has exited, so that the finished groups do
     // not pile up past what ChildGroups holds within one grace; the kill and the reap are timed.
-    tervala::PosixChildProcesses processes(loop, tervala::PosixChildProcesses::defaultKillGrace,
-                                           tervala::Duration::zero());
-    tervala::PosixFileSystem files(home.path, home.path + "/support");
+    tervala::posix::PosixChildProcesses processes(
+        loop, tervala::posix::PosixChildProcesses::defaultKillGrace, tervala::Duration::zero());
+    tervala::posix::PosixFileSystem files(home.path, home.path + "/support");
     tervala::AITranslator translator(processes, files);
     runOnce(loop, translator);  // fills the path cache and makes the work folder
     Clock::duration runner{0};

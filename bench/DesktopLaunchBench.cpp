@@ -2,7 +2,7 @@
 // `tervala desktop` to its status item registering with the panel's watcher (target 300 ms) at
 // a first launch, which opens the settings window, and the resident memory of the idle program
 // as it sits in the tray at a later launch, no window open (target 40 MiB). Needs a display, a
-// session bus and the accessibility bus: ./run bench runs it inside tests/desktop/harness.sh;
+// session bus and the accessibility bus: ./run bench runs it inside tests/e2e/harness.sh;
 // elsewhere it skips.
 #include <benchmark/benchmark.h>
 
@@ -78,7 +78,7 @@ bool prepareLaterLaunch(const QTemporaryDir& config) {
 bool registerWatcher(benchmark::State& state, PanelWatcher& watcher) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (std::getenv("DISPLAY") == nullptr || !bus.isConnected()) {  // NOLINT(concurrency-mt-unsafe)
-        state.SkipWithError("needs a display and a session bus (tests/desktop/harness.sh)");
+        state.SkipWithError("needs a display and a session bus (tests/e2e/harness.sh)");
         return false;
     }
     bus.registerObject(

@@ -7,7 +7,7 @@
 // which the benchmark's loop tallies as their timers fire: what remains is the program's own
 // work, its calls to the application and the loop's lateness in waking for each timer. The
 // median of the presses is judged, since the machine's other work shows in a few of them.
-// Needs the headless desktop: ./run bench runs it in tests/desktop/harness.sh; elsewhere it
+// Needs the headless desktop: ./run bench runs it in tests/e2e/harness.sh; elsewhere it
 // skips.
 #include <benchmark/benchmark.h>
 
@@ -29,10 +29,10 @@
 
 #include "Tervala/app/AppDelegate.h"
 #include "Tervala/app/Program.h"
-#include "Tervala/support/Data.h"
-#include "Tervala/support/Spawn.h"
-#include "linux/FieldApp.h"
+#include "e2e/FieldApp.h"
 #include "platform/qt/DesktopApplication.h"
+#include "support/Data.h"
+#include "support/Spawn.h"
 #include "tools/DesktopPlatform.h"
 
 namespace {
@@ -315,7 +315,7 @@ void runInProgram() {
     platform.defaults().set(tervala::AppDelegate::didFirstLaunchKey, true);
     tervala::Program program(platform);
     if (!platform.accessibilityPermission().isProcessTrusted()) {
-        unavailable = "accessibility is off on this desktop (tests/desktop/harness.sh turns it on)";
+        unavailable = "accessibility is off on this desktop (tests/e2e/harness.sh turns it on)";
     } else {
         running.emplace(Running{platform, program});
     }

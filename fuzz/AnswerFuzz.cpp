@@ -8,11 +8,11 @@
 
 #include "Tervala/engines/AITranslator.h"
 #include "Tervala/engines/AnswerText.h"
-#include "Tervala/support/Spawn.h"
 #include "fuzz/FuzzCheck.h"
 #include "platform/sim/SimChildProcesses.h"
 #include "platform/sim/SimEventLoop.h"
 #include "platform/sim/SimFileSystem.h"
+#include "support/Spawn.h"
 
 using namespace tervala;
 

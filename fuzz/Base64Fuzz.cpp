@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "Tervala/support/Base64.h"
 #include "fuzz/FuzzCheck.h"
+#include "support/Base64.h"
 
 using namespace tervala;
 

@@ -47,7 +47,7 @@ std::string contents(const std::filesystem::path& file) {
 
 // A value read back is the stored JSON value itself, compared as text because JSON's own
 // comparison takes 2^64 - 1 and -1 for equal. Data is checked by its own round trip.
-void checkTyped(const FileDefaults& defaults, const std::string& key,
+void checkTyped(const posix::FileDefaults& defaults, const std::string& key,
                 const nlohmann::json& stored) {
     const auto value = defaults.object(key);
     FUZZ_CHECK(value.has_value());
@@ -104,7 +104,7 @@ private:
 bool nestsTooDeeply(const std::string& bytes) {
     NestingDepth depth;
     nlohmann::json::sax_parse(bytes, &depth, nlohmann::json::input_format_t::json, false);
-    return depth.deepest > FileDefaults::maximumDepth;
+    return depth.deepest > posix::FileDefaults::maximumDepth;
 }
 
 }  // namespace
@@ -137,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool refused = bytes.find('\0') != std::string::npos || nestsTooDeeply(bytes);
     const auto parsed = refused ? nlohmann::json(nlohmann::json::value_t::discarded)
                                 : nlohmann::json::parse(bytes, nullptr, false);
-    FileDefaults defaults(file);
+    posix::FileDefaults defaults(file);
     const auto values = defaults.dictionary();
     if (!parsed.is_object()) {
         FUZZ_CHECK(values.empty());
@@ -151,7 +151,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // One write rewrites the file; everything else in it, known or not, is still there.
     const std::string written = "fuzz.written";
     defaults.set(written, std::int64_t{42});
-    const FileDefaults reloaded(file);
+    const posix::FileDefaults reloaded(file);
     FUZZ_CHECK(reloaded.integer(written) == 42);
     auto expected = values;
     expected.insert_or_assign(written, std::int64_t{42});

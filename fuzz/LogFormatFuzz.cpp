@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "Tervala/support/LogFormat.h"
 #include "fuzz/FuzzCheck.h"
+#include "support/LogFormat.h"
 
 using namespace tervala;
 

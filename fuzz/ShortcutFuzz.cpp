@@ -7,9 +7,9 @@
 #include <nlohmann/json.hpp>
 
 #include "Tervala/shortcuts/Shortcut.h"
-#include "Tervala/support/MemoryDefaults.h"
 #include "fuzz/FuzzCheck.h"
 #include "platform/sim/SimInputSources.h"
+#include "support/MemoryDefaults.h"
 
 using namespace tervala;
 

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "Tervala/run/TextRules.h"
-#include "Tervala/support/Utf16.h"
 #include "fuzz/FuzzCheck.h"
+#include "support/Utf16.h"
 
 using namespace tervala;
 

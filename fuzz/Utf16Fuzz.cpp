@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "Tervala/support/Utf16.h"
 #include "fuzz/FuzzCheck.h"
+#include "support/Utf16.h"
 
 using namespace tervala;
 

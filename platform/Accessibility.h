@@ -7,8 +7,8 @@
 #include <string_view>
 #include <variant>
 
-#include "Tervala/support/Geometry.h"
-#include "Tervala/support/TextRange.h"
+#include "support/Geometry.h"
+#include "support/TextRange.h"
 
 namespace tervala {
 

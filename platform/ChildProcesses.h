@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "Tervala/support/EventLoop.h"
+#include "support/EventLoop.h"
 
 namespace tervala {
 

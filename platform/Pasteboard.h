@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Tervala/support/Data.h"
+#include "support/Data.h"
 
 namespace tervala {
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "Tervala/support/Defaults.h"
-#include "Tervala/support/EventLoop.h"
 #include "platform/Accessibility.h"
 #include "platform/AccessibilityPermission.h"
 #include "platform/Application.h"
@@ -27,6 +25,8 @@
 #include "platform/TranslationService.h"
 #include "platform/Windows.h"
 #include "platform/Workspace.h"
+#include "support/Defaults.h"
+#include "support/EventLoop.h"
 
 namespace tervala {
 

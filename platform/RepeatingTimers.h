@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "Tervala/support/EventLoop.h"
+#include "support/EventLoop.h"
 
 namespace tervala {
 

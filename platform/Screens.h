@@ -3,7 +3,7 @@
 #include <optional>
 #include <vector>
 
-#include "Tervala/support/Geometry.h"
+#include "support/Geometry.h"
 
 namespace tervala {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "Tervala/support/TextRange.h"
+#include "support/TextRange.h"
 
 namespace tervala {
 

@@ -3,8 +3,8 @@
 #include <functional>
 #include <string>
 
-#include "Tervala/support/EventLoop.h"
-#include "Tervala/support/Geometry.h"
+#include "support/EventLoop.h"
+#include "support/Geometry.h"
 
 namespace tervala {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "Tervala/support/Task.h"
+#include "support/Task.h"
 
 namespace tervala {
 

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "Tervala/support/Geometry.h"
 #include "platform/Color.h"
 #include "platform/VectorPath.h"
+#include "support/Geometry.h"
 
 namespace tervala {
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "Tervala/support/Geometry.h"
+#include "support/Geometry.h"
 
 namespace tervala {
 

@@ -5,8 +5,8 @@
 #include <optional>
 #include <variant>
 
-#include "Tervala/support/Base64.h"
 #include "platform/posix/FileDefaults.h"
+#include "support/Base64.h"
 
 namespace tervala::tools {
 
@@ -59,7 +59,7 @@ std::optional<DefaultsValue> typed(const std::string& type, const std::string& t
     return base64Decode(text).value_or(dataOf(text));
 }
 
-int read(FileDefaults& defaults, const Options& options) {
+int read(posix::FileDefaults& defaults, const Options& options) {
     if (options.key.empty()) {
         for (const auto& [key, value] : defaults.dictionary()) {
             std::cout << key << " = " << shown(value) << "\n";
@@ -83,7 +83,7 @@ int saved(const std::optional<std::string>& failure) {
     return 0;
 }
 
-int write(FileDefaults& defaults, const Options& options) {
+int write(posix::FileDefaults& defaults, const Options& options) {
     const std::optional<DefaultsValue> value =
         options.value ? typed(options.type, *options.value) : std::nullopt;
     if (!value) {
@@ -94,7 +94,7 @@ int write(FileDefaults& defaults, const Options& options) {
     return saved(defaults.change(options.key, *value));
 }
 
-int remove(FileDefaults& defaults, const Options& options) {
+int remove(posix::FileDefaults& defaults, const Options& options) {
     if (!defaults.object(options.key)) {
         std::cerr << "The key \"" << options.key << "\" does not exist\n";
         return 1;
@@ -120,9 +120,9 @@ void addDefaultsCommand(CLI::App& app, int& exitCode) {
     auto* defaults = app.add_subcommand("defaults", "Read and change the stored user defaults");
     defaults->require_subcommand(1);
     defaults->add_option("--file", options->file, "The defaults file (default: the user's)");
-    const auto run = [options, &exitCode](int (*action)(FileDefaults&, const Options&)) {
-        FileDefaults store(
-            options->file.empty() ? FileDefaults::standardLocation()
+    const auto run = [options, &exitCode](int (*action)(posix::FileDefaults&, const Options&)) {
+        posix::FileDefaults store(
+            options->file.empty() ? posix::FileDefaults::standardLocation()
                                   : std::filesystem::path(options->file),
             [](const std::string& notice) { std::cerr << "tervala: " << notice << "\n"; });
         exitCode = action(store, *options);

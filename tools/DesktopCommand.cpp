@@ -8,11 +8,11 @@
 
 #include "Tervala/app/AppInfo.h"
 #include "Tervala/app/Program.h"
-#include "Tervala/support/Logger.h"
+#include "platform/linux/JournalLogSink.h"
 #include "platform/qt/DesktopApplication.h"
 #include "platform/qt/DesktopBundleInfo.h"
-#include "platform/qt/JournalLogSink.h"
 #include "platform/qt/SessionBusService.h"
+#include "support/Logger.h"
 #include "tools/DesktopPlatform.h"
 
 namespace tervala::tools {
@@ -22,9 +22,9 @@ namespace {
 int runDesktop() {
     const qt::DesktopApplication application;
 
-    const auto sink = qt::JournalLogSink::systemSink();
+    const auto sink = linuxdesktop::JournalLogSink::systemSink();
     appLog().addSink(sink);
-    const bool journal = qt::JournalLogSink::isAvailable();
+    const bool journal = linuxdesktop::JournalLogSink::isAvailable();
     appLog().log("log to %{public}s", journal ? "the journal" : "standard error (no journal here)");
 
     qt::SessionBusService bus;

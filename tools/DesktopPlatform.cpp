@@ -46,10 +46,10 @@ DesktopPlatform::DesktopPlatform(Places places)
                                                 : places.launchCommand.front()})),
       loginItems_(places.autostartFolder, std::move(places.appName),
                   std::move(places.launchCommand)),
-      translation_(PackCatalogue::standard(),
-                   PackLocations::fromEnvironment(
-                       defaults_.string(PackLocations::chosenFolderKey).value_or("")),
+      translation_(packs::PackCatalogue::standard(),
+                   packs::PackLocations::fromEnvironment(
+                       defaults_.string(packs::PackLocations::chosenFolderKey).value_or("")),
                    {}),
-      files_(PosixFileSystem::forCurrentUser()) {}
+      files_(posix::PosixFileSystem::forCurrentUser()) {}
 
 }  // namespace tervala::tools

@@ -4,11 +4,11 @@
 #include "platform/atspi/AtspiAccessibility.h"
 #include "platform/atspi/AtspiAccessibilityPermission.h"
 #include "platform/ime/InputMethodSources.h"
+#include "platform/linux/UserFolders.h"
 #include "platform/packs/EngineTranslationService.h"
 #include "platform/posix/FileDefaults.h"
 #include "platform/posix/PosixChildProcesses.h"
 #include "platform/posix/PosixFileSystem.h"
-#include "platform/posix/UserFolders.h"
 #include "platform/qt/AccessibilityStatusWatch.h"
 #include "platform/qt/BusNotifications.h"
 #include "platform/qt/DesktopBundleInfo.h"
@@ -35,10 +35,10 @@ namespace tervala::tools {
 class DesktopPlatform final : public Platform {
 public:
     struct Places {
-        std::filesystem::path defaultsFile = FileDefaults::standardLocation();
+        std::filesystem::path defaultsFile = posix::FileDefaults::standardLocation();
         std::filesystem::path autostartFolder =
-            std::filesystem::path(
-                UserFolders::xdg("XDG_CONFIG_HOME", UserFolders::home() + "/.config")) /
+            std::filesystem::path(linuxdesktop::UserFolders::xdg(
+                "XDG_CONFIG_HOME", linuxdesktop::UserFolders::home() + "/.config")) /
             "autostart";
         // What the login item starts: the program's own path and its arguments.
         std::vector<std::string> launchCommand;
@@ -95,7 +95,7 @@ private:
     // Declared first so that it outlives every part that may still hold tasks on it.
     qt::QtEventLoop loop_;
     const DesktopConventions conventions_ = DesktopConventions::linuxDesktop();
-    FileDefaults defaults_;
+    posix::FileDefaults defaults_;
     qt::DesktopBundleInfo bundleInfo_;
     atspi::AtspiAccessibilityPermission permission_;
     atspi::AtspiAccessibility accessibility_;
@@ -114,9 +114,9 @@ private:
     qt::QtWindows windows_;
     qt::QtLocalKeyMonitors keyMonitors_;
     qt::QtScreens screens_;
-    EngineTranslationService translation_;
-    PosixFileSystem files_;
-    PosixChildProcesses processes_{loop_};
+    packs::EngineTranslationService translation_;
+    posix::PosixFileSystem files_;
+    posix::PosixChildProcesses processes_{loop_};
 };
 
 }  // namespace tervala::tools

@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "platform/qt/QtToastPanel.h"
-#include "platform/qtclipboard/QtPasteboard.h"
+#include "platform/x11clipboard/QtPasteboard.h"
 #include "platform/x11/X11HotKeys.h"
 #include "platform/x11/X11KeyEventPoster.h"
 #include "platform/x11/X11KeyLayouts.h"
@@ -50,7 +50,7 @@ DisplayPorts DisplayPorts::x11(const Context& context) {
         .secureInput = std::make_unique<x11::X11SecureInput>(display()),
         .hotKeys = std::make_unique<x11::X11HotKeys>(context.loop, display()),
         .keyboard = syntheticKeys(),
-        .pasteboard = std::make_unique<qtclipboard::QtPasteboard>(),
+        .pasteboard = std::make_unique<x11clipboard::QtPasteboard>(),
         .toastPanel = std::make_unique<qt::QtToastPanel>(),
         .workspace = std::move(workspace),
         .activeWindowOrigin = [&windows] { return windows.activeWindowOrigin(); },

@@ -11,8 +11,8 @@ std::string chosenModelFolder(const std::string& modelDir) {
     if (!modelDir.empty()) {
         return std::filesystem::absolute(modelDir).lexically_normal().string();
     }
-    return FileDefaults(FileDefaults::standardLocation())
-        .string(PackLocations::chosenFolderKey)
+    return posix::FileDefaults(posix::FileDefaults::standardLocation())
+        .string(packs::PackLocations::chosenFolderKey)
         .value_or("");
 }
 

@@ -9,10 +9,10 @@
 #include <memory>
 #include <sstream>
 
-#include "platform/packs/PackDownloadError.h"
-#include "platform/packs/PackDownloader.h"
 #include "platform/packs/PackLocations.h"
 #include "platform/packs/PackState.h"
+#include "platform/packs/download/PackDownloadError.h"
+#include "platform/packs/download/PackDownloader.h"
 #include "tools/ModelFolder.h"
 
 namespace tervala::tools {
@@ -26,7 +26,7 @@ struct Options {
 };
 
 struct Context {
-    const PackCatalogue& catalogue;
+    const packs::PackCatalogue& catalogue;
     CommandOutput output;
     Options options;
 };
@@ -51,15 +51,15 @@ std::string shownSize(std::uint64_t bytes) {
     return text.str();
 }
 
-const char* originName(PackPlace::Origin origin) {
+const char* originName(packs::PackPlace::Origin origin) {
     switch (origin) {
-        case PackPlace::Origin::chosenFolder:
+        case packs::PackPlace::Origin::chosenFolder:
             return "the model folder you chose";
-        case PackPlace::Origin::installed:
+        case packs::PackPlace::Origin::installed:
             return "downloaded by Tervala";
-        case PackPlace::Origin::system:
+        case packs::PackPlace::Origin::system:
             return "a pack installed for all users";
-        case PackPlace::Origin::hubCache:
+        case packs::PackPlace::Origin::hubCache:
             return "the Hugging Face cache";
     }
     return "";
@@ -82,7 +82,8 @@ public:
     explicit Pack(const Context& context)
         : context_(context),
           entry_(*context.catalogue.find("ko", "en")),
-          locations_(PackLocations::fromEnvironment(chosenModelFolder(context.options.modelDir))),
+          locations_(
+              packs::PackLocations::fromEnvironment(chosenModelFolder(context.options.modelDir))),
           out_(context.output.out),
           err_(context.output.err) {}
 
@@ -112,15 +113,17 @@ public:
             return 0;
         }
         std::uint64_t shownTenth = 0;
-        PackDownloader::Options options;
-        options.onProgress = [&](const PackProgress& progress) { show(progress, shownTenth); };
-        const PackDownloader downloader(entry_, locations_, options);
+        packs::PackDownloader::Options options;
+        options.onProgress = [&](const packs::PackProgress& progress) {
+            show(progress, shownTenth);
+        };
+        const packs::PackDownloader downloader(entry_, locations_, options);
         try {
-            const PackDownloader::Plan plan = downloader.measure();
+            const packs::PackDownloader::Plan plan = downloader.measure();
             out_ << "Downloading " << entry_.repository << " (" << shownSize(plan.totalSize())
                  << ") into " << locations_.installFolder(entry_) << "\n";
             downloader.download(plan);
-        } catch (const PackDownloadError& error) {
+        } catch (const packs::PackDownloadError& error) {
             if (context_.output.terminal) {
                 out_ << "\n";
             }
@@ -160,7 +163,7 @@ private:
         if (chosen.empty()) {
             return;
         }
-        if (const auto missing = PackLocations::missingFiles(chosen); !missing.empty()) {
+        if (const auto missing = packs::PackLocations::missingFiles(chosen); !missing.empty()) {
             out_ << "Model folder " << chosen << " is not used: it lacks ";
             for (std::size_t i = 0; i < missing.size(); ++i) {
                 out_ << (i > 0 ? ", " : "") << missing[i];
@@ -169,7 +172,7 @@ private:
         }
     }
 
-    void show(const PackProgress& progress, std::uint64_t& shownTenth) const {
+    void show(const packs::PackProgress& progress, std::uint64_t& shownTenth) const {
         if (progress.total == 0) {
             return;
         }
@@ -189,8 +192,8 @@ private:
     }
 
     const Context& context_;
-    PackEntry entry_;
-    PackLocations locations_;
+    packs::PackEntry entry_;
+    packs::PackLocations locations_;
     std::ostream& out_;
     std::ostream& err_;
 };
@@ -198,11 +201,11 @@ private:
 }  // namespace
 
 void addPackCommand(CLI::App& app, int& exitCode) {
-    addPackCommand(app, exitCode, PackCatalogue::standard(),
+    addPackCommand(app, exitCode, packs::PackCatalogue::standard(),
                    {std::cout, std::cerr, ::isatty(STDOUT_FILENO) == 1});
 }
 
-void addPackCommand(CLI::App& app, int& exitCode, const PackCatalogue& catalogue,
+void addPackCommand(CLI::App& app, int& exitCode, const packs::PackCatalogue& catalogue,
                     const CommandOutput& output) {
     auto context = std::make_shared<Context>(Context{catalogue, output, {}});
     auto* pack = app.add_subcommand("pack", "The Korean→English translation pack");

@@ -10,7 +10,7 @@ namespace tervala::tools {
 // `tervala pack status|download|remove [--model-dir DIR]`: the translation pack the quick
 // translation uses, where it is, its download and its removal.
 void addPackCommand(CLI::App& app, int& exitCode);
-void addPackCommand(CLI::App& app, int& exitCode, const PackCatalogue& catalogue,
+void addPackCommand(CLI::App& app, int& exitCode, const packs::PackCatalogue& catalogue,
                     const CommandOutput& output);
 
 }  // namespace tervala::tools

@@ -4,9 +4,9 @@
 #include <iostream>
 
 #include "Tervala/app/Program.h"
-#include "Tervala/support/Logger.h"
-#include "Tervala/support/StderrLogSink.h"
 #include "platform/sim/SimPlatform.h"
+#include "support/Logger.h"
+#include "support/StderrLogSink.h"
 
 namespace tervala::tools {
 

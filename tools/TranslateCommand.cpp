@@ -9,7 +9,6 @@
 #include "Tervala/run/RouteOutcome.h"
 #include "Tervala/run/TextRules.h"
 #include "Tervala/run/TranslateAction.h"
-#include "Tervala/support/Spawn.h"
 #include "platform/TranslationError.h"
 #include "platform/packs/EngineTranslationService.h"
 #include "platform/packs/PackState.h"
@@ -17,6 +16,7 @@
 #include "platform/posix/PosixChildProcesses.h"
 #include "platform/posix/PosixFileSystem.h"
 #include "platform/sim/SimEventLoop.h"
+#include "support/Spawn.h"
 #include "tools/ModelFolder.h"
 
 namespace tervala::tools {
@@ -31,21 +31,21 @@ struct Options {
 };
 
 struct Context {
-    const PackCatalogue& catalogue;
+    const packs::PackCatalogue& catalogue;
     CommandOutput output;
     Options options;
 };
 
-Task<std::string> translate(const Context& context, const PackLocations& locations,
+Task<std::string> translate(const Context& context, const packs::PackLocations& locations,
                             sim::SimEventLoop& loop, Defaults& defaults, std::string text) {
     const Options& options = context.options;
     if (!options.quality) {
-        EngineTranslationService service(context.catalogue, locations, {});
+        packs::EngineTranslationService service(context.catalogue, locations, {});
         Translator translator(service, defaults, loop);
         co_return co_await translator.translate(std::move(text));
     }
-    PosixChildProcesses processes(loop);
-    PosixFileSystem files = PosixFileSystem::forCurrentUser();
+    posix::PosixChildProcesses processes(loop);
+    posix::PosixFileSystem files = posix::PosixFileSystem::forCurrentUser();
     AITranslator translator(processes, files);
     const std::optional<AIProvider> provider = options.provider
                                                    ? AIProvider::fromRawValue(*options.provider)
@@ -82,10 +82,10 @@ int runTranslate(const Context& context) {
         err << RouteOutcome::noHangul << "\n";
         return 1;
     }
-    const PackLocations locations =
-        PackLocations::fromEnvironment(chosenModelFolder(options.modelDir));
+    const packs::PackLocations locations =
+        packs::PackLocations::fromEnvironment(chosenModelFolder(options.modelDir));
     if (!options.quality &&
-        PackState::of(context.catalogue, locations, Translator::source, Translator::target)
+        packs::PackState::of(context.catalogue, locations, Translator::source, Translator::target)
                 .status != LanguageStatus::installed) {
         err << "The Korean → English language pack is not installed.\n"
                "Download it with \"tervala pack download\", or name a model folder with "
@@ -93,9 +93,9 @@ int runTranslate(const Context& context) {
         return 1;
     }
     sim::SimEventLoop loop;
-    FileDefaults defaults(FileDefaults::standardLocation(), [&err](const std::string& notice) {
-        err << "tervala: " << notice << "\n";
-    });
+    posix::FileDefaults defaults(
+        posix::FileDefaults::standardLocation(),
+        [&err](const std::string& notice) { err << "tervala: " << notice << "\n"; });
     std::optional<std::string> english;
     std::exception_ptr error;
     auto body = [&]() -> Task<void> {
@@ -118,10 +118,10 @@ int runTranslate(const Context& context) {
 }  // namespace
 
 void addTranslateCommand(CLI::App& app, int& exitCode) {
-    addTranslateCommand(app, exitCode, PackCatalogue::standard(), {std::cout, std::cerr});
+    addTranslateCommand(app, exitCode, packs::PackCatalogue::standard(), {std::cout, std::cerr});
 }
 
-void addTranslateCommand(CLI::App& app, int& exitCode, const PackCatalogue& catalogue,
+void addTranslateCommand(CLI::App& app, int& exitCode, const packs::PackCatalogue& catalogue,
                          const CommandOutput& output) {
     auto context = std::make_shared<Context>(Context{catalogue, output, {}});
     Options* options = &context->options;

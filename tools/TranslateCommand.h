@@ -9,7 +9,7 @@ namespace tervala::tools {
 
 // `tervala translate`: the engines from a terminal, to check a setup or translate a text.
 void addTranslateCommand(CLI::App& app, int& exitCode);
-void addTranslateCommand(CLI::App& app, int& exitCode, const PackCatalogue& catalogue,
+void addTranslateCommand(CLI::App& app, int& exitCode, const packs::PackCatalogue& catalogue,
                          const CommandOutput& output);
 
 }  // namespace tervala::tools

@@ -1,4 +1,4 @@
-#include "Tervala/support/Logger.h"
+#include "support/Logger.h"
 #include "platform/atspi/AtspiWorkspace.h"
 #include "platform/wayland/CommandHotKeys.h"
 #include "platform/wayland/DataControlPasteboard.h"

@@ -2,7 +2,7 @@
 screenshots):
 
     TERVALA_HARNESS_SCREEN=1280x1024x24 \
-        tests/desktop/harness.sh /usr/bin/python3 tools/screenshots.py build/release/tervala docs
+        tests/e2e/harness.sh /usr/bin/python3 tools/screenshots.py build/release/tervala docs
 
 It writes settings-window.png (the first launch's settings window), toast-over-field.png (the
 toast of a press over another program's text field) and status-menu.png (the status item's

@@ -1,8 +1,8 @@
 #include "Tervala/app/AppDelegate.h"
 
 #include "Tervala/app/MainMenu.h"
-#include "Tervala/support/Logger.h"
-#include "Tervala/support/Spawn.h"
+#include "support/Logger.h"
+#include "support/Spawn.h"
 
 namespace tervala {
 

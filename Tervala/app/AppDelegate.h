@@ -9,9 +9,6 @@
 #include "Tervala/settings/SettingsWindow.h"
 #include "Tervala/shortcuts/HotKeyCenter.h"
 #include "Tervala/shortcuts/Shortcut.h"
-#include "Tervala/support/Defaults.h"
-#include "Tervala/support/EventLoop.h"
-#include "Tervala/support/Task.h"
 #include "platform/AccessibilityPermission.h"
 #include "platform/Application.h"
 #include "platform/ApplicationDelegate.h"
@@ -22,6 +19,9 @@
 #include "platform/InputSources.h"
 #include "platform/LoginItemService.h"
 #include "platform/StatusBar.h"
+#include "support/Defaults.h"
+#include "support/EventLoop.h"
+#include "support/Task.h"
 
 namespace tervala {
 

@@ -2,9 +2,9 @@
 
 #include <chrono>
 
-#include "Tervala/support/Logger.h"
-#include "Tervala/support/Sleep.h"
-#include "Tervala/support/Spawn.h"
+#include "support/Logger.h"
+#include "support/Sleep.h"
+#include "support/Spawn.h"
 
 namespace tervala {
 

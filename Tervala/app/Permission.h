@@ -4,12 +4,12 @@
 #include <memory>
 #include <optional>
 
-#include "Tervala/support/EventLoop.h"
 #include "platform/AccessibilityPermission.h"
 #include "platform/DesktopConventions.h"
 #include "platform/DistributedNotificationCenter.h"
 #include "platform/RepeatingTimers.h"
 #include "platform/Workspace.h"
+#include "support/EventLoop.h"
 
 namespace tervala {
 

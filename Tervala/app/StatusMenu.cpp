@@ -2,7 +2,7 @@
 
 #include "Tervala/app/AppInfo.h"
 #include "Tervala/engines/AIProvider.h"
-#include "Tervala/support/Spawn.h"
+#include "support/Spawn.h"
 
 namespace tervala {
 

@@ -6,9 +6,6 @@
 #include "Tervala/app/Permission.h"
 #include "Tervala/engines/Translator.h"
 #include "Tervala/shortcuts/Shortcut.h"
-#include "Tervala/support/Defaults.h"
-#include "Tervala/support/EventLoop.h"
-#include "Tervala/support/Task.h"
 #include "platform/AccessibilityPermission.h"
 #include "platform/Application.h"
 #include "platform/BundleInfo.h"
@@ -19,6 +16,9 @@
 #include "platform/MenuDelegate.h"
 #include "platform/StatusBar.h"
 #include "platform/VectorImage.h"
+#include "support/Defaults.h"
+#include "support/EventLoop.h"
+#include "support/Task.h"
 
 namespace tervala {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Tervala/support/Sleep.h"
+#include "support/Sleep.h"
 
 namespace tervala {
 

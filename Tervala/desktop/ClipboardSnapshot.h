@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "Tervala/support/Task.h"
 #include "platform/Pasteboard.h"
+#include "support/Task.h"
 
 namespace tervala {
 

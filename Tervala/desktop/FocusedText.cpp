@@ -3,7 +3,7 @@
 #include <array>
 #include <limits>
 
-#include "Tervala/support/Utf16.h"
+#include "support/Utf16.h"
 
 namespace tervala {
 

@@ -4,10 +4,10 @@
 #include <set>
 #include <string>
 
-#include "Tervala/support/Geometry.h"
-#include "Tervala/support/TextRange.h"
 #include "platform/Accessibility.h"
 #include "platform/Screens.h"
+#include "support/Geometry.h"
+#include "support/TextRange.h"
 
 namespace tervala {
 

@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
-#include "Tervala/support/Task.h"
 #include "platform/InputSources.h"
 #include "platform/KeyEventPoster.h"
+#include "support/Task.h"
 
 namespace tervala {
 

@@ -5,10 +5,10 @@
 #include <optional>
 #include <string>
 
-#include "Tervala/support/EventLoop.h"
-#include "Tervala/support/Geometry.h"
 #include "platform/Screens.h"
 #include "platform/ToastPanel.h"
+#include "support/EventLoop.h"
+#include "support/Geometry.h"
 
 namespace tervala {
 

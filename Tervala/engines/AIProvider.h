@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
-#include "Tervala/support/Defaults.h"
-#include "Tervala/support/Task.h"
 #include "platform/ChildProcesses.h"
 #include "platform/FileSystem.h"
+#include "support/Defaults.h"
+#include "support/Task.h"
 
 namespace tervala {
 

@@ -8,8 +8,8 @@
 
 #include "Tervala/engines/AnswerText.h"
 #include "Tervala/engines/ChildProcessRun.h"
-#include "Tervala/support/Logger.h"
-#include "Tervala/support/UnicodeText.h"
+#include "support/Logger.h"
+#include "support/UnicodeText.h"
 
 namespace tervala {
 

@@ -10,9 +10,9 @@
 #include "Tervala/engines/AIError.h"
 #include "Tervala/engines/AIProvider.h"
 #include "Tervala/engines/ChildProcessRun.h"
-#include "Tervala/support/Task.h"
 #include "platform/ChildProcesses.h"
 #include "platform/FileSystem.h"
+#include "support/Task.h"
 
 namespace tervala {
 

@@ -5,7 +5,7 @@
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
-#include "Tervala/support/Utf16.h"
+#include "support/Utf16.h"
 
 namespace tervala {
 

@@ -1,6 +1,6 @@
 #include "Tervala/engines/ChildProcessRun.h"
 
-#include "Tervala/support/AwaitCallback.h"
+#include "support/AwaitCallback.h"
 
 namespace tervala {
 

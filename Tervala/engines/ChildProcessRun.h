@@ -3,8 +3,8 @@
 #include <memory>
 #include <optional>
 
-#include "Tervala/support/Task.h"
 #include "platform/ChildProcesses.h"
+#include "support/Task.h"
 
 namespace tervala {
 

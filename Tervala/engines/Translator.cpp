@@ -1,7 +1,7 @@
 #include "Tervala/engines/Translator.h"
 
-#include "Tervala/support/Spawn.h"
-#include "Tervala/support/UnicodeText.h"
+#include "support/Spawn.h"
+#include "support/UnicodeText.h"
 
 namespace tervala {
 

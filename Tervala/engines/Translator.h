@@ -3,10 +3,10 @@
 #include <memory>
 #include <string>
 
-#include "Tervala/support/Defaults.h"
-#include "Tervala/support/EventLoop.h"
-#include "Tervala/support/Task.h"
 #include "platform/TranslationService.h"
+#include "support/Defaults.h"
+#include "support/EventLoop.h"
+#include "support/Task.h"
 
 namespace tervala {
 

@@ -4,9 +4,9 @@
 #include <string_view>
 
 #include "Tervala/run/TextRules.h"
-#include "Tervala/support/Logger.h"
-#include "Tervala/support/Sleep.h"
-#include "Tervala/support/Utf16.h"
+#include "support/Logger.h"
+#include "support/Sleep.h"
+#include "support/Utf16.h"
 
 namespace tervala {
 

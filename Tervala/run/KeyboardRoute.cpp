@@ -3,8 +3,8 @@
 #include <chrono>
 
 #include "Tervala/run/TextRules.h"
-#include "Tervala/support/Logger.h"
-#include "Tervala/support/Sleep.h"
+#include "support/Logger.h"
+#include "support/Sleep.h"
 
 namespace tervala {
 

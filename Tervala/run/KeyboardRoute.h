@@ -8,7 +8,7 @@
 #include "Tervala/run/Press.h"
 #include "Tervala/run/RouteOutcome.h"
 #include "Tervala/run/RouteToolbox.h"
-#include "Tervala/support/Task.h"
+#include "support/Task.h"
 
 namespace tervala {
 

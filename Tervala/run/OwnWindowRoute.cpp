@@ -1,7 +1,7 @@
 #include "Tervala/run/OwnWindowRoute.h"
 
 #include "Tervala/run/TextRules.h"
-#include "Tervala/support/Utf16.h"
+#include "support/Utf16.h"
 
 namespace tervala {
 

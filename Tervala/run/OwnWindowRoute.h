@@ -3,8 +3,8 @@
 #include "Tervala/run/Press.h"
 #include "Tervala/run/RouteOutcome.h"
 #include "Tervala/run/RouteToolbox.h"
-#include "Tervala/support/Task.h"
 #include "platform/TextView.h"
+#include "support/Task.h"
 
 namespace tervala {
 

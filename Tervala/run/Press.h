@@ -4,9 +4,9 @@
 #include <string>
 
 #include "Tervala/shortcuts/Shortcut.h"
-#include "Tervala/support/EventLoop.h"
-#include "Tervala/support/Geometry.h"
 #include "platform/Workspace.h"
+#include "support/EventLoop.h"
+#include "support/Geometry.h"
 
 namespace tervala {
 

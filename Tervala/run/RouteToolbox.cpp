@@ -4,9 +4,9 @@
 
 #include "Tervala/engines/AIProvider.h"
 #include "Tervala/run/CommandKeys.h"
-#include "Tervala/support/Sleep.h"
-#include "Tervala/support/Spawn.h"
 #include "platform/KeyEvent.h"
+#include "support/Sleep.h"
+#include "support/Spawn.h"
 
 namespace tervala {
 

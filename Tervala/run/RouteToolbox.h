@@ -6,7 +6,7 @@
 #include "Tervala/desktop/ClipboardSnapshot.h"
 #include "Tervala/run/Press.h"
 #include "Tervala/run/RunCollaborators.h"
-#include "Tervala/support/Task.h"
+#include "support/Task.h"
 
 namespace tervala {
 

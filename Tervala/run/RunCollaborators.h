@@ -5,8 +5,6 @@
 #include "Tervala/desktop/Toast.h"
 #include "Tervala/engines/AITranslator.h"
 #include "Tervala/engines/Translator.h"
-#include "Tervala/support/Defaults.h"
-#include "Tervala/support/EventLoop.h"
 #include "platform/Accessibility.h"
 #include "platform/AccessibilityPermission.h"
 #include "platform/DesktopConventions.h"
@@ -16,6 +14,8 @@
 #include "platform/SecureEventInput.h"
 #include "platform/Windows.h"
 #include "platform/Workspace.h"
+#include "support/Defaults.h"
+#include "support/EventLoop.h"
 
 namespace tervala {
 

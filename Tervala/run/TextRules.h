@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "Tervala/support/TextRange.h"
-#include "Tervala/support/UnicodeText.h"
+#include "support/TextRange.h"
+#include "support/UnicodeText.h"
 
 namespace tervala {
 

@@ -4,9 +4,9 @@
 
 #include "Tervala/engines/AIError.h"
 #include "Tervala/engines/AIProvider.h"
-#include "Tervala/support/Logger.h"
-#include "Tervala/support/Spawn.h"
 #include "platform/TranslationError.h"
+#include "support/Logger.h"
+#include "support/Spawn.h"
 
 namespace tervala {
 

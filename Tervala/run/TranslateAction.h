@@ -14,8 +14,8 @@
 #include "Tervala/run/RouteToolbox.h"
 #include "Tervala/run/RunCollaborators.h"
 #include "Tervala/shortcuts/Shortcut.h"
-#include "Tervala/support/Geometry.h"
-#include "Tervala/support/Task.h"
+#include "support/Geometry.h"
+#include "support/Task.h"
 
 namespace tervala {
 

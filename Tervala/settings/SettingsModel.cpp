@@ -3,8 +3,8 @@
 #include <exception>
 
 #include "Tervala/engines/AIError.h"
-#include "Tervala/support/Logger.h"
-#include "Tervala/support/Spawn.h"
+#include "support/Logger.h"
+#include "support/Spawn.h"
 
 namespace tervala {
 

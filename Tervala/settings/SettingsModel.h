@@ -14,9 +14,6 @@
 #include "Tervala/settings/TranslationConfiguration.h"
 #include "Tervala/shortcuts/HotKeyCenter.h"
 #include "Tervala/shortcuts/Shortcut.h"
-#include "Tervala/support/Defaults.h"
-#include "Tervala/support/EventLoop.h"
-#include "Tervala/support/Task.h"
 #include "platform/AccessibilityPermission.h"
 #include "platform/DesktopConventions.h"
 #include "platform/InputSources.h"
@@ -26,6 +23,9 @@
 #include "platform/RepeatingTimers.h"
 #include "platform/TranslationService.h"
 #include "platform/Workspace.h"
+#include "support/Defaults.h"
+#include "support/EventLoop.h"
+#include "support/Task.h"
 
 namespace tervala {
 

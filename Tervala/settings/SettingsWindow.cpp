@@ -1,6 +1,6 @@
 #include "Tervala/settings/SettingsWindow.h"
 
-#include "Tervala/support/Spawn.h"
+#include "support/Spawn.h"
 
 namespace tervala {
 

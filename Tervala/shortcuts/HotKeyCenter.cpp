@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Tervala/support/Logger.h"
+#include "support/Logger.h"
 
 namespace tervala {
 

@@ -8,14 +8,14 @@
 #include <string_view>
 
 #include "Tervala/shortcuts/Shortcut.h"
-#include "Tervala/support/Defaults.h"
-#include "Tervala/support/EventLoop.h"
 #include "platform/AccessibilityPermission.h"
 #include "platform/DesktopConventions.h"
 #include "platform/EventTaps.h"
 #include "platform/HotKeys.h"
 #include "platform/InputSources.h"
 #include "platform/KeyEvent.h"
+#include "support/Defaults.h"
+#include "support/EventLoop.h"
 
 namespace tervala {
 

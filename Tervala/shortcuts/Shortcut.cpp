@@ -10,7 +10,7 @@
 #include <string_view>
 #include <utility>
 
-#include "Tervala/support/Utf16.h"
+#include "support/Utf16.h"
 
 namespace tervala {
 

@@ -5,10 +5,10 @@
 #include <optional>
 #include <string>
 
-#include "Tervala/support/Defaults.h"
 #include "platform/DesktopConventions.h"
 #include "platform/InputSources.h"
 #include "platform/KeyEvent.h"
+#include "support/Defaults.h"
 
 namespace tervala {
 

@@ -18,7 +18,7 @@
 
 #include "bench/ResidentBytes.h"
 #include "mt/Engine.h"
-#include "mt/HubSnapshot.h"
+#include "testing/ProgramModel.h"
 
 namespace {
 
@@ -108,7 +108,7 @@ const bool registered = [] {
     }
     std::optional<std::filesystem::path> real = folderFrom("TERVALA_MT_MODEL_DIR");
     if (!real) {
-        real = mt::findHubSnapshot("Helsinki-NLP/opus-mt-ko-en");
+        real = tervala::testing::programModel();
     }
     if (real) {
         models.emplace_back("opus-mt-ko-en", *real);

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <thread>
 
-#include "Tervala/support/Utf16.h"
 #include "platform/atspi/AtspiCalls.h"
 #include "platform/atspi/AtspiElement.h"
+#include "support/Utf16.h"
 
 namespace tervala::atspi {
 

@@ -2,7 +2,7 @@
 
 #include <gio/gio.h>
 
-#include "Tervala/support/Logger.h"
+#include "support/Logger.h"
 
 namespace tervala::atspi {
 

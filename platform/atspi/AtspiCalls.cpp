@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "Tervala/support/Utf16.h"
+#include "support/Utf16.h"
 
 namespace tervala::atspi::calls {
 

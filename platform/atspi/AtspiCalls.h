@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "Tervala/support/Geometry.h"
-#include "Tervala/support/TextRange.h"
 #include "platform/atspi/TextOffsets.h"
+#include "support/Geometry.h"
+#include "support/TextRange.h"
 
 // libatspi's own name for an object.
 // NOLINTNEXTLINE(bugprone-reserved-identifier,modernize-use-using)

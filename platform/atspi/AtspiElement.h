@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
-#include "Tervala/support/TextRange.h"
 #include "platform/Accessibility.h"
 #include "platform/atspi/AtspiWorker.h"
+#include "support/TextRange.h"
 
 // libatspi's own name for an object.
 // NOLINTNEXTLINE(bugprone-reserved-identifier,modernize-use-using)

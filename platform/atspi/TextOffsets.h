@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "Tervala/support/TextRange.h"
+#include "support/TextRange.h"
 
 namespace tervala::atspi {
 

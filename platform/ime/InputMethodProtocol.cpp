@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/linux/UserFolders.h"
+
 namespace tervala::ime {
 
 namespace {
@@ -42,10 +44,8 @@ std::filesystem::path ibusAddressFile() {
     if (host.empty()) {
         host = "unix";
     }
-    std::string config = environment("XDG_CONFIG_HOME");
-    if (config.empty()) {
-        config = environment("HOME") + "/.config";
-    }
+    const std::string config = linuxdesktop::UserFolders::xdg(
+        "XDG_CONFIG_HOME", linuxdesktop::UserFolders::home() + "/.config");
     return std::filesystem::path(config) / "ibus" / "bus" /
            (machineId() + "-" + host + "-" + number);
 }

@@ -2,7 +2,7 @@
 
 #include "platform/packs/SharedLibrary.h"
 
-namespace tervala {
+namespace tervala::packs {
 
 const CryptoLibrary* CryptoLibrary::get() {
     static const CryptoLibrary* const library = load();
@@ -23,4 +23,4 @@ const CryptoLibrary* CryptoLibrary::load() {
     return &library;
 }
 
-}  // namespace tervala
+}  // namespace tervala::packs

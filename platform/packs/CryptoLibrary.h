@@ -2,7 +2,7 @@
 
 #include <openssl/evp.h>
 
-namespace tervala {
+namespace tervala::packs {
 
 // OpenSSL's digests, loaded at the first digest: a pack is checked only once it is downloaded or
 // opened, and linked in, libcrypto would be resident in the idle desktop program.
@@ -23,4 +23,4 @@ private:
     static const CryptoLibrary* load();
 };
 
-}  // namespace tervala
+}  // namespace tervala::packs

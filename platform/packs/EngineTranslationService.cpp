@@ -6,15 +6,15 @@
 #include <mutex>
 #include <stop_token>
 
-#include "Tervala/support/Detached.h"
-#include "Tervala/support/UnicodeText.h"
 #include "mt/Engine.h"
 #include "mt/Search.h"
 #include "platform/TranslationError.h"
-#include "platform/packs/PackDownloadError.h"
 #include "platform/packs/PackState.h"
+#include "platform/packs/download/PackDownloadError.h"
+#include "support/Detached.h"
+#include "support/UnicodeText.h"
 
-namespace tervala {
+namespace tervala::packs {
 
 namespace {
 
@@ -195,4 +195,4 @@ std::optional<LanguagePackProgress> EngineTranslationService::downloadProgress()
     return LanguagePackProgress{std::min(now.done, now.total), now.total};
 }
 
-}  // namespace tervala
+}  // namespace tervala::packs

@@ -7,10 +7,10 @@
 #include "mt/Precision.h"
 #include "platform/TranslationService.h"
 #include "platform/packs/PackCatalogue.h"
-#include "platform/packs/PackDownloader.h"
 #include "platform/packs/PackLocations.h"
+#include "platform/packs/download/PackDownloader.h"
 
-namespace tervala {
+namespace tervala::packs {
 
 // The on-device translation service of Linux: the engine over the pack found for a pair (the
 // folder the user chose, the program's own download, a system pack, the hub cache). A model is
@@ -50,4 +50,4 @@ private:
     std::shared_ptr<Shared> shared_;
 };
 
-}  // namespace tervala
+}  // namespace tervala::packs

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <system_error>
 
-namespace tervala {
+namespace tervala::packs {
 
 FileWriter::FileWriter(std::string path, Mode mode) : path_(std::move(path)) {
     const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (mode == Mode::append ? O_APPEND : O_TRUNC);
@@ -47,4 +47,4 @@ bool FileWriter::fail() {
     return false;
 }
 
-}  // namespace tervala
+}  // namespace tervala::packs

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace tervala {
+namespace tervala::packs {
 
 // A file written with plain system calls, so that a full disk shows as the system's own error
 // and the bytes can be flushed to the disk before the file counts as complete.
@@ -30,4 +30,4 @@ private:
     std::string error_;
 };
 
-}  // namespace tervala
+}  // namespace tervala::packs

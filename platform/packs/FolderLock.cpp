@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <system_error>
 
-namespace tervala {
+namespace tervala::packs {
 
 std::optional<FolderLock> FolderLock::tryLock(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
@@ -31,4 +31,4 @@ FolderLock::~FolderLock() {
     }
 }
 
-}  // namespace tervala
+}  // namespace tervala::packs

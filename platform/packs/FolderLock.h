@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-namespace tervala {
+namespace tervala::packs {
 
 // An advisory lock on a file beside a folder, held while one process changes the folder, so
 // that two downloads of the same pack (the settings window's and the command's) never write
@@ -26,4 +26,4 @@ private:
     int fd_;
 };
 
-}  // namespace tervala
+}  // namespace tervala::packs

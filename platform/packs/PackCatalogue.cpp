@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace tervala {
+namespace tervala::packs {
 
 namespace {
 
@@ -51,4 +51,4 @@ const PackEntry* PackCatalogue::find(const std::string& source, const std::strin
     return entry == entries_.end() ? nullptr : &*entry;
 }
 
-}  // namespace tervala
+}  // namespace tervala::packs

@@ -5,7 +5,7 @@
 
 #include "platform/packs/PackEntry.h"
 
-namespace tervala {
+namespace tervala::packs {
 
 // The packs the program offers, one per language pair. Only the pinned revisions are offered,
 // so a model update is a deliberate change of the program.
@@ -24,4 +24,4 @@ private:
     std::vector<PackEntry> entries_;
 };
 
-}  // namespace tervala
+}  // namespace tervala::packs

@@ -1,6 +1,6 @@
 #include "platform/packs/PackEntry.h"
 
-namespace tervala {
+namespace tervala::packs {
 
 std::string PackEntry::folderName() const {
     std::string name = repository;
@@ -21,4 +21,4 @@ std::optional<std::uint64_t> PackEntry::knownSize() const {
     return total;
 }
 
-}  // namespace tervala
+}  // namespace tervala::packs

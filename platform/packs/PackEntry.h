@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace tervala {
+namespace tervala::packs {
 
 // One model the program offers for a language pair: a Hugging Face repository at a fixed
 // revision and the files a pack of it holds.
@@ -36,4 +36,4 @@ struct PackEntry {
     std::optional<std::uint64_t> knownSize() const;
 };
 
-}  // namespace tervala
+}  // namespace tervala::packs

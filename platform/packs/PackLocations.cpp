@@ -5,10 +5,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/linux/UserFolders.h"
 #include "platform/packs/FolderLock.h"
-#include "platform/posix/UserFolders.h"
 
-namespace tervala {
+namespace tervala::packs {
 
 namespace {
 
@@ -56,14 +56,15 @@ bool usableModel(const std::string& folder) {
 PackLocations::PackLocations(Roots roots) : roots_(std::move(roots)) {}
 
 PackLocations PackLocations::fromEnvironment(std::string chosenFolder) {
-    const std::string home = UserFolders::home();
-    const std::string dataDirs = UserFolders::xdg("XDG_DATA_DIRS", "");
-    const std::string hubHome = UserFolders::xdg(
-        "HF_HOME", UserFolders::xdg("XDG_CACHE_HOME", home + "/.cache") + "/huggingface");
+    const std::string home = linuxdesktop::UserFolders::home();
+    const std::string dataDirs = linuxdesktop::UserFolders::xdg("XDG_DATA_DIRS", "");
+    const std::string hubHome = linuxdesktop::UserFolders::xdg(
+        "HF_HOME",
+        linuxdesktop::UserFolders::xdg("XDG_CACHE_HOME", home + "/.cache") + "/huggingface");
     return PackLocations({
-        .dataHome = UserFolders::xdg("XDG_DATA_HOME", home + "/.local/share"),
+        .dataHome = linuxdesktop::UserFolders::xdg("XDG_DATA_HOME", home + "/.local/share"),
         .dataDirs = splitPaths(dataDirs.empty() ? "/usr/local/share:/usr/share" : dataDirs),
-        .hubCache = UserFolders::xdg("HF_HUB_CACHE", hubHome + "/hub"),
+        .hubCache = linuxdesktop::UserFolders::xdg("HF_HUB_CACHE", hubHome + "/hub"),
         .chosenFolder = std::move(chosenFolder),
     });
 }
@@ -169,4 +170,4 @@ bool PackLocations::removeInstalled(const PackEntry& entry) const {
     return removedPack || removedDownload;
 }
 
-}  // namespace tervala
+}  // namespace tervala::packs

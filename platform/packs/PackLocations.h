@@ -8,7 +8,7 @@
 #include "platform/packs/PackManifest.h"
 #include "platform/packs/PackPlace.h"
 
-namespace tervala {
+namespace tervala::packs {
 
 // Where packs are looked for and where the program installs them. The first usable one wins:
 // the folder the user chose, the program's own pack, a system pack, the hub cache's snapshot.
@@ -59,4 +59,4 @@ private:
     Roots roots_;
 };
 
-}  // namespace tervala
+}  // namespace tervala::packs

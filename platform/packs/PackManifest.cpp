@@ -7,7 +7,7 @@
 #include "platform/packs/FileWriter.h"
 #include "platform/packs/Sha256.h"
 
-namespace tervala {
+namespace tervala::packs {
 
 namespace {
 
@@ -71,7 +71,7 @@ std::optional<PackManifest> PackManifest::fromJson(const std::string& text) {
                               {"licence", &manifest.licence},
                               {"licenceUrl", &manifest.licenceUrl},
                               {"downloaded", &manifest.downloaded}}) {
-        auto value = tervala::text(json, key);
+        auto value = packs::text(json, key);
         if (!value) {
             return std::nullopt;
         }
@@ -119,4 +119,4 @@ std::uint64_t PackManifest::totalSize() const {
     return total;
 }
 
-}  // namespace tervala
+}  // namespace tervala::packs

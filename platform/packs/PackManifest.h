@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace tervala {
+namespace tervala::packs {
 
 // "manifest.json", which the program writes into a pack it installed: what was downloaded,
 // from where, and what each file must be.
@@ -41,4 +41,4 @@ struct PackManifest {
     std::uint64_t totalSize() const;
 };
 
-}  // namespace tervala
+}  // namespace tervala::packs

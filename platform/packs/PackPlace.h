@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace tervala {
+namespace tervala::packs {
 
 // A folder that holds a usable pack, and how it came to be there.
 struct PackPlace {
@@ -19,4 +19,4 @@ struct PackPlace {
     bool operator==(const PackPlace&) const = default;
 };
 
-}  // namespace tervala
+}  // namespace tervala::packs

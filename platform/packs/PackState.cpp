@@ -1,6 +1,6 @@
 #include "platform/packs/PackState.h"
 
-namespace tervala {
+namespace tervala::packs {
 
 PackState PackState::of(const PackCatalogue& catalogue, const PackLocations& locations,
                         const std::string& source, const std::string& target) {
@@ -13,4 +13,4 @@ PackState PackState::of(const PackCatalogue& catalogue, const PackLocations& loc
     return {status, *entry, std::move(place)};
 }
 
-}  // namespace tervala
+}  // namespace tervala::packs

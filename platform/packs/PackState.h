@@ -7,7 +7,7 @@
 #include "platform/packs/PackCatalogue.h"
 #include "platform/packs/PackLocations.h"
 
-namespace tervala {
+namespace tervala::packs {
 
 // What is known of a language pair's pack, in the translation service's own terms.
 struct PackState {
@@ -20,4 +20,4 @@ struct PackState {
                         const std::string& source, const std::string& target);
 };
 
-}  // namespace tervala
+}  // namespace tervala::packs

@@ -7,7 +7,7 @@
 
 #include "platform/packs/CryptoLibrary.h"
 
-namespace tervala {
+namespace tervala::packs {
 
 namespace {
 
@@ -80,4 +80,4 @@ bool Sha256::isHexDigest(std::string_view text) {
            });
 }
 
-}  // namespace tervala
+}  // namespace tervala::packs

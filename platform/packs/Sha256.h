@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace tervala {
+namespace tervala::packs {
 
 // A SHA-256 digest computed piece by piece, as a download arrives.
 class Sha256 {
@@ -30,4 +30,4 @@ private:
     std::unique_ptr<Context> context_;
 };
 
-}  // namespace tervala
+}  // namespace tervala::packs

@@ -2,7 +2,7 @@
 
 #include <dlfcn.h>
 
-namespace tervala {
+namespace tervala::packs {
 
 // A shared library opened when first needed and kept for the life of the program, so that the
 // idle program does not carry the libraries it uses only for a download.
@@ -25,4 +25,4 @@ private:
     void* handle_;
 };
 
-}  // namespace tervala
+}  // namespace tervala::packs

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <mutex>
 
-namespace tervala {
+namespace tervala::posix {
 
 namespace {
 
@@ -83,4 +83,4 @@ void ChildGroups::remove(pid_t group) {
     }
 }
 
-}  // namespace tervala
+}  // namespace tervala::posix

@@ -2,7 +2,7 @@
 
 #include <sys/types.h>
 
-namespace tervala {
+namespace tervala::posix {
 
 // The process groups of the tools this program is running. When the program is stopped by
 // SIGINT, SIGTERM or SIGHUP, every one of them is killed before the signal takes its course,
@@ -18,4 +18,4 @@ public:
     static void remove(pid_t group);
 };
 
-}  // namespace tervala
+}  // namespace tervala::posix

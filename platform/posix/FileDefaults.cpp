@@ -1,6 +1,6 @@
 #include "platform/posix/FileDefaults.h"
 
-#include "platform/posix/UserFolders.h"
+#include "platform/linux/UserFolders.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -17,10 +17,10 @@
 #include <thread>
 #include <utility>
 
-#include "Tervala/support/Base64.h"
-#include "Tervala/support/Logger.h"
+#include "support/Base64.h"
+#include "support/Logger.h"
 
-namespace tervala {
+namespace tervala::posix {
 
 namespace {
 
@@ -228,8 +228,8 @@ FileDefaults::FileDefaults(std::filesystem::path file, Notice notice)
 }
 
 std::filesystem::path FileDefaults::standardLocation() {
-    return std::filesystem::path(
-               UserFolders::xdg("XDG_CONFIG_HOME", UserFolders::home() + "/.config")) /
+    return std::filesystem::path(linuxdesktop::UserFolders::xdg(
+               "XDG_CONFIG_HOME", linuxdesktop::UserFolders::home() + "/.config")) /
            "tervala" / "defaults.json";
 }
 
@@ -505,4 +505,4 @@ std::map<std::string, DefaultsValue> FileDefaults::dictionary() const {
     return {contents_.values.begin(), contents_.values.end()};
 }
 
-}  // namespace tervala
+}  // namespace tervala::posix

@@ -11,9 +11,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Tervala/support/Defaults.h"
+#include "support/Defaults.h"
 
-namespace tervala {
+namespace tervala::posix {
 
 // The user defaults of a real install: one JSON file that the program and the terminal's
 // `tervala defaults` share. Strings, booleans and integers are stored as themselves, data as
@@ -87,4 +87,4 @@ private:
     mutable std::optional<std::string> readOnly_;  // why nothing is saved over the file this run
 };
 
-}  // namespace tervala
+}  // namespace tervala::posix

@@ -1,7 +1,7 @@
 #include "platform/posix/PosixChildProcesses.h"
 
+#include "platform/linux/UserAccount.h"
 #include "platform/posix/ChildGroups.h"
-#include "platform/posix/UserAccount.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -26,7 +26,7 @@
 
 extern char** environ;
 
-namespace tervala {
+namespace tervala::posix {
 
 namespace {
 
@@ -724,10 +724,10 @@ std::optional<std::string> PosixChildProcesses::loginShell() const {
     if (::access("/bin/zsh", X_OK) == 0) {
         return "/bin/zsh";
     }
-    if (auto account = UserAccount::current(); account && !account->shell.empty()) {
+    if (auto account = linuxdesktop::UserAccount::current(); account && !account->shell.empty()) {
         return account->shell;
     }
     return std::nullopt;
 }
 
-}  // namespace tervala
+}  // namespace tervala::posix

@@ -2,7 +2,7 @@
 
 #include "platform/ChildProcesses.h"
 
-namespace tervala {
+namespace tervala::posix {
 
 // Real child processes with real pipes. One supervisor thread, started on first use, watches
 // every child: it drains both streams, writes the input and reaps the child, so no child is left
@@ -41,4 +41,4 @@ private:
     std::unique_ptr<Supervisor> supervisor_;
 };
 
-}  // namespace tervala
+}  // namespace tervala::posix

@@ -1,6 +1,6 @@
 #include "platform/posix/PosixFileSystem.h"
 
-#include "platform/posix/UserFolders.h"
+#include "platform/linux/UserFolders.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,18 +11,18 @@
 #include <cerrno>
 #include <filesystem>
 
-namespace tervala {
+namespace tervala::posix {
 
 PosixFileSystem::PosixFileSystem(std::string homeDirectory, std::string applicationSupportDirectory)
     : home_(std::move(homeDirectory)),
       applicationSupport_(std::move(applicationSupportDirectory)) {}
 
 PosixFileSystem PosixFileSystem::forCurrentUser() {
-    std::string home = UserFolders::home();
+    std::string home = linuxdesktop::UserFolders::home();
 #ifdef __APPLE__
     std::string support = home + "/Library/Application Support";
 #else
-    std::string support = UserFolders::xdg("XDG_DATA_HOME", home + "/.local/share");
+    std::string support = linuxdesktop::UserFolders::xdg("XDG_DATA_HOME", home + "/.local/share");
 #endif
     return PosixFileSystem(std::move(home), std::move(support));
 }
@@ -78,4 +78,4 @@ std::optional<std::string> PosixFileSystem::readFile(const std::string& path,
     return failed ? std::nullopt : std::optional(std::move(bytes));
 }
 
-}  // namespace tervala
+}  // namespace tervala::posix

@@ -2,7 +2,7 @@
 
 #include "platform/FileSystem.h"
 
-namespace tervala {
+namespace tervala::posix {
 
 // The real file system.
 class PosixFileSystem final : public FileSystem {
@@ -25,4 +25,4 @@ private:
     std::string applicationSupport_;
 };
 
-}  // namespace tervala
+}  // namespace tervala::posix

@@ -2,7 +2,7 @@
 
 #include <QDBusConnection>
 
-#include "Tervala/support/Logger.h"
+#include "support/Logger.h"
 
 namespace tervala::qt {
 

@@ -4,7 +4,7 @@
 #include <QObject>
 #include <QTimer>
 
-#include "Tervala/support/Spawn.h"
+#include "support/Spawn.h"
 
 namespace tervala::qt {
 

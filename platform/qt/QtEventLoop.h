@@ -4,7 +4,7 @@
 #include <memory>
 #include <mutex>
 
-#include "Tervala/support/EventLoop.h"
+#include "support/EventLoop.h"
 
 class QObject;
 

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "platform/qt/KeyCodes.h"
+#include "platform/linux/KeyPlaces.h"
 
 namespace tervala::qt {
 
@@ -55,7 +55,13 @@ std::optional<KeyEvent> QtLocalKeyMonitors::keyEventOf(const QEvent& event) {
         return std::nullopt;
     }
     const auto& key = static_cast<const QKeyEvent&>(event);
-    const auto code = virtualKeyCode(key.nativeScanCode());
+    // On X11 and on Wayland alike, Qt's native scan code is the XKB key code of the place.
+    const std::uint32_t scanCode = key.nativeScanCode();
+    if (scanCode < linuxdesktop::x11KeyCodeOffset) {
+        return std::nullopt;
+    }
+    const auto code = linuxdesktop::virtualKeyCode(
+        static_cast<std::uint16_t>(scanCode - linuxdesktop::x11KeyCodeOffset));
     if (!code) {
         return std::nullopt;
     }

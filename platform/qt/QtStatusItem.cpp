@@ -2,8 +2,8 @@
 
 #include <QCursor>
 
-#include "Tervala/support/Logger.h"
 #include "platform/qt/MenuWidgets.h"
+#include "support/Logger.h"
 
 namespace tervala::qt {
 

@@ -5,7 +5,7 @@
 #include <QDesktopServices>
 #include <QUrl>
 
-#include "Tervala/support/Logger.h"
+#include "support/Logger.h"
 
 namespace tervala::qt {
 

@@ -3,7 +3,7 @@
 #include <QPointF>
 #include <QRectF>
 
-#include "Tervala/support/Geometry.h"
+#include "support/Geometry.h"
 
 namespace tervala::qt {
 

@@ -4,7 +4,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 
-#include "Tervala/support/Logger.h"
+#include "support/Logger.h"
 
 namespace tervala::qt {
 

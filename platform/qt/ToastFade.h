@@ -5,7 +5,7 @@
 #include <QObject>
 #include <QVariantAnimation>
 
-#include "Tervala/support/EventLoop.h"
+#include "support/EventLoop.h"
 
 namespace tervala::qt {
 

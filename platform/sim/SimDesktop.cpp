@@ -1,6 +1,6 @@
 #include "platform/sim/SimDesktop.h"
 
-#include "Tervala/support/Utf16.h"
+#include "support/Utf16.h"
 
 namespace tervala::sim {
 

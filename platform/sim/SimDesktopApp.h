@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "Tervala/support/EventLoop.h"
 #include "platform/sim/SimElement.h"
+#include "support/EventLoop.h"
 
 namespace tervala::sim {
 

@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "Tervala/support/Geometry.h"
-#include "Tervala/support/TextRange.h"
 #include "platform/Accessibility.h"
+#include "support/Geometry.h"
+#include "support/TextRange.h"
 
 namespace tervala::sim {
 

@@ -1,6 +1,6 @@
 #include "platform/sim/SimEventLoop.h"
 
-#include "Tervala/support/Spawn.h"
+#include "support/Spawn.h"
 
 namespace tervala::sim {
 

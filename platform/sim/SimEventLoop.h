@@ -10,7 +10,7 @@
 #include <optional>
 #include <utility>
 
-#include "Tervala/support/EventLoop.h"
+#include "support/EventLoop.h"
 
 namespace tervala::sim {
 

@@ -3,8 +3,8 @@
 #include <functional>
 #include <vector>
 
-#include "Tervala/support/EventLoop.h"
 #include "platform/KeyEventPoster.h"
+#include "support/EventLoop.h"
 
 namespace tervala::sim {
 

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "Tervala/support/EventLoop.h"
 #include "platform/Pasteboard.h"
+#include "support/EventLoop.h"
 
 namespace tervala::sim {
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Tervala/support/MemoryDefaults.h"
 #include "platform/Platform.h"
 #include "platform/sim/SimAccessibility.h"
 #include "platform/sim/SimAccessibilityPermission.h"
@@ -29,6 +28,7 @@
 #include "platform/sim/SimTranslationService.h"
 #include "platform/sim/SimWindowSystem.h"
 #include "platform/sim/SimWorkspace.h"
+#include "support/MemoryDefaults.h"
 
 namespace tervala::sim {
 

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "Tervala/support/Utf16.h"
+#include "support/Utf16.h"
 
 namespace tervala::sim {
 

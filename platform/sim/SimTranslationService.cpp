@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "Tervala/support/Sleep.h"
-#include "Tervala/support/UnicodeText.h"
+#include "support/Sleep.h"
+#include "support/UnicodeText.h"
 
 namespace tervala::sim {
 

@@ -4,9 +4,9 @@
 #include <optional>
 #include <vector>
 
-#include "Tervala/support/EventLoop.h"
 #include "platform/TranslationError.h"
 #include "platform/TranslationService.h"
+#include "support/EventLoop.h"
 
 namespace tervala::sim {
 

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <sstream>
 
-#include "Tervala/support/Utf16.h"
 #include "platform/sim/SimWindowSystem.h"
+#include "support/Utf16.h"
 
 namespace tervala::sim {
 

@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "Tervala/support/Geometry.h"
 #include "platform/KeyEvent.h"
 #include "platform/Windows.h"
 #include "platform/sim/SimTextView.h"
+#include "support/Geometry.h"
 
 namespace tervala::sim {
 

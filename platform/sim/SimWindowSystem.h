@@ -5,10 +5,10 @@
 #include <string_view>
 #include <vector>
 
-#include "Tervala/support/Geometry.h"
 #include "platform/Windows.h"
 #include "platform/sim/SimLocalKeyMonitors.h"
 #include "platform/sim/SimWindow.h"
+#include "support/Geometry.h"
 
 namespace tervala::sim {
 

@@ -3,9 +3,9 @@
 #include <array>
 #include <string_view>
 
-#include "Tervala/support/Logger.h"
+#include "support/Logger.h"
 #include "platform/KeyEvent.h"
-#include "platform/x11/KeyPlaces.h"
+#include "platform/linux/KeyPlaces.h"
 
 namespace tervala::wayland {
 
@@ -26,9 +26,6 @@ constexpr std::array modifierNames = std::to_array<Modifier>({
 
 // The words of the press command, by hot key number (the core numbers quick 1, quality 2).
 constexpr std::array<std::string_view, 2> words = {"quick", "quality"};
-
-// X11 numbers keys from 8, evdev from 0.
-constexpr std::uint32_t evdevOffset = 8;
 
 }  // namespace
 
@@ -53,11 +50,12 @@ HotKeys::Status CommandHotKeys::unregisterEventHotKey(EventHotKeyRef ref) {
 std::optional<std::string> CommandHotKeys::bindingLine(std::uint32_t keyCode,
                                                        std::uint32_t modifiers,
                                                        EventHotKeyID id) const {
-    const std::optional<x11::KeyPlace> place = x11::keyPlace(static_cast<std::uint16_t>(keyCode));
-    if (!place || id.id < 1 || id.id > words.size()) {
+    const std::optional<std::uint16_t> evdev =
+        linuxdesktop::evdevCode(static_cast<std::uint16_t>(keyCode));
+    if (!evdev || id.id < 1 || id.id > words.size()) {
         return std::nullopt;
     }
-    const std::string key = keymap_.keysymName(place->x11KeyCode - evdevOffset);
+    const std::string key = keymap_.keysymName(*evdev);
     if (key.empty()) {
         return std::nullopt;
     }

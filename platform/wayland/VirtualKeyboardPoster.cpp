@@ -9,7 +9,7 @@
 #include <array>
 #include <chrono>
 
-#include "platform/x11/KeyPlaces.h"
+#include "platform/linux/KeyPlaces.h"
 
 namespace tervala::wayland {
 
@@ -28,9 +28,6 @@ constexpr std::array modifiers = std::to_array<Modifier>({
     {EventFlags::shift, 42, XKB_MOD_NAME_SHIFT},
     {EventFlags::command, 125, XKB_MOD_NAME_LOGO},
 });
-
-// X11 numbers keys from 8, evdev from 0.
-constexpr std::uint32_t evdevOffset = 8;
 constexpr std::uint32_t keymapFormatXkbV1 = 1;
 
 std::uint32_t milliseconds() {
@@ -98,15 +95,15 @@ bool VirtualKeyboardPoster::uploadKeymap() {
 
 std::optional<KeyEvent> VirtualKeyboardPoster::createKeyboardEvent(std::uint16_t keyCode,
                                                                    bool keyDown) {
-    if (!x11::keyPlace(keyCode)) {
+    if (!linuxdesktop::evdevCode(keyCode)) {
         return std::nullopt;
     }
     return KeyEvent{.type = keyDown ? KeyEvent::keyDown : KeyEvent::keyUp, .keyCode = keyCode};
 }
 
 void VirtualKeyboardPoster::postAtSessionTap(const KeyEvent& event) {
-    const std::optional<x11::KeyPlace> place = x11::keyPlace(event.keyCode);
-    if (!place) {
+    const std::optional<std::uint16_t> evdev = linuxdesktop::evdevCode(event.keyCode);
+    if (!evdev) {
         return;
     }
     const bool down = event.type == KeyEvent::keyDown;
@@ -123,7 +120,7 @@ void VirtualKeyboardPoster::postAtSessionTap(const KeyEvent& event) {
     if (down) {
         pressModifiers(true);
     }
-    key(place->x11KeyCode - evdevOffset, down);
+    key(*evdev, down);
     if (!down) {
         pressModifiers(false);
     }

@@ -5,12 +5,11 @@
 #include <array>
 #include <cstdlib>
 
+#include "platform/linux/KeyPlaces.h"
+
 namespace tervala::wayland {
 
 namespace {
-
-// X11 numbers keys from 8, evdev from 0.
-constexpr std::uint32_t evdevOffset = 8;
 
 std::string environment(const char* name, const char* fallback) {
     const char* value = std::getenv(name);
@@ -61,7 +60,7 @@ std::uint32_t XkbKeymap::modifierMask(const char* name) const {
 
 std::string XkbKeymap::typed(std::uint32_t evdevCode, int level) const {
     const xkb_keysym_t* symbols = nullptr;
-    const int count = xkb_keymap_key_get_syms_by_level(keymap_, evdevCode + evdevOffset, 0,
+    const int count = xkb_keymap_key_get_syms_by_level(keymap_, evdevCode + linuxdesktop::x11KeyCodeOffset, 0,
                                                        static_cast<xkb_level_index_t>(level),
                                                        &symbols);
     std::array<char, 16> text{};
@@ -74,7 +73,7 @@ std::string XkbKeymap::typed(std::uint32_t evdevCode, int level) const {
 std::string XkbKeymap::keysymName(std::uint32_t evdevCode) const {
     const xkb_keysym_t* symbols = nullptr;
     std::array<char, 64> name{};
-    if (xkb_keymap_key_get_syms_by_level(keymap_, evdevCode + evdevOffset, 0, 0, &symbols) < 1 ||
+    if (xkb_keymap_key_get_syms_by_level(keymap_, evdevCode + linuxdesktop::x11KeyCodeOffset, 0, 0, &symbols) < 1 ||
         xkb_keysym_get_name(symbols[0], name.data(), name.size()) <= 0) {
         return {};
     }

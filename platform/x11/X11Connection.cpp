@@ -4,7 +4,7 @@
 
 #include <mutex>
 
-#include "Tervala/support/Logger.h"
+#include "support/Logger.h"
 
 namespace tervala::x11 {
 

@@ -6,9 +6,9 @@
 #include <optional>
 #include <thread>
 
-#include "Tervala/support/EventLoop.h"
 #include "platform/HotKeys.h"
 #include "platform/x11/X11Connection.h"
+#include "support/EventLoop.h"
 
 namespace tervala::x11 {
 

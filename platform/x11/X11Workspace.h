@@ -4,9 +4,9 @@
 #include <optional>
 #include <vector>
 
-#include "Tervala/support/Geometry.h"
 #include "platform/Workspace.h"
 #include "platform/x11/X11Connection.h"
+#include "support/Geometry.h"
 
 namespace tervala::x11 {
 

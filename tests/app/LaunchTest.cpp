@@ -9,11 +9,11 @@
 
 #include "Tervala/app/Program.h"
 #include "Tervala/engines/AIError.h"
-#include "Tervala/support/CapturingLogSink.h"
-#include "Tervala/support/Logger.h"
 #include "platform/sim/SimPlatform.h"
 #include "platform/sim/SimUserKeyboard.h"
-#include "support/CaseName.h"
+#include "support/CapturingLogSink.h"
+#include "support/Logger.h"
+#include "testing/CaseName.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "platform/DesktopConventions.h"
 #include "platform/sim/SimPlatform.h"
 #include "platform/sim/SimUserKeyboard.h"
-#include "support/CaseName.h"
+#include "testing/CaseName.h"
 
 namespace tervala::testing {
 namespace {

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "Tervala/app/Permission.h"
-#include "Tervala/support/CapturingLogSink.h"
-#include "Tervala/support/Logger.h"
 #include "platform/sim/SimPlatform.h"
+#include "support/CapturingLogSink.h"
+#include "support/Logger.h"
 
 using namespace std::chrono_literals;
 using tervala::Duration;

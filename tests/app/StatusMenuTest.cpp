@@ -7,7 +7,7 @@
 #include "Tervala/app/StatusMenu.h"
 #include "Tervala/engines/AIProvider.h"
 #include "platform/sim/SimPlatform.h"
-#include "support/CaseName.h"
+#include "testing/CaseName.h"
 
 using tervala::AttributedString;
 using tervala::Menu;

@@ -13,7 +13,7 @@
 #include "platform/sim/SimChildProcesses.h"
 #include "platform/sim/SimEventLoop.h"
 #include "platform/sim/SimFileSystem.h"
-#include "support/CaseName.h"
+#include "testing/CaseName.h"
 
 using namespace std::chrono_literals;
 
@@ -108,7 +108,7 @@ private:
     sim::SimEventLoop loop_;
     ToolHome home_;
     // Long enough that a child ignoring the terminate request outlives the test's waits.
-    PosixChildProcesses processes_{loop_, 30s};
+    posix::PosixChildProcesses processes_{loop_, 30s};
 };
 
 struct BackendCase {

@@ -12,10 +12,10 @@
 #include <thread>
 #include <vector>
 
-#include "Tervala/support/EventLoop.h"
-#include "Tervala/support/Sleep.h"
-#include "Tervala/support/Spawn.h"
-#include "support/CaseName.h"
+#include "support/EventLoop.h"
+#include "support/Sleep.h"
+#include "support/Spawn.h"
+#include "testing/CaseName.h"
 
 namespace tervala::testing {
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "Tervala/desktop/Keyboard.h"
-#include "Tervala/support/Spawn.h"
 #include "platform/sim/SimPlatform.h"
+#include "support/Spawn.h"
 
 using namespace std::chrono_literals;
 using tervala::Keyboard;

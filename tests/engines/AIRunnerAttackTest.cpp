@@ -140,7 +140,7 @@ TEST(AIRunnerInput, ALargeInputReachesTheToolWholeOrIsLeftUnread) {
         SCOPED_TRACE(row.name);
         ToolHome home;
         sim::SimEventLoop loop;
-        PosixChildProcesses processes(loop);
+        posix::PosixChildProcesses processes(loop);
         ChildProcessCommand command;
         command.executable = home.script("tool", row.body);
         command.standardInput = input;
@@ -163,7 +163,7 @@ TEST(AIRunnerStopped, AToolEndsWithTheProgramStoppedBySignal) {
         const pid_t program = ::fork();
         if (program == 0) {
             sim::SimEventLoop loop;
-            PosixChildProcesses processes(loop);
+            posix::PosixChildProcesses processes(loop);
             ChildProcessCommand command;
             command.executable = tool;
             const auto child = processes.start(command);

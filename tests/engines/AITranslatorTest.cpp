@@ -7,12 +7,12 @@
 #include <fstream>
 #include <thread>
 
-#include "Tervala/support/CapturingLogSink.h"
-#include "Tervala/support/Logger.h"
 #include "engines/TaskRunner.h"
 #include "engines/ToolHome.h"
 #include "platform/posix/PosixChildProcesses.h"
 #include "platform/posix/PosixFileSystem.h"
+#include "support/CapturingLogSink.h"
+#include "support/Logger.h"
 
 using namespace std::chrono_literals;
 using tervala::AIError;
@@ -72,8 +72,8 @@ protected:
 
     tervala::testing::ToolHome home;
     tervala::sim::SimEventLoop loop;
-    tervala::PosixChildProcesses processes{loop};
-    tervala::PosixFileSystem files{home.path, home.path + "/support"};
+    tervala::posix::PosixChildProcesses processes{loop};
+    tervala::posix::PosixFileSystem files{home.path, home.path + "/support"};
     AITranslator translator{processes, files};
     std::shared_ptr<tervala::CapturingLogSink> log = std::make_shared<tervala::CapturingLogSink>();
 };

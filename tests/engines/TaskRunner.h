@@ -3,9 +3,9 @@
 #include <exception>
 #include <optional>
 
-#include "Tervala/support/Spawn.h"
-#include "Tervala/support/Task.h"
 #include "platform/sim/SimEventLoop.h"
+#include "support/Spawn.h"
+#include "support/Task.h"
 
 namespace tervala::testing {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "support/TempFolder.h"
+#include "testing/TempFolder.h"
 
 namespace tervala::testing {
 

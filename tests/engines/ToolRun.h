@@ -82,8 +82,8 @@ struct ToolRun {
 
     ToolHome home;
     sim::SimEventLoop loop;
-    PosixChildProcesses processes{loop, 200ms, 100ms};
-    PosixFileSystem files{home.path, home.path + "/support"};
+    posix::PosixChildProcesses processes{loop, 200ms, 100ms};
+    posix::PosixFileSystem files{home.path, home.path + "/support"};
     AITranslator translator{processes, files};
 };
 

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "Tervala/support/MemoryDefaults.h"
 #include "engines/TaskRunner.h"
 #include "platform/TranslationError.h"
 #include "platform/sim/SimTranslationService.h"
+#include "support/MemoryDefaults.h"
 
 using namespace std::chrono_literals;
 using tervala::LanguageStatus;

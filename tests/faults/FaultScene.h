@@ -3,8 +3,8 @@
 #include <map>
 #include <string>
 
-#include "Tervala/support/Utf16.h"
 #include "run/RunScene.h"
+#include "support/Utf16.h"
 
 namespace tervala::testing {
 

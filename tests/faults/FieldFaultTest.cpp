@@ -5,7 +5,7 @@
 
 #include "faults/FaultScene.h"
 #include "platform/ViewNode.h"
-#include "support/CaseName.h"
+#include "testing/CaseName.h"
 
 namespace tervala::testing {
 namespace {

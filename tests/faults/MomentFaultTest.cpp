@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "faults/FaultScene.h"
-#include "support/CaseName.h"
+#include "testing/CaseName.h"
 
 namespace tervala::testing {
 namespace {

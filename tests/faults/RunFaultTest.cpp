@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "faults/FaultScene.h"
-#include "support/CaseName.h"
+#include "testing/CaseName.h"
 
 namespace tervala::testing {
 namespace {

@@ -9,8 +9,8 @@
 #include "Tervala/shortcuts/Shortcut.h"
 #include "platform/posix/FileDefaults.h"
 #include "platform/sim/SimPlatform.h"
-#include "support/CaseName.h"
-#include "support/TempFolder.h"
+#include "testing/CaseName.h"
+#include "testing/TempFolder.h"
 
 namespace tervala::testing {
 namespace {
@@ -32,7 +32,7 @@ protected:
 
 TEST_P(DefaultsFileFaults, ReadersFallBackAndTheFileIsKept) {
     folder.write("defaults.json", GetParam().contents);
-    FileDefaults defaults(file);
+    posix::FileDefaults defaults(file);
     for (const Slot slot : Shortcut::allSlots) {
         const DesktopConventions conventions = DesktopConventions::macOS();
         EXPECT_EQ(Shortcut::stored(slot, defaults, conventions),
@@ -43,7 +43,7 @@ TEST_P(DefaultsFileFaults, ReadersFallBackAndTheFileIsKept) {
     auto expected = defaults.dictionary();
     defaults.set("didFirstLaunch", true);
     expected.insert_or_assign("didFirstLaunch", true);
-    EXPECT_EQ(FileDefaults(file).dictionary(), expected);
+    EXPECT_EQ(posix::FileDefaults(file).dictionary(), expected);
     if (GetParam().damaged) {
         EXPECT_EQ(folder.read("defaults.json.damaged"), GetParam().contents);
     }
@@ -66,7 +66,7 @@ TEST(DefaultsFileUnwritable, KeepsTheFileOnDiskAndTheValueInMemory) {
     const std::string file = folder.path + "/defaults.json";
     folder.write("defaults.json", R"({"qualityProvider": "codex"})");
     std::filesystem::create_directory(file + ".lock");
-    FileDefaults defaults(file);
+    posix::FileDefaults defaults(file);
     AIProvider::setSelected(defaults, AIProvider::claude);
     EXPECT_EQ(AIProvider::selected(defaults), AIProvider::claude);
     EXPECT_EQ(folder.read("defaults.json"), R"({"qualityProvider": "codex"})");

@@ -40,8 +40,8 @@ protected:
 
     ToolHome home;
     sim::SimEventLoop loop;
-    PosixChildProcesses processes{loop};
-    PosixFileSystem files{home.path, home.path + "/support"};
+    posix::PosixChildProcesses processes{loop};
+    posix::PosixFileSystem files{home.path, home.path + "/support"};
     AITranslator translator{processes, files};
 };
 
@@ -83,7 +83,7 @@ TEST_F(ToolFaults, AToolStillRunningWhenTheRunnerGoesIsKilledAndReaped) {
     std::unique_ptr<ChildProcess> child;
     pid_t pid = 0;
     {
-        PosixChildProcesses runner{loop};
+        posix::PosixChildProcesses runner{loop};
         child = runner.start(command);
         child->whenExited(1h, [&exit](std::optional<int> status) { exit = status; });
         for (int tries = 0; tries < 400 && !(std::ifstream(pidFile) >> pid); ++tries) {

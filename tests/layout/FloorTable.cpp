@@ -13,8 +13,8 @@ namespace fs = std::filesystem;
 namespace {
 
 // The source folders whose files are checked; a missing one is skipped.
-const std::vector<std::string> sourceFolders{"Tervala", "platform", "tools", "tests",
-                                             "bench",   "fuzz",     "mt"};
+const std::vector<std::string> sourceFolders{"support", "Tervala", "platform", "tools",
+                                             "tests",   "bench",   "fuzz",     "mt"};
 constexpr const char* everyFolder = "every folder";
 constexpr const char* anyLibrary = "any library";
 

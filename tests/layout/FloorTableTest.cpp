@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "support/CaseName.h"
-#include "support/TempFolder.h"
+#include "testing/CaseName.h"
+#include "testing/TempFolder.h"
 
 namespace tervala::testing {
 namespace {
@@ -48,9 +48,9 @@ constexpr const char* smallTable = R"(# Architecture
 
 | Floor | Folder | May include |
 |---|---|---|
-| ground | `Tervala/support` | standard library |
-| ports | `platform` | `Tervala/support`, standard library |
-| backends | `platform/sim` | `platform`, `Tervala/support`, standard library, ICU |
+| ground | `support` | standard library |
+| ports | `platform` | `support`, standard library |
+| backends | `platform/sim` | `platform`, `support`, standard library, ICU |
 | backends | `platform/posix` | `platform`, standard library, system headers |
 | top | `tools` | `Tervala/*`, `platform`, `platform/*`, any library |
 
@@ -70,8 +70,8 @@ class FloorTableCaseTest : public ::testing::TestWithParam<Case> {};
 TEST_P(FloorTableCaseTest, FlagsOnlyWhatTheTableDoesNotAllow) {
     const Case& c = GetParam();
     TempFolder tree;
-    tree.write("Tervala/support/Task.h", "#pragma once\n");
-    tree.write("platform/Loop.h", "#include \"Tervala/support/Task.h\"\n");
+    tree.write("support/Task.h", "#pragma once\n");
+    tree.write("platform/Loop.h", "#include \"support/Task.h\"\n");
     tree.write("platform/sim/SimLoop.h", "#include \"platform/Loop.h\"\n#include <vector>\n");
     tree.write(c.file, c.text);
     const std::vector<std::string> found = FloorTable::parse(smallTable).violations(tree.path);
@@ -87,11 +87,11 @@ INSTANTIATE_TEST_SUITE_P(
     , FloorTableCaseTest,
     ::testing::Values(
         Case{"DownwardOrBesideIsAllowed", "platform/sim/SimTask.cpp",
-             "#include \"SimLoop.h\"\n#include \"Tervala/support/Task.h\"\n"
+             "#include \"SimLoop.h\"\n#include \"support/Task.h\"\n"
              "  #  include <unicode/uchar.h>\n",
              ""},
-        Case{"UpwardIsFlagged", "Tervala/support/Spawn.cpp", "#include \"platform/Loop.h\"\n",
-             "Tervala/support/Spawn.cpp: \"platform/Loop.h\" (Tervala/support -> platform)"},
+        Case{"UpwardIsFlagged", "support/Spawn.cpp", "#include \"platform/Loop.h\"\n",
+             "support/Spawn.cpp: \"platform/Loop.h\" (support -> platform)"},
         Case{"AcrossBackendsIsFlagged", "platform/posix/Files.cpp",
              "#include \"platform/sim/SimLoop.h\"\n",
              "platform/posix/Files.cpp: \"platform/sim/SimLoop.h\" (platform/posix -> "

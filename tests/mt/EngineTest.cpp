@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "MtGolden.h"
-#include "support/CaseName.h"
+#include "testing/CaseName.h"
 
 namespace mt {
 namespace {

@@ -3,7 +3,7 @@
 #include "MtTestFiles.h"
 #include "mt/ModelConfig.h"
 #include "mt/ModelError.h"
-#include "support/CaseName.h"
+#include "testing/CaseName.h"
 
 namespace mt {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "support/TempFolder.h"
+#include "testing/TempFolder.h"
 
 namespace mt::testing {
 

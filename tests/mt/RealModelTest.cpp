@@ -7,19 +7,17 @@
 #include <sstream>
 
 #include "MtGolden.h"
-#include "mt/HubSnapshot.h"
+#include "testing/ProgramModel.h"
 
 namespace mt {
 namespace {
-
-constexpr const char* realModel = "Helsinki-NLP/opus-mt-ko-en";
 
 std::optional<std::filesystem::path> realModelFolder() {
     // NOLINTNEXTLINE(concurrency-mt-unsafe): nothing here changes the environment.
     if (const char* folder = std::getenv("TERVALA_MT_MODEL_DIR"); folder != nullptr && *folder) {
         return std::filesystem::path(folder);
     }
-    return findHubSnapshot(realModel);
+    return tervala::testing::programModel();
 }
 
 // Korean, then the expected greedy English, then (optionally) the expected beam-4 English.
@@ -94,9 +92,9 @@ double chrF(const std::string& hypothesis, const std::string& reference) {
 TEST(RealModelTest, EverydayLinesMatchTransformers) {
     const std::optional<std::filesystem::path> folder = realModelFolder();
     if (!folder) {
-        GTEST_SKIP() << "skipped: " << realModel
-                     << " not available on this machine (set TERVALA_MT_MODEL_DIR or put a "
-                        "Hugging Face hub snapshot in the cache)";
+        GTEST_SKIP() << "skipped: no Korean→English pack on this machine (set "
+                        "TERVALA_MT_MODEL_DIR, run `tervala pack download`, or put the pinned "
+                        "revision in the Hugging Face hub cache)";
     }
     const std::vector<Row> rows = everydayRows();
     if (rows.empty() || rows.front().greedy.empty()) {

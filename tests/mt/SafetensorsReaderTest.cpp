@@ -6,7 +6,7 @@
 #include "mt/Half.h"
 #include "mt/ModelError.h"
 #include "mt/WeightFile.h"
-#include "support/CaseName.h"
+#include "testing/CaseName.h"
 
 namespace mt {
 namespace {

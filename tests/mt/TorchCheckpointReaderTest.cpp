@@ -5,7 +5,7 @@
 #include "mt/ModelError.h"
 #include "mt/WeightFile.h"
 #include "mt/ZipArchive.h"
-#include "support/CaseName.h"
+#include "testing/CaseName.h"
 
 namespace mt {
 namespace {

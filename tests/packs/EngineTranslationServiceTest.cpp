@@ -6,14 +6,14 @@
 #include <fstream>
 #include <thread>
 
-#include "Tervala/support/Spawn.h"
 #include "mt/Engine.h"
 #include "packs/LoopbackHttpServer.h"
 #include "packs/TinyPack.h"
 #include "platform/TranslationError.h"
 #include "platform/sim/SimEventLoop.h"
-#include "support/CaseName.h"
-#include "support/TempFolder.h"
+#include "support/Spawn.h"
+#include "testing/CaseName.h"
+#include "testing/TempFolder.h"
 
 namespace tervala::testing {
 namespace {
@@ -22,17 +22,18 @@ using Kind = TranslationError::Kind;
 
 class EngineTranslationServiceTest : public ::testing::Test {
 protected:
-    PackLocations locations(const std::string& chosenFolder = {}) const {
-        return PackLocations({.dataHome = home.path + "/data",
-                              .dataDirs = {home.path + "/system"},
-                              .hubCache = home.path + "/hub",
-                              .chosenFolder = chosenFolder});
+    packs::PackLocations locations(const std::string& chosenFolder = {}) const {
+        return packs::PackLocations({.dataHome = home.path + "/data",
+                                     .dataDirs = {home.path + "/system"},
+                                     .hubCache = home.path + "/hub",
+                                     .chosenFolder = chosenFolder});
     }
 
-    std::unique_ptr<EngineTranslationService> makeService(const std::string& chosenFolder = {}) {
-        return std::make_unique<EngineTranslationService>(
-            PackCatalogue({TinyPack::entry()}), locations(chosenFolder),
-            EngineTranslationService::Options{
+    std::unique_ptr<packs::EngineTranslationService> makeService(
+        const std::string& chosenFolder = {}) {
+        return std::make_unique<packs::EngineTranslationService>(
+            packs::PackCatalogue({TinyPack::entry()}), locations(chosenFolder),
+            packs::EngineTranslationService::Options{
                 .precision = mt::Precision::f32,
                 .download = {.endpoint = server.url(), .stallTimeout = std::chrono::seconds(5)}});
     }
@@ -95,7 +96,7 @@ protected:
     TempFolder home;
     LoopbackHttpServer server;
     sim::SimEventLoop loop;
-    std::unique_ptr<EngineTranslationService> service = makeService();
+    std::unique_ptr<packs::EngineTranslationService> service = makeService();
 };
 
 TEST_F(EngineTranslationServiceTest, TranslatesEachLineWithTheStrategysSearch) {

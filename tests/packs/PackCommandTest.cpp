@@ -22,7 +22,7 @@ protected:
         int exitCode = 0;
         std::ostringstream out;
         std::ostringstream err;
-        const PackCatalogue catalogue({entry});
+        const packs::PackCatalogue catalogue({entry});
         tools::addPackCommand(app, exitCode, catalogue, {out, err, terminal});
         arguments.insert(arguments.begin(), "pack");
         app.parse(std::vector<std::string>(arguments.rbegin(), arguments.rend()));

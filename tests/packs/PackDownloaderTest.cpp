@@ -7,21 +7,21 @@
 
 #include "packs/PackScene.h"
 #include "platform/packs/FolderLock.h"
-#include "platform/packs/PackDownloadError.h"
 #include "platform/packs/PackManifest.h"
+#include "platform/packs/download/PackDownloadError.h"
 
 namespace tervala::testing {
 namespace {
 
-using Kind = PackDownloadError::Kind;
+using Kind = packs::PackDownloadError::Kind;
 
 class PackDownloaderTest : public PackScene {
 protected:
     // The error a download ends with; fails the test when it succeeds.
-    PackDownloadError failure(const PackDownloader& with) {
+    packs::PackDownloadError failure(const packs::PackDownloader& with) {
         try {
             with.download();
-        } catch (const PackDownloadError& error) {
+        } catch (const packs::PackDownloadError& error) {
             return error;
         }
         ADD_FAILURE() << "the download succeeded";
@@ -31,7 +31,7 @@ protected:
     void expectInstalledAsServed() {
         const auto place = locations().locate(entry);
         ASSERT_TRUE(place);
-        EXPECT_EQ(place->origin, PackPlace::Origin::installed);
+        EXPECT_EQ(place->origin, packs::PackPlace::Origin::installed);
         for (const auto& [name, body] : files) {
             EXPECT_EQ(home.read("data/tervala/models/ko-en/test-org--tiny-marian/" + name), body)
                 << name;
@@ -42,28 +42,28 @@ protected:
 
 TEST_F(PackDownloaderTest, InstallsEveryFileWithTheDigestsItCheckedAndTheProgressToTheEnd) {
     serveAll();
-    PackDownloader::Options withProgress = options();
-    PackProgress last;
-    withProgress.onProgress = [&](const PackProgress& progress) { last = progress; };
-    const PackDownloader downloader(entry, locations(), withProgress);
+    packs::PackDownloader::Options withProgress = options();
+    packs::PackProgress last;
+    withProgress.onProgress = [&](const packs::PackProgress& progress) { last = progress; };
+    const packs::PackDownloader downloader(entry, locations(), withProgress);
 
-    const PackDownloader::Plan plan = downloader.measure();
+    const packs::PackDownloader::Plan plan = downloader.measure();
     std::uint64_t size = 0;
     for (const auto& [name, body] : files) {
         size += body.size();
     }
     EXPECT_EQ(plan.totalSize(), size);
     EXPECT_EQ(plan.commit, commit);
-    const PackManifest manifest = downloader.download(plan);
+    const packs::PackManifest manifest = downloader.download(plan);
 
     expectInstalledAsServed();
     EXPECT_EQ(last.done, size);
     EXPECT_EQ(last.total, size);
-    EXPECT_EQ(PackManifest::read(installFolder()), manifest);
+    EXPECT_EQ(packs::PackManifest::read(installFolder()), manifest);
     EXPECT_EQ(manifest.revision, commit);
     EXPECT_EQ(manifest.licence, "Apache-2.0");
     ASSERT_EQ(manifest.files.size(), files.size());
-    for (const PackManifest::File& file : manifest.files) {
+    for (const packs::PackManifest::File& file : manifest.files) {
         EXPECT_EQ(file.sha256, digest(files.at(file.name))) << file.name;
         EXPECT_EQ(file.size, files.at(file.name).size()) << file.name;
     }
@@ -72,7 +72,7 @@ TEST_F(PackDownloaderTest, InstallsEveryFileWithTheDigestsItCheckedAndTheProgres
 TEST_F(PackDownloaderTest, AnOptionalFileTheHubLacksIsLeftOut) {
     files.erase("generation_config.json");
     serveAll();
-    const PackManifest manifest = downloader(entry).download();
+    const packs::PackManifest manifest = downloader(entry).download();
     EXPECT_EQ(manifest.files.size(), files.size());
     expectInstalledAsServed();
 }
@@ -82,7 +82,7 @@ TEST_F(PackDownloaderTest, ACutDownloadContinuesFromWhereItStopped) {
     const std::string weights = resolvePath("model.safetensors");
     server.fault(weights, {.cutAfter = 70000});
 
-    const PackDownloadError cut = failure(downloader(entry));
+    const packs::PackDownloadError cut = failure(downloader(entry));
     EXPECT_EQ(cut.kind(), Kind::network);
     EXPECT_FALSE(locations().locate(entry));
     EXPECT_EQ(std::filesystem::file_size(temporaryFolder() + "/model.safetensors"), 70000U);
@@ -114,7 +114,7 @@ TEST_F(PackDownloaderTest, AFileUnlikeItsDigestEndsTheDownloadAndLeavesNothing) 
         SCOPED_TRACE(path);
         serveAll();
         server.fault(path, {.wrongBytes = true});
-        const PackDownloadError error = failure(downloader(entry));
+        const packs::PackDownloadError error = failure(downloader(entry));
         EXPECT_EQ(error.kind(), Kind::integrity);
         EXPECT_NE(std::string(error.what()).find("SHA-256"), std::string::npos) << error.what();
         EXPECT_FALSE(locations().locate(entry));
@@ -128,7 +128,7 @@ TEST_F(PackDownloaderTest, ARefusedRequestSaysTheStatusAndLeavesNothing) {
         SCOPED_TRACE(status);
         serveAll();
         server.fault(resolvePath("vocab.json"), {.status = status, .times = -1});
-        const PackDownloadError error = failure(downloader(entry));
+        const packs::PackDownloadError error = failure(downloader(entry));
         EXPECT_EQ(error.kind(), Kind::refused);
         EXPECT_EQ(error.status(), status);
         EXPECT_NE(std::string(error.what()).find("HTTP " + std::to_string(status)),
@@ -142,7 +142,7 @@ TEST_F(PackDownloaderTest, ARefusedRequestSaysTheStatusAndLeavesNothing) {
 TEST_F(PackDownloaderTest, AStalledServerEndsWithATimeoutAndTheBytesSoFarAreKept) {
     serveAll();
     server.fault(resolvePath("model.safetensors"), {.stallAfter = 5000});
-    const PackDownloadError error = failure(downloader(entry));
+    const packs::PackDownloadError error = failure(downloader(entry));
     EXPECT_EQ(error.kind(), Kind::timedOut);
     EXPECT_NE(std::string(error.what()).find("sent nothing for 1 second"), std::string::npos)
         << error.what();
@@ -153,14 +153,15 @@ TEST_F(PackDownloaderTest, AStalledServerEndsWithATimeoutAndTheBytesSoFarAreKept
 TEST_F(PackDownloaderTest, CancellingKeepsWhatArrivedForTheNextAttempt) {
     serveAll();
     std::stop_source stop;
-    PackDownloader::Options cancelled = options();
+    packs::PackDownloader::Options cancelled = options();
     cancelled.stop = stop.get_token();
-    cancelled.onProgress = [&](const PackProgress& progress) {
+    cancelled.onProgress = [&](const packs::PackProgress& progress) {
         if (progress.file == "model.safetensors") {
             stop.request_stop();
         }
     };
-    const PackDownloadError error = failure(PackDownloader(entry, locations(), cancelled));
+    const packs::PackDownloadError error =
+        failure(packs::PackDownloader(entry, locations(), cancelled));
     EXPECT_EQ(error.kind(), Kind::cancelled);
     EXPECT_TRUE(exists(temporaryFolder() + "/model.safetensors"));
     EXPECT_FALSE(locations().locate(entry));
@@ -178,7 +179,7 @@ TEST_F(PackDownloaderTest, AFullDiskIsAClearErrorThatFreesTheSpace) {
     rlimit small = previous;
     small.rlim_cur = 100000;
     ::setrlimit(RLIMIT_FSIZE, &small);
-    const PackDownloadError error = failure(downloader(entry));
+    const packs::PackDownloadError error = failure(downloader(entry));
     ::setrlimit(RLIMIT_FSIZE, &previous);
     std::signal(SIGXFSZ, previousSignal);
 
@@ -193,20 +194,20 @@ TEST_F(PackDownloaderTest, AFullDiskIsAClearErrorThatFreesTheSpace) {
 TEST_F(PackDownloaderTest, ThePreviousPackStaysInPlaceUntilItsSuccessorIsComplete) {
     serveAll();
     downloader(entry).download();
-    const auto previous = PackManifest::read(installFolder());
+    const auto previous = packs::PackManifest::read(installFolder());
 
     const std::string next = "89abcdef0123456789abcdef0123456789abcdef";
-    const PackEntry successor = entryAt(next);
+    const packs::PackEntry successor = entryAt(next);
     files["config.json"] = R"({"d_model": 16})";
     serveAll(next);
     server.fault(resolvePath("model.safetensors", next), {.cutAfter = 1000});
     failure(downloader(successor));
-    EXPECT_EQ(PackManifest::read(installFolder()), previous);
+    EXPECT_EQ(packs::PackManifest::read(installFolder()), previous);
     EXPECT_EQ(locations().locate(entry)->folder, installFolder());
     EXPECT_FALSE(locations().locate(successor));
 
     downloader(successor).download();
-    EXPECT_EQ(PackManifest::read(installFolder())->revision, next);
+    EXPECT_EQ(packs::PackManifest::read(installFolder())->revision, next);
     EXPECT_EQ(home.read("data/tervala/models/ko-en/test-org--tiny-marian/config.json"),
               files["config.json"]);
     EXPECT_FALSE(locations().locate(entry));
@@ -231,9 +232,9 @@ TEST_F(PackDownloaderTest, OneDownloadOfAPackRunsAtATime) {
     server.fault(resolvePath("model.safetensors"), {.cutAfter = 1000});
     failure(downloader(entry));
     {
-        const auto held = FolderLock::tryLock(locations().lockFile(entry));
+        const auto held = packs::FolderLock::tryLock(locations().lockFile(entry));
         ASSERT_TRUE(held);
-        const PackDownloadError busy = failure(downloader(entry));
+        const packs::PackDownloadError busy = failure(downloader(entry));
         EXPECT_EQ(busy.kind(), Kind::busy);
         EXPECT_THROW(locations().removeInstalled(entry), std::runtime_error);
         // The other download's files are left to it.
@@ -247,10 +248,10 @@ TEST_F(PackDownloaderTest, TheHubAddressComesFromHfEndpoint) {
     // Each test runs in a process of its own; the variable is put back all the same.
     const std::string endpoint = server.url() + "/";
     ::setenv("HF_ENDPOINT", endpoint.c_str(), 1);  // NOLINT(concurrency-mt-unsafe)
-    const std::string chosen = PackDownloader::environmentEndpoint();
+    const std::string chosen = packs::PackDownloader::environmentEndpoint();
     ::unsetenv("HF_ENDPOINT");  // NOLINT(concurrency-mt-unsafe)
     EXPECT_EQ(chosen, server.url());
-    EXPECT_EQ(PackDownloader::environmentEndpoint(), "https://huggingface.co");
+    EXPECT_EQ(packs::PackDownloader::environmentEndpoint(), "https://huggingface.co");
 }
 
 }  // namespace

@@ -34,14 +34,14 @@ protected:
         home.write(repository + "/refs/main", std::string(commit) + "\n");
     }
 
-    PackLocations withChosenFolder(const std::string& folder) const {
-        PackLocations::Roots roots = locations().roots();
+    packs::PackLocations withChosenFolder(const std::string& folder) const {
+        packs::PackLocations::Roots roots = locations().roots();
         roots.chosenFolder = folder;
-        return PackLocations(roots);
+        return packs::PackLocations(roots);
     }
 
-    PackState state(const PackLocations& where) const {
-        return PackState::of(PackCatalogue({entry}), where, "ko", "en");
+    packs::PackState state(const packs::PackLocations& where) const {
+        return packs::PackState::of(packs::PackCatalogue({entry}), where, "ko", "en");
     }
 };
 
@@ -54,13 +54,14 @@ TEST_F(PackLocationsTest, TheChosenFolderComesFirstThenTheProgramsPackThenSystem
     const std::string snapshot =
         home.path + "/hub/models--test-org--tiny-marian/snapshots/" + std::string(commit);
 
-    using Origin = PackPlace::Origin;
-    EXPECT_EQ(withChosenFolder(chosen).locate(entry), (PackPlace{chosen, Origin::chosenFolder}));
-    EXPECT_EQ(locations().locate(entry), (PackPlace{installFolder(), Origin::installed}));
+    using Origin = packs::PackPlace::Origin;
+    EXPECT_EQ(withChosenFolder(chosen).locate(entry),
+              (packs::PackPlace{chosen, Origin::chosenFolder}));
+    EXPECT_EQ(locations().locate(entry), (packs::PackPlace{installFolder(), Origin::installed}));
     std::filesystem::remove_all(installFolder());
-    EXPECT_EQ(locations().locate(entry), (PackPlace{system, Origin::system}));
+    EXPECT_EQ(locations().locate(entry), (packs::PackPlace{system, Origin::system}));
     std::filesystem::remove_all(system);
-    EXPECT_EQ(locations().locate(entry), (PackPlace{snapshot, Origin::hubCache}));
+    EXPECT_EQ(locations().locate(entry), (packs::PackPlace{snapshot, Origin::hubCache}));
     std::filesystem::remove_all(home.path + "/hub/models--test-org--tiny-marian/blobs");
     EXPECT_FALSE(locations().locate(entry));
 }
@@ -68,7 +69,7 @@ TEST_F(PackLocationsTest, TheChosenFolderComesFirstThenTheProgramsPackThenSystem
 TEST_F(PackLocationsTest, AHubSnapshotIsFoundByCommitOrThroughTheBranchRef) {
     putHubSnapshot();
     EXPECT_TRUE(locations().locate(entry));
-    PackEntry onBranch = entryAt("main");
+    packs::PackEntry onBranch = entryAt("main");
     EXPECT_TRUE(locations().locate(onBranch));
     // A ref that names no commit leads nowhere, however it is written.
     home.write("hub/models--test-org--tiny-marian/refs/main", "../../../elsewhere");
@@ -80,12 +81,12 @@ TEST_F(PackLocationsTest, AFolderWithoutTheModelSaysWhatItLacks) {
     files.erase("vocab.json");
     files.erase("model.safetensors");
     const std::string chosen = putModel("mine");
-    EXPECT_EQ(PackLocations::missingFiles(chosen),
+    EXPECT_EQ(packs::PackLocations::missingFiles(chosen),
               (std::vector<std::string>{"vocab.json", "model.safetensors or pytorch_model.bin"}));
     EXPECT_FALSE(withChosenFolder(chosen).locate(entry));
     home.write("mine/pytorch_model.bin", "weights");
     home.write("mine/vocab.json", "{}");
-    EXPECT_TRUE(PackLocations::missingFiles(chosen).empty());
+    EXPECT_TRUE(packs::PackLocations::missingFiles(chosen).empty());
 }
 
 TEST_F(PackLocationsTest, AnInstalledPackCountsOnlyWhileItsManifestHoldsTrue) {
@@ -93,7 +94,7 @@ TEST_F(PackLocationsTest, AnInstalledPackCountsOnlyWhileItsManifestHoldsTrue) {
     downloader(entry).download();
     ASSERT_EQ(state(locations()).status, LanguageStatus::installed);
     const std::string manifest = home.read("data/tervala/models/ko-en/test-org--tiny-marian/" +
-                                           std::string(PackManifest::fileName));
+                                           std::string(packs::PackManifest::fileName));
     const std::string pack = "data/tervala/models/ko-en/test-org--tiny-marian/";
 
     struct Damage {
@@ -116,7 +117,7 @@ TEST_F(PackLocationsTest, AnInstalledPackCountsOnlyWhileItsManifestHoldsTrue) {
     for (const Damage& damage : damages) {
         SCOPED_TRACE(damage.what);
         damage.apply();
-        const PackState found = state(locations());
+        const packs::PackState found = state(locations());
         EXPECT_EQ(found.status, LanguageStatus::supported);
         EXPECT_FALSE(found.place);
         ASSERT_TRUE(found.entry);
@@ -130,10 +131,12 @@ TEST_F(PackLocationsTest, AnInstalledPackCountsOnlyWhileItsManifestHoldsTrue) {
 }
 
 TEST_F(PackLocationsTest, APairWithoutAnEntryIsUnsupported) {
-    const PackState found = PackState::of(PackCatalogue({entry}), locations(), "ja", "en");
+    const packs::PackState found =
+        packs::PackState::of(packs::PackCatalogue({entry}), locations(), "ja", "en");
     EXPECT_EQ(found.status, LanguageStatus::unsupported);
     EXPECT_FALSE(found.entry);
-    EXPECT_EQ(PackState::of(PackCatalogue::standard(), locations(), "ko", "en").entry->repository,
+    EXPECT_EQ(packs::PackState::of(packs::PackCatalogue::standard(), locations(), "ko", "en")
+                  .entry->repository,
               "Helsinki-NLP/opus-mt-ko-en");
 }
 
@@ -146,7 +149,7 @@ TEST_F(PackLocationsTest, RemovingTakesOnlyTheProgramsOwnPackAndItsUnfinishedDow
     EXPECT_TRUE(locations().removeInstalled(entry));
     EXPECT_FALSE(exists(installFolder()));
     EXPECT_FALSE(exists(temporaryFolder()));
-    EXPECT_EQ(locations().locate(entry)->origin, PackPlace::Origin::hubCache);
+    EXPECT_EQ(locations().locate(entry)->origin, packs::PackPlace::Origin::hubCache);
     EXPECT_FALSE(locations().removeInstalled(entry));
 }
 
@@ -157,21 +160,21 @@ TEST_F(PackLocationsTest, TheEnvironmentNamesTheFoldersAsTheXdgAndHubConventions
     const ScopedVariable cacheHome("XDG_CACHE_HOME", "/cache");
     const ScopedVariable hfHome("HF_HOME", std::nullopt);
     const ScopedVariable hubCache("HF_HUB_CACHE", std::nullopt);
-    PackLocations found = PackLocations::fromEnvironment("/models/mine");
+    packs::PackLocations found = packs::PackLocations::fromEnvironment("/models/mine");
     EXPECT_EQ(found.roots().dataHome, "/home/u/.local/share");
     EXPECT_EQ(found.roots().dataDirs, (std::vector<std::string>{"/opt/share", "/usr/share"}));
     EXPECT_EQ(found.roots().hubCache, "/cache/huggingface/hub");
     EXPECT_EQ(found.roots().chosenFolder, "/models/mine");
-    EXPECT_EQ(found.installFolder(PackCatalogue::standard().entries().front()),
+    EXPECT_EQ(found.installFolder(packs::PackCatalogue::standard().entries().front()),
               "/home/u/.local/share/tervala/models/ko-en/Helsinki-NLP--opus-mt-ko-en");
 
     const ScopedVariable noDataDirs("XDG_DATA_DIRS", std::nullopt);
     const ScopedVariable hfHomeSet("HF_HOME", "/hf");
-    EXPECT_EQ(PackLocations::fromEnvironment({}).roots().hubCache, "/hf/hub");
-    EXPECT_EQ(PackLocations::fromEnvironment({}).roots().dataDirs,
+    EXPECT_EQ(packs::PackLocations::fromEnvironment({}).roots().hubCache, "/hf/hub");
+    EXPECT_EQ(packs::PackLocations::fromEnvironment({}).roots().dataDirs,
               (std::vector<std::string>{"/usr/local/share", "/usr/share"}));
     const ScopedVariable hubCacheSet("HF_HUB_CACHE", "/hub-cache");
-    EXPECT_EQ(PackLocations::fromEnvironment({}).roots().hubCache, "/hub-cache");
+    EXPECT_EQ(packs::PackLocations::fromEnvironment({}).roots().hubCache, "/hub-cache");
 }
 
 }  // namespace

@@ -2,14 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "support/TempFolder.h"
+#include "testing/TempFolder.h"
 
 namespace tervala::testing {
 namespace {
 
 const std::string digest(64, 'a');
 
-PackManifest sample() {
+packs::PackManifest sample() {
     return {
         .repository = "Helsinki-NLP/opus-mt-ko-en",
         .revision = "main",
@@ -24,7 +24,7 @@ PackManifest sample() {
 TEST(PackManifestTest, ReadsBackWhatItWrote) {
     const TempFolder folder;
     sample().write(folder.path);
-    EXPECT_EQ(PackManifest::read(folder.path), sample());
+    EXPECT_EQ(packs::PackManifest::read(folder.path), sample());
     EXPECT_EQ(sample().totalSize(), 312001234U);
 }
 
@@ -55,16 +55,16 @@ TEST(PackManifestTest, ADamagedManifestIsNoManifest) {
     };
     for (const std::string& text : cases) {
         SCOPED_TRACE(text);
-        EXPECT_FALSE(PackManifest::fromJson(text));
+        EXPECT_FALSE(packs::PackManifest::fromJson(text));
     }
-    EXPECT_TRUE(PackManifest::fromJson(with(file)));
+    EXPECT_TRUE(packs::PackManifest::fromJson(with(file)));
 }
 
 TEST(PackManifestTest, AMissingOrOversizedFileIsNoManifest) {
     const TempFolder folder;
-    EXPECT_FALSE(PackManifest::read(folder.path));
-    folder.write(PackManifest::fileName, std::string(2 << 20, ' '));
-    EXPECT_FALSE(PackManifest::read(folder.path));
+    EXPECT_FALSE(packs::PackManifest::read(folder.path));
+    folder.write(packs::PackManifest::fileName, std::string(2 << 20, ' '));
+    EXPECT_FALSE(packs::PackManifest::read(folder.path));
 }
 
 }  // namespace

@@ -8,11 +8,11 @@
 #include <string>
 
 #include "packs/LoopbackHttpServer.h"
-#include "platform/packs/PackDownloader.h"
 #include "platform/packs/PackEntry.h"
 #include "platform/packs/PackLocations.h"
 #include "platform/packs/Sha256.h"
-#include "support/TempFolder.h"
+#include "platform/packs/download/PackDownloader.h"
+#include "testing/TempFolder.h"
 
 namespace tervala::testing {
 
@@ -41,8 +41,8 @@ protected:
     }
 
     // The catalogue's entry for the pack at a revision; the weights' size and digest are known.
-    PackEntry entryAt(const std::string& revision) const {
-        PackEntry made{
+    packs::PackEntry entryAt(const std::string& revision) const {
+        packs::PackEntry made{
             .source = "ko",
             .target = "en",
             .repository = "test-org/tiny-marian",
@@ -61,7 +61,7 @@ protected:
     }
 
     static std::string digest(const std::string& bytes) {
-        Sha256 sha;
+        packs::Sha256 sha;
         sha.update(bytes);
         return sha.hexDigest();
     }
@@ -89,20 +89,20 @@ protected:
         }
     }
 
-    PackLocations locations() const {
-        return PackLocations({
+    packs::PackLocations locations() const {
+        return packs::PackLocations({
             .dataHome = home.path + "/data",
             .dataDirs = {home.path + "/system"},
             .hubCache = home.path + "/hub",
         });
     }
 
-    PackDownloader::Options options() const {
+    packs::PackDownloader::Options options() const {
         return {.endpoint = server.url(), .stallTimeout = std::chrono::seconds(1)};
     }
 
-    PackDownloader downloader(const PackEntry& of) const {
-        return PackDownloader(of, locations(), options());
+    packs::PackDownloader downloader(const packs::PackEntry& of) const {
+        return packs::PackDownloader(of, locations(), options());
     }
 
     std::string installFolder() const { return locations().installFolder(entry); }
@@ -113,7 +113,7 @@ protected:
     TempFolder home;
     LoopbackHttpServer server;
     std::map<std::string, std::string> files;
-    PackEntry entry;
+    packs::PackEntry entry;
 };
 
 }  // namespace tervala::testing

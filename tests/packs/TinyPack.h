@@ -30,13 +30,13 @@ struct TinyPack {
                 "generation_config.json"};
     }
 
-    static PackEntry entry() {
-        PackEntry made{.source = "ko",
-                       .target = "en",
-                       .repository = "test-org/tiny-marian",
-                       .revision = commit,
-                       .licence = "Apache-2.0",
-                       .licenceUrl = "https://www.apache.org/licenses/LICENSE-2.0"};
+    static packs::PackEntry entry() {
+        packs::PackEntry made{.source = "ko",
+                              .target = "en",
+                              .repository = "test-org/tiny-marian",
+                              .revision = commit,
+                              .licence = "Apache-2.0",
+                              .licenceUrl = "https://www.apache.org/licenses/LICENSE-2.0"};
         for (const std::string& name : fileNames()) {
             made.files.push_back({.name = name, .optional = name == "generation_config.json"});
         }
@@ -44,22 +44,22 @@ struct TinyPack {
     }
 
     // Copies the model into the program's own pack folder; returns that folder.
-    static std::string install(const PackLocations& locations) {
-        const PackEntry pack = entry();
+    static std::string install(const packs::PackLocations& locations) {
+        const packs::PackEntry pack = entry();
         std::string folder = locations.installFolder(pack);
         std::filesystem::create_directories(folder);
-        PackManifest manifest{.repository = pack.repository,
-                              .revision = pack.revision,
-                              .commit = pack.revision,
-                              .licence = pack.licence,
-                              .licenceUrl = pack.licenceUrl,
-                              .downloaded = "2026-01-31T12:00:00Z"};
+        packs::PackManifest manifest{.repository = pack.repository,
+                                     .revision = pack.revision,
+                                     .commit = pack.revision,
+                                     .licence = pack.licence,
+                                     .licenceUrl = pack.licenceUrl,
+                                     .downloaded = "2026-01-31T12:00:00Z"};
         for (const std::string& name : fileNames()) {
             const std::filesystem::path file = modelFolder() / name;
             std::filesystem::copy_file(file, std::filesystem::path(folder) / name);
             manifest.files.push_back({.name = name,
                                       .size = std::filesystem::file_size(file),
-                                      .sha256 = Sha256::ofFile(file.string())});
+                                      .sha256 = packs::Sha256::ofFile(file.string())});
         }
         manifest.write(folder);
         return folder;

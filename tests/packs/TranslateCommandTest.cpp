@@ -9,7 +9,7 @@
 #include "mt/Engine.h"
 #include "packs/ScopedVariable.h"
 #include "packs/TinyPack.h"
-#include "support/TempFolder.h"
+#include "testing/TempFolder.h"
 
 namespace tervala::testing {
 namespace {
@@ -28,7 +28,7 @@ protected:
         int exitCode = 0;
         std::ostringstream out;
         std::ostringstream err;
-        const PackCatalogue catalogue({TinyPack::entry()});
+        const packs::PackCatalogue catalogue({TinyPack::entry()});
         tools::addTranslateCommand(app, exitCode, catalogue, {out, err});
         arguments.insert(arguments.begin(), "translate");
         app.parse(std::vector<std::string>(arguments.rbegin(), arguments.rend()));
@@ -36,7 +36,7 @@ protected:
     }
 
     std::string install() const {
-        return TinyPack::install(PackLocations({.dataHome = home.path + "/data"}));
+        return TinyPack::install(packs::PackLocations({.dataHome = home.path + "/data"}));
     }
 
     // The engine's own English for a line, with the defaults the command uses.

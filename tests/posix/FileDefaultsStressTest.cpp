@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "platform/posix/FileDefaults.h"
-#include "support/TempFolder.h"
+#include "testing/TempFolder.h"
 
 namespace tervala::testing {
 namespace {
@@ -67,7 +67,7 @@ TEST(FileDefaultsStress, ParallelWritersOfDifferentKeysKeepThemAll) {
             char ignored = 0;
             while (::read(gate.ends[0], &ignored, 1) < 0 && errno == EINTR) {
             }
-            FileDefaults defaults(file, [](const std::string&) {});
+            posix::FileDefaults defaults(file, [](const std::string&) {});
             return defaults.change("writer-" + std::to_string(i), std::int64_t{i}) ? 1 : 0;
         }));
     }
@@ -76,10 +76,10 @@ TEST(FileDefaultsStress, ParallelWritersOfDifferentKeysKeepThemAll) {
         const int status = waitFor(pid);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
-    const auto values = FileDefaults(file).dictionary();
+    const auto values = posix::FileDefaults(file).dictionary();
     EXPECT_EQ(values.size(), std::size_t{writers});
     for (int i = 0; i < writers; ++i) {
-        EXPECT_EQ(FileDefaults(file).integer("writer-" + std::to_string(i)), i);
+        EXPECT_EQ(posix::FileDefaults(file).integer("writer-" + std::to_string(i)), i);
     }
 }
 
@@ -94,7 +94,7 @@ TEST(FileDefaultsStress, AWriterKilledMidWriteLosesOnlyTheKeyItWasWriting) {
         Channel said;
         const pid_t writer = startChild([&] {
             said.closeEnd(0);
-            FileDefaults defaults(file, [](const std::string&) {});
+            posix::FileDefaults defaults(file, [](const std::string&) {});
             for (int key = 0;; ++key) {
                 const std::string name = std::to_string(round) + "-" + std::to_string(key);
                 if (defaults.change(name, std::string(200, 'v'))) {
@@ -127,14 +127,14 @@ TEST(FileDefaultsStress, AWriterKilledMidWriteLosesOnlyTheKeyItWasWriting) {
              start = end + 1) {
             saved.insert(heard.substr(start, end - start));
         }
-        const auto values = FileDefaults(file).dictionary();
+        const auto values = posix::FileDefaults(file).dictionary();
         for (const std::string& key : saved) {
             ASSERT_TRUE(values.contains(key)) << "round " << round << " lost " << key;
         }
         ASSERT_FALSE(std::filesystem::exists(file + ".damaged"));
     }
     // The next write takes away what killed writers left behind.
-    FileDefaults(file).set("last", true);
+    posix::FileDefaults(file).set("last", true);
     for (const auto& entry : std::filesystem::directory_iterator(folder.path)) {
         const std::string name = entry.path().filename().string();
         EXPECT_TRUE(name == "defaults.json" || name == "defaults.json.lock") << name;

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "posix/ForkedBody.h"
-#include "support/TempFolder.h"
+#include "testing/TempFolder.h"
 
 namespace tervala::testing {
 namespace {
@@ -24,8 +24,9 @@ namespace fs = std::filesystem;
 
 class FileDefaultsTest : public ::testing::Test {
 protected:
-    FileDefaults store() {
-        return FileDefaults(file, [this](const std::string& text) { notices.push_back(text); });
+    posix::FileDefaults store() {
+        return posix::FileDefaults(file,
+                                   [this](const std::string& text) { notices.push_back(text); });
     }
 
     TempFolder folder;
@@ -34,8 +35,8 @@ protected:
 };
 
 TEST_F(FileDefaultsTest, TwoStoresOnOneFileSeeAndKeepEachOthersChanges) {
-    FileDefaults program = store();
-    FileDefaults terminal = store();
+    posix::FileDefaults program = store();
+    posix::FileDefaults terminal = store();
     program.set("shortcut", Data{1, 2});
     terminal.set("writeMethod", std::string("ax"));
     EXPECT_EQ(program.string("writeMethod"), "ax");  // a terminal write reaches the program
@@ -47,7 +48,7 @@ TEST_F(FileDefaultsTest, TwoStoresOnOneFileSeeAndKeepEachOthersChanges) {
         {"writeMethod", std::string("ax")},
         {"qualityProvider", std::string("codex")},
         {"didFirstLaunch", true}};
-    EXPECT_EQ(FileDefaults(file).dictionary(), expected);
+    EXPECT_EQ(posix::FileDefaults(file).dictionary(), expected);
     EXPECT_EQ(terminal.dictionary(), expected);
 }
 
@@ -61,7 +62,7 @@ TEST_F(FileDefaultsTest, AnUnreadableFileMakesTheStoreReadOnly) {
     }
     const int status = forkedBody(
         [this] {
-            FileDefaults defaults = store();
+            posix::FileDefaults defaults = store();
             const bool refused = defaults.change("writeMethod", std::string("ax")).has_value() &&
                                  defaults.change("didFirstLaunch", true).has_value();
             const bool inMemory = defaults.string("writeMethod") == "ax";
@@ -76,10 +77,10 @@ TEST_F(FileDefaultsTest, EveryDamagedFileIsKeptUnderANameOfItsOwn) {
     const std::vector<std::string> damaged = {"{\"shortcut\": ", "[1, 2]", "\xff\xfe", ""};
     for (const std::string& text : damaged) {
         folder.write("defaults.json", text);
-        FileDefaults defaults = store();
+        posix::FileDefaults defaults = store();
         EXPECT_TRUE(defaults.dictionary().empty());
         defaults.set("writeMethod", std::string("ax"));
-        EXPECT_EQ(FileDefaults(file).string("writeMethod"), "ax");
+        EXPECT_EQ(posix::FileDefaults(file).string("writeMethod"), "ax");
     }
     EXPECT_EQ(folder.read("defaults.json.damaged"), damaged[0]);
     EXPECT_EQ(folder.read("defaults.json.damaged-2"), damaged[1]);
@@ -94,9 +95,9 @@ TEST_F(FileDefaultsTest, LinksAtTheTemporaryPathsAreNeverWrittenThrough) {
     for (const char* name : {"defaults.json.tmp", "defaults.json.tmp-1-00000000"}) {
         fs::create_symlink(folder.path + "/outside", folder.path + "/" + name);
     }
-    FileDefaults defaults = store();
+    posix::FileDefaults defaults = store();
     defaults.set("writeMethod", std::string("ax"));
-    EXPECT_EQ(FileDefaults(file).string("writeMethod"), "ax");
+    EXPECT_EQ(posix::FileDefaults(file).string("writeMethod"), "ax");
     EXPECT_EQ(folder.read("outside"), "precious");
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file)));
 }
@@ -122,8 +123,8 @@ TEST_F(FileDefaultsTest, ANodeThatIsNoRegularFileIsKeptAside) {
          }},
         {"document over the size limit",
          [](const std::string& at) {
-             std::ofstream(at) << R"({"text": ")" << std::string(FileDefaults::maximumSize, 'x')
-                               << R"("})";
+             std::ofstream(at) << R"({"text": ")"
+                               << std::string(posix::FileDefaults::maximumSize, 'x') << R"("})";
              return true;
          }},
         {"folder", [](const std::string& at) { return fs::create_directory(at); }},
@@ -136,12 +137,12 @@ TEST_F(FileDefaultsTest, ANodeThatIsNoRegularFileIsKeptAside) {
             continue;  // a device node needs root
         }
         const auto type = fs::symlink_status(file).type();
-        FileDefaults defaults = store();
+        posix::FileDefaults defaults = store();
         EXPECT_TRUE(defaults.dictionary().empty());
         EXPECT_EQ(fs::symlink_status(file + ".damaged").type(), type);
         defaults.set("qualityProvider", std::string("claude"));
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file)));
-        EXPECT_EQ(FileDefaults(file).string("qualityProvider"), "claude");
+        EXPECT_EQ(posix::FileDefaults(file).string("qualityProvider"), "claude");
     }
     EXPECT_EQ(folder.read("outside"), R"({"writeMethod": "ax"})");
 }
@@ -151,13 +152,13 @@ TEST_F(FileDefaultsTest, ADocumentNestedTooDeeplyIsDamaged) {
         return "{\"odd\": " + std::string(depth, '[') + std::string(depth, ']') + "}";
     };
     // The object around the arrays is one level of its own.
-    folder.write("defaults.json", nested(FileDefaults::maximumDepth - 1));
+    folder.write("defaults.json", nested(posix::FileDefaults::maximumDepth - 1));
     EXPECT_TRUE(store().dictionary().empty());
     EXPECT_FALSE(fs::exists(file + ".damaged"));
 
     const std::string deep = nested(80000);
     folder.write("defaults.json", deep);
-    FileDefaults defaults = store();
+    posix::FileDefaults defaults = store();
     EXPECT_TRUE(defaults.dictionary().empty());
     EXPECT_EQ(folder.read("defaults.json.damaged"), deep);
     // Brackets inside a string do not nest.
@@ -170,7 +171,7 @@ TEST_F(FileDefaultsTest, AFileHoldingANulByteIsDamagedAndKeptWhole) {
     // the rest of the file.
     const std::string bytes = std::string(R"({"a": 1})") + '\0' + R"({"b": 2})";
     folder.write("defaults.json", bytes);
-    FileDefaults defaults = store();
+    posix::FileDefaults defaults = store();
     EXPECT_TRUE(defaults.dictionary().empty());
     EXPECT_EQ(folder.read("defaults.json.damaged"), bytes);
 }

@@ -89,8 +89,7 @@ TEST_F(ToastPanelTest, AFadeEndsAtItsAlphaAndCallsBackWhenItsTimeIsUp) {
 
 TEST_F(ToastPanelTest, NeverTakesTheFocusNorTheClicksFromTheWindowThatHasThem) {
     if (!onRealDesktop()) {
-        GTEST_SKIP()
-            << "needs an X server and a window manager: run under tests/desktop/harness.sh";
+        GTEST_SKIP() << "needs an X server and a window manager: run under tests/e2e/harness.sh";
     }
     QLineEdit field;
     field.setWindowTitle(QStringLiteral("field"));

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/qt/ScreenSpace.h"
-#include "support/CaseName.h"
+#include "testing/CaseName.h"
 
 using tervala::Point;
 using tervala::Rect;

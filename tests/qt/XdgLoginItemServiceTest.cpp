@@ -3,7 +3,7 @@
 #include <fstream>
 
 #include "platform/qt/XdgLoginItemService.h"
-#include "support/TempFolder.h"
+#include "testing/TempFolder.h"
 
 using Status = tervala::LoginItemService::Status;
 using tervala::qt::XdgLoginItemService;

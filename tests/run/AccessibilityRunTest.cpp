@@ -1,5 +1,5 @@
 #include "RunScene.h"
-#include "support/CaseName.h"
+#include "testing/CaseName.h"
 
 namespace tervala::testing {
 namespace {

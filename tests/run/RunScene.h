@@ -15,9 +15,9 @@
 #include "Tervala/engines/AITranslator.h"
 #include "Tervala/engines/Translator.h"
 #include "Tervala/run/TranslateAction.h"
-#include "Tervala/support/CapturingLogSink.h"
-#include "Tervala/support/Logger.h"
 #include "platform/sim/SimPlatform.h"
+#include "support/CapturingLogSink.h"
+#include "support/Logger.h"
 
 namespace tervala::testing {
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "Tervala/run/TextRules.h"
-#include "support/CaseName.h"
+#include "testing/CaseName.h"
 
 using tervala::TextRange;
 using tervala::TextRules;

@@ -11,10 +11,10 @@
 #include "Tervala/engines/Translator.h"
 #include "Tervala/settings/SettingsWindow.h"
 #include "Tervala/shortcuts/HotKeyCenter.h"
-#include "Tervala/support/CapturingLogSink.h"
-#include "Tervala/support/Logger.h"
-#include "Tervala/support/Spawn.h"
 #include "platform/sim/SimPlatform.h"
+#include "support/CapturingLogSink.h"
+#include "support/Logger.h"
+#include "support/Spawn.h"
 
 namespace tervala::testing {
 

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "Tervala/shortcuts/HotKeyCenter.h"
-#include "Tervala/support/CapturingLogSink.h"
-#include "Tervala/support/Logger.h"
 #include "platform/sim/SimPlatform.h"
 #include "platform/sim/SimUserKeyboard.h"
+#include "support/CapturingLogSink.h"
+#include "support/Logger.h"
 
 using tervala::appLog;
 using tervala::CapturingLogSink;

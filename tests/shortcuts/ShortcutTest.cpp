@@ -4,9 +4,9 @@
 #include <string>
 
 #include "Tervala/shortcuts/Shortcut.h"
-#include "Tervala/support/MemoryDefaults.h"
 #include "platform/sim/SimInputSources.h"
-#include "support/CaseName.h"
+#include "support/MemoryDefaults.h"
+#include "testing/CaseName.h"
 
 using tervala::dataOf;
 using tervala::DesktopConventions;

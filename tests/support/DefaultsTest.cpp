@@ -2,14 +2,14 @@
 
 #include <filesystem>
 
-#include "Tervala/support/MemoryDefaults.h"
 #include "platform/posix/FileDefaults.h"
-#include "support/TempFolder.h"
+#include "support/MemoryDefaults.h"
+#include "testing/TempFolder.h"
 
 namespace fs = std::filesystem;
 using tervala::Data;
-using tervala::FileDefaults;
 using tervala::MemoryDefaults;
+using tervala::posix::FileDefaults;
 using tervala::testing::TempFolder;
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "Tervala/support/CapturingLogSink.h"
-#include "Tervala/support/Logger.h"
+#include "support/CapturingLogSink.h"
+#include "support/Logger.h"
 
 using tervala::appLog;
 using tervala::CapturingLogSink;

@@ -5,10 +5,10 @@
 #include <thread>
 #include <vector>
 
-#include "Tervala/support/Detached.h"
-#include "Tervala/support/Sleep.h"
-#include "Tervala/support/Spawn.h"
 #include "platform/sim/SimEventLoop.h"
+#include "support/Detached.h"
+#include "support/Sleep.h"
+#include "support/Spawn.h"
 
 using namespace std::chrono_literals;
 using tervala::Task;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "Tervala/support/Base64.h"
-#include "Tervala/support/Utf16.h"
+#include "support/Base64.h"
+#include "support/Utf16.h"
 
 namespace {
 

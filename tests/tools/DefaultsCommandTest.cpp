@@ -57,7 +57,7 @@ TEST_F(DefaultsCommandTest, WritesEachTypeAndReadsItBack) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.flag) + " " + c.value);
         EXPECT_EQ(run({"defaults", "write", "key", c.value, c.flag}).first, 0);
-        EXPECT_EQ(FileDefaults(file_).object("key"), c.stored);
+        EXPECT_EQ(posix::FileDefaults(file_).object("key"), c.stored);
         EXPECT_EQ(run({"defaults", "read", "key"}), std::make_pair(0, std::string(c.printed)));
     }
 }
@@ -67,7 +67,7 @@ TEST_F(DefaultsCommandTest, RefusesAValueOfTheWrongTypeAndMissingKeys) {
     EXPECT_EQ(run({"defaults", "write", "n", "12x", "--integer"}).first, 1);
     EXPECT_EQ(run({"defaults", "read", "debugTrigger"}).first, 1);
     EXPECT_EQ(run({"defaults", "delete", "debugTrigger"}).first, 1);
-    EXPECT_FALSE(FileDefaults(file_).object("debugTrigger"));
+    EXPECT_FALSE(posix::FileDefaults(file_).object("debugTrigger"));
 }
 
 TEST_F(DefaultsCommandTest, DeletesAKeyAndListsTheRest) {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "support/TempFolder.h"
+#include "testing/TempFolder.h"
 #include "tools/scenario/ScenarioBudget.h"
 #include "tools/scenario/ScenarioError.h"
 #include "tools/scenario/ScenarioReader.h"

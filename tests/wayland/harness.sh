@@ -9,6 +9,14 @@
 # (skipped) when a part of the desktop is not installed.
 set -euo pipefail
 
+# Listing a suite's tests needs no desktop: ctest asks for the list through the harness too.
+for argument in "$@"; do
+    [ "$argument" = --gtest_list_tests ] && exec "$@"
+done
+
+# The desktop's own libraries leak at exit under the leak checker; those leaks are not ours.
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$(dirname "$(dirname "$(readlink -f "$0")")")/e2e/lsan.supp}
+
 for tool in sway swaymsg wtype wl-paste grim dbus-run-session gdbus; do
     if ! command -v "$tool" >/dev/null; then
         echo "skipped: $tool is not installed (./run test installs it)" >&2

@@ -19,7 +19,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
-                                "desktop"))
+                                "e2e"))
 from desktop_run import (SOURCE, USER_CLIPBOARD, Lines, check, english_of,  # noqa: E402
                          on_accessibility_bus, run_until, stopped, verdict)
 from sway_run import (ClipboardOwner, SwayQuickProgram, active_pid,  # noqa: E402
@@ -27,7 +27,7 @@ from sway_run import (ClipboardOwner, SwayQuickProgram, active_pid,  # noqa: E40
 
 PROGRAM, QT_FIELD, CLIPBOARD_OWNER = sys.argv[1:4]
 PYTHON = "/usr/bin/python3"
-GTK4_FIELD = [PYTHON, os.path.join(SOURCE, "tests", "linux", "gtk4_field.py")]
+GTK4_FIELD = [PYTHON, os.path.join(SOURCE, "tests", "e2e", "gtk4_field.py")]
 KOREAN = "안녕하세요 세계"
 ENGLISH_LINE = "😀 no Korean here"
 

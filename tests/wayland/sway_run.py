@@ -9,7 +9,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
-                                "desktop"))
+                                "e2e"))
 from desktop_run import QuickProgram, check, run_until  # noqa: E402
 
 BINDING_LINE = "is bound in the compositor's configuration: "

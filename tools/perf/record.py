@@ -48,7 +48,7 @@ def run_benchmarks(executables: list[Path], full_size: Path | None) -> tuple[dic
         report_file = executable.parent / f"{executable.name}.json"
         if executable.name in ON_DESKTOP:
             # The desktop's daemons share the benchmark's stdout: its report goes to a file.
-            command = ["tests/desktop/harness.sh", str(executable),
+            command = ["tests/e2e/harness.sh", str(executable),
                        f"--benchmark_out={report_file}", "--benchmark_out_format=json"]
         run = subprocess.run(command, capture_output=True, text=True, env=environment)
         if run.returncode != 0:

@@ -8,7 +8,6 @@
 #include <variant>
 #include <vector>
 
-#include "Tervala/support/Defaults.h"
 #include "platform/Pasteboard.h"
 #include "platform/TranslationError.h"
 #include "platform/TranslationService.h"
@@ -17,6 +16,7 @@
 #include "platform/sim/SimElement.h"
 #include "platform/sim/SimInputSources.h"
 #include "platform/sim/SimScreens.h"
+#include "support/Defaults.h"
 #include "tools/scenario/KeyCombination.h"
 
 namespace tervala::tools {

@@ -5,8 +5,8 @@
 #include <fstream>
 #include <span>
 
-#include "Tervala/support/Base64.h"
-#include "Tervala/support/Utf16.h"
+#include "support/Base64.h"
+#include "support/Utf16.h"
 #include "tools/scenario/JsonText.h"
 #include "tools/scenario/ScenarioError.h"
 

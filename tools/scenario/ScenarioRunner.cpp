@@ -5,9 +5,9 @@
 
 #include "Tervala/app/Permission.h"
 #include "Tervala/app/Program.h"
-#include "Tervala/support/Base64.h"
-#include "Tervala/support/Logger.h"
-#include "Tervala/support/Utf16.h"
+#include "support/Base64.h"
+#include "support/Logger.h"
+#include "support/Utf16.h"
 
 namespace tervala::tools {
 

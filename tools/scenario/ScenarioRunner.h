@@ -7,9 +7,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Tervala/support/CapturingLogSink.h"
 #include "platform/sim/SimPlatform.h"
 #include "platform/sim/SimUserKeyboard.h"
+#include "support/CapturingLogSink.h"
 #include "tools/scenario/Scenario.h"
 
 namespace tervala::tools {
