@@ -6,6 +6,7 @@
 #include "platform/wayland/MissingKeyEventPoster.h"
 #include "platform/wayland/MissingPasteboard.h"
 #include "platform/wayland/MissingToastPanel.h"
+#include "platform/wayland/PortalInterfaces.h"
 #include "platform/wayland/UnseenSecureInput.h"
 #include "platform/wayland/VirtualKeyboardPoster.h"
 #include "platform/wayland/WaylandKeyLayouts.h"
@@ -57,6 +58,7 @@ DisplayPorts DisplayPorts::wayland(const Context& context) {
         appLog().log("wayland: the compositor offers %{public}s version %{public}u",
                      global.interface, global.version);
     }
+    wayland::PortalInterfaces::logOffered();
     std::unique_ptr<wayland::XkbKeymap> keymap = wayland::XkbKeymap::fromEnvironment();
     if (!keymap) {
         throw std::runtime_error("xkbcommon cannot make a keymap for the program's keyboard");

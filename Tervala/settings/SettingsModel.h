@@ -121,6 +121,10 @@ public:
     void resetShortcut(Shortcut::Slot slot);
     Shortcut shortcut(Shortcut::Slot slot) const;
     Shortcut shortcut() const { return shortcut(Shortcut::Slot::quick); }
+    // The line to bind the slot's shortcut in the desktop's own configuration, where it takes one.
+    std::optional<std::string> bindingLine(Shortcut::Slot slot) const {
+        return ports_.hotKeys.bindingLine(shortcut(slot), slot);
+    }
     static std::string slotTitle(Shortcut::Slot slot);
 
 private:

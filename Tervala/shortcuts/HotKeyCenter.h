@@ -52,6 +52,9 @@ public:
     Mode mode(Shortcut::Slot slot) const;
     const std::map<Shortcut::Slot, Mode>& modes() const { return modes_; }
     const std::map<Shortcut::Slot, Shortcut>& shortcuts() const { return shortcuts_; }
+    // Where the desktop binds keys itself, the line the user adds to its configuration for a
+    // shortcut of the slot.
+    std::optional<std::string> bindingLine(const Shortcut& shortcut, Shortcut::Slot slot) const;
     bool hasTap() const { return tap_.has_value(); }
 
     // The body of the tap's callback: the event to pass on, or nothing to swallow it. It runs for
