@@ -1,8 +1,5 @@
 #include "tools/DesktopCommand.h"
 
-#include <QCoreApplication>
-
-#include <array>
 #include <iostream>
 #include <memory>
 
@@ -62,11 +59,6 @@ void addDesktopCommand(CLI::App& app, int& exitCode) {
         ->required()
         ->check(CLI::IsMember({"quick", "quality"}));
     press->callback([&exitCode, word] {
-        // QtDBus wants an application object; no display is needed.
-        int argc = 1;
-        std::array<char, 8> name{"tervala"};
-        std::array<char*, 2> argv{name.data(), nullptr};
-        const QCoreApplication application(argc, argv.data());
         std::string reason;
         exitCode = qt::SessionBusService::press(*word, reason) ? 0 : 1;
         if (exitCode != 0) {

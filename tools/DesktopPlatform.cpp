@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/qt/DesktopApplication.h"
+
 namespace tervala::tools {
 
 std::vector<std::string> DesktopPlatform::applicationsOffTheBus() {
@@ -25,7 +27,7 @@ std::vector<std::string> DesktopPlatform::applicationsOffTheBus() {
 
 DisplayPorts DesktopPlatform::displayPorts(const DisplayPorts::Context& context) {
 #ifdef TERVALA_HAVE_WAYLAND
-    if (DisplayPorts::onWayland()) {
+    if (qt::DesktopApplication::onWayland()) {
         return DisplayPorts::wayland(context);
     }
 #endif

@@ -1,17 +1,14 @@
 #include "tools/DisplayPorts.h"
 
-#include <QGuiApplication>
-
-#include <cstdlib>
 #include <stdexcept>
 
 #include "platform/qt/QtToastPanel.h"
-#include "platform/x11clipboard/QtPasteboard.h"
 #include "platform/x11/X11HotKeys.h"
 #include "platform/x11/X11KeyEventPoster.h"
 #include "platform/x11/X11KeyLayouts.h"
 #include "platform/x11/X11SecureInput.h"
 #include "platform/x11/X11Workspace.h"
+#include "platform/x11clipboard/QtPasteboard.h"
 
 namespace tervala::tools {
 
@@ -35,12 +32,6 @@ std::unique_ptr<x11::X11KeyEventPoster> syntheticKeys() {
 }
 
 }  // namespace
-
-bool DisplayPorts::onWayland() {
-    const char* compositor = std::getenv("WAYLAND_DISPLAY");
-    return compositor != nullptr && *compositor != '\0' &&
-           QGuiApplication::platformName() != QStringLiteral("xcb");
-}
 
 DisplayPorts DisplayPorts::x11(const Context& context) {
     auto workspace = std::make_unique<x11::X11Workspace>(display(), context.desktopWorkspace);

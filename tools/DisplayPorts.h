@@ -36,9 +36,6 @@ struct DisplayPorts {
     // The compositor's protocols, each detected from its globals; what is missing is logged
     // and listed, and its port stands in doing nothing.
     static DisplayPorts wayland(const Context& context);
-    // Whether this process runs on a native Wayland session: a compositor is named and Qt is
-    // not on XWayland.
-    static bool onWayland();
 
     std::unique_ptr<InputSources> keyLayouts;
     std::unique_ptr<SecureEventInput> secureInput;

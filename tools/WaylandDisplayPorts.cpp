@@ -1,4 +1,3 @@
-#include "support/Logger.h"
 #include "platform/atspi/AtspiWorkspace.h"
 #include "platform/wayland/CommandHotKeys.h"
 #include "platform/wayland/DataControlPasteboard.h"
@@ -10,6 +9,7 @@
 #include "platform/wayland/UnseenSecureInput.h"
 #include "platform/wayland/VirtualKeyboardPoster.h"
 #include "platform/wayland/WaylandKeyLayouts.h"
+#include "support/Logger.h"
 #include "tools/DisplayPorts.h"
 
 #include <stdexcept>
@@ -66,9 +66,9 @@ DisplayPorts DisplayPorts::wayland(const Context& context) {
     auto layouts = std::make_unique<wayland::WaylandKeyLayouts>(std::move(keymap));
     std::vector<std::string> limits;
 
-    std::unique_ptr<Pasteboard> pasteboard =
-        orMissing<Pasteboard>(wayland::DataControlPasteboard::open(WaylandConnection::open()),
-                              std::make_unique<wayland::MissingPasteboard>(), noDataControl, limits);
+    std::unique_ptr<Pasteboard> pasteboard = orMissing<Pasteboard>(
+        wayland::DataControlPasteboard::open(WaylandConnection::open()),
+        std::make_unique<wayland::MissingPasteboard>(), noDataControl, limits);
     // Every key route pastes: without a clipboard of its own to paste from, the program would
     // paste the user's, so it sends no keys at all.
     std::unique_ptr<KeyEventPoster> keyboard = std::make_unique<wayland::MissingKeyEventPoster>();
@@ -83,27 +83,26 @@ DisplayPorts DisplayPorts::wayland(const Context& context) {
     auto hotKeys =
         std::make_unique<wayland::CommandHotKeys>(layouts->keymap(), context.programPath);
     wayland::CommandHotKeys& commands = *hotKeys;
-    appLog().log("wayland: shortcuts come from the compositor's bindings running `%{public}s "
-                 "press quick|quality`",
-                 context.programPath);
+    appLog().log(
+        "wayland: shortcuts come from the compositor's bindings running `%{public}s "
+        "press quick|quality`",
+        context.programPath);
 
-    DisplayPorts ports{
-        .keyLayouts = std::move(layouts),
-        .secureInput = std::make_unique<wayland::UnseenSecureInput>(),
-        .hotKeys = std::move(hotKeys),
-        .keyboard = std::move(keyboard),
-        .pasteboard = std::move(pasteboard),
-        .toastPanel = std::move(toast),
-        .workspace = std::make_unique<atspi::AtspiWorkspace>(
-            context.accessibility, context.desktopWorkspace, std::move(limits)),
-        .activeWindowOrigin = {},
-        .applicationsWithWindows = {},
-        .press =
-            [&commands](const std::string& word) {
-                const std::optional<std::uint32_t> number =
-                    wayland::CommandHotKeys::pressedNumber(word);
-                return number && commands.press(*number);
-            }};
+    DisplayPorts ports{.keyLayouts = std::move(layouts),
+                       .secureInput = std::make_unique<wayland::UnseenSecureInput>(),
+                       .hotKeys = std::move(hotKeys),
+                       .keyboard = std::move(keyboard),
+                       .pasteboard = std::move(pasteboard),
+                       .toastPanel = std::move(toast),
+                       .workspace = std::make_unique<atspi::AtspiWorkspace>(
+                           context.accessibility, context.desktopWorkspace, std::move(limits)),
+                       .activeWindowOrigin = {},
+                       .applicationsWithWindows = {},
+                       .press = [&commands](const std::string& word) {
+                           const std::optional<std::uint32_t> number =
+                               wayland::CommandHotKeys::pressedNumber(word);
+                           return number && commands.press(*number);
+                       }};
     return ports;
 }
 

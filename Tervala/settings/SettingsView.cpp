@@ -214,7 +214,8 @@ ViewNode SettingsView::shortcutLine(Shortcut::Slot slot, const std::string& deta
     // A desktop that binds keys itself is told how to, in the words of its own configuration.
     if (const std::optional<std::string> binding = model_.bindingLine(slot)) {
         rows.push_back(text("데스크톱 설정에 이 줄을 넣으십시오:", calloutSecondary));
-        rows.push_back(text(*binding, {.font = TextFont::callout, .design = FontDesign::monospaced}));
+        rows.push_back(
+            text(*binding, {.font = TextFont::callout, .design = FontDesign::monospaced}));
     }
     return vstack(Alignment::leading, 3, std::move(rows));
 }

@@ -158,10 +158,10 @@ std::optional<RunningApplication> AtspiAccessibility::activeApplication() {
         return std::nullopt;
     }
     const calls::ActiveApplication& found = **active;
-    return RunningApplication{
-        .processIdentifier = found.pid,
-        .bundleIdentifier =
-            found.name.empty() ? std::nullopt : std::optional<std::string>(found.name)};
+    return RunningApplication{.processIdentifier = found.pid,
+                              .bundleIdentifier = found.name.empty()
+                                                      ? std::nullopt
+                                                      : std::optional<std::string>(found.name)};
 }
 
 // libatspi has one timeout for every call; the first seconds of a new application get no

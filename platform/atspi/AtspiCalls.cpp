@@ -1,8 +1,8 @@
 #include "platform/atspi/AtspiCalls.h"
 
 #include <atspi/atspi.h>
-#include <unistd.h>
 #include <dbus/dbus.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <thread>

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 
+#include <cstdlib>
+
 namespace tervala::qt {
 
 namespace {
@@ -24,6 +26,13 @@ DesktopApplication::~DesktopApplication() = default;
 
 std::string DesktopApplication::programPath() {
     return QCoreApplication::applicationFilePath().toStdString();
+}
+
+// The program never changes its environment, and getenv races only with setenv.
+bool DesktopApplication::onWayland() {
+    const char* compositor = std::getenv("WAYLAND_DISPLAY");  // NOLINT(concurrency-mt-unsafe)
+    return compositor != nullptr && *compositor != '\0' &&
+           QGuiApplication::platformName() != QStringLiteral("xcb");
 }
 
 }  // namespace tervala::qt

@@ -19,6 +19,9 @@ public:
 
     // The running program's own file, for what starts it again (the login item).
     static std::string programPath();
+    // Whether Qt draws on a native Wayland session: a compositor is named and Qt is not on
+    // XWayland.
+    static bool onWayland();
 
 private:
     std::unique_ptr<QApplication> application_;

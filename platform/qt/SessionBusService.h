@@ -37,7 +37,8 @@ public:
     std::function<bool(const std::string& word)> onPress;
 
     // Asks the running program to press a shortcut, as the desktop's own key binding does;
-    // tells whether it took the press, with the reason when it did not.
+    // tells whether it took the press, with the reason when it did not. For a process of its
+    // own, which has no application object yet.
     static bool press(const std::string& word, std::string& reason);
 
 public Q_SLOTS:

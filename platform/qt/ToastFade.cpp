@@ -18,16 +18,16 @@ void ToastFade::animate(double from, double to, Duration duration,
     animation_.setDuration(static_cast<int>(milliseconds.count()));
     animation_.start();
     const int fade = ++fades_;
-    QTimer::singleShot(milliseconds, &context_,
-                       [this, fade, to, completion = std::move(completion)] {
-                           if (fade == fades_ && animation_.state() == QAbstractAnimation::Running) {
-                               animation_.stop();
-                               apply_(to);
-                           }
-                           if (completion) {
-                               completion();
-                           }
-                       });
+    QTimer::singleShot(
+        milliseconds, &context_, [this, fade, to, completion = std::move(completion)] {
+            if (fade == fades_ && animation_.state() == QAbstractAnimation::Running) {
+                animation_.stop();
+                apply_(to);
+            }
+            if (completion) {
+                completion();
+            }
+        });
 }
 
 }  // namespace tervala::qt

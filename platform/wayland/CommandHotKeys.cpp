@@ -3,9 +3,9 @@
 #include <array>
 #include <string_view>
 
-#include "support/Logger.h"
 #include "platform/KeyEvent.h"
 #include "platform/linux/KeyPlaces.h"
+#include "support/Logger.h"
 
 namespace tervala::wayland {
 
@@ -33,9 +33,10 @@ HotKeys::Registration CommandHotKeys::registerEventHotKey(std::uint32_t keyCode,
                                                           std::uint32_t modifiers,
                                                           EventHotKeyID id) {
     if (const std::optional<std::string> line = bindingLine(keyCode, modifiers, id)) {
-        appLog().log("shortcut %{public}u is bound in the compositor's configuration: "
-                     "%{public}s",
-                     id.id, *line);
+        appLog().log(
+            "shortcut %{public}u is bound in the compositor's configuration: "
+            "%{public}s",
+            id.id, *line);
     }
     const auto ref = static_cast<EventHotKeyRef>(nextRef_++);
     registered_[ref] = id;

@@ -369,8 +369,8 @@ void DataControlPasteboard::selected(zwlr_data_control_offer_v1* offer) {
         }
     }
     const auto found = announced_.find(offer);
-    selectionTypes_ = found != announced_.end() ? std::move(found->second)
-                                                : std::vector<std::string>();
+    selectionTypes_ =
+        found != announced_.end() ? std::move(found->second) : std::vector<std::string>();
     announced_.clear();
     selection_ = offer;
     if (ownSelectionsPending_ > 0) {

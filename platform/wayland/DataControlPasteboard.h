@@ -28,7 +28,8 @@ namespace tervala::wayland {
 class DataControlPasteboard final : public Pasteboard {
 public:
     // Absent when the compositor offers no data control or no seat.
-    static std::unique_ptr<DataControlPasteboard> open(std::unique_ptr<WaylandConnection> connection);
+    static std::unique_ptr<DataControlPasteboard> open(
+        std::unique_ptr<WaylandConnection> connection);
     ~DataControlPasteboard() override;
     DataControlPasteboard(const DataControlPasteboard&) = delete;
     DataControlPasteboard& operator=(const DataControlPasteboard&) = delete;

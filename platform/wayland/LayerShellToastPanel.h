@@ -25,7 +25,8 @@ namespace tervala::wayland {
 class LayerShellToastPanel final : public ToastPanel {
 public:
     // Absent when the compositor offers no layer shell.
-    static std::unique_ptr<LayerShellToastPanel> open(std::unique_ptr<WaylandConnection> connection);
+    static std::unique_ptr<LayerShellToastPanel> open(
+        std::unique_ptr<WaylandConnection> connection);
     ~LayerShellToastPanel() override;
     LayerShellToastPanel(const LayerShellToastPanel&) = delete;
     LayerShellToastPanel& operator=(const LayerShellToastPanel&) = delete;

@@ -38,9 +38,10 @@ void PortalInterfaces::logOffered() {
                                  appLog().log("portal: no %{public}s (%{public}s)", interface,
                                               reply.error().message().toStdString());
                              } else {
-                                 appLog().log("portal: %{public}s version %{public}u is offered "
-                                              "and not used yet",
-                                              interface, reply.value().variant().toUInt());
+                                 appLog().log(
+                                     "portal: %{public}s version %{public}u is offered "
+                                     "and not used yet",
+                                     interface, reply.value().variant().toUInt());
                              }
                              answered->deleteLater();
                          });

@@ -3,8 +3,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 #include <virtual-keyboard-unstable-v1-client-protocol.h>
-#include <xkbcommon/xkbcommon-names.h>
 #include <wayland-client.h>
+#include <xkbcommon/xkbcommon-names.h>
 
 #include <array>
 #include <chrono>
@@ -81,8 +81,7 @@ bool VirtualKeyboardPoster::uploadKeymap() {
     const int fd = memfd_create("tervala-keymap", MFD_CLOEXEC);
     // The size counts the text's terminating zero, which the compositor expects.
     const std::size_t size = text.size() + 1;
-    const bool written =
-        fd >= 0 && write(fd, text.c_str(), size) == static_cast<ssize_t>(size);
+    const bool written = fd >= 0 && write(fd, text.c_str(), size) == static_cast<ssize_t>(size);
     if (written) {
         zwp_virtual_keyboard_v1_keymap(keyboard_, keymapFormatXkbV1, fd,
                                        static_cast<std::uint32_t>(size));
@@ -128,8 +127,9 @@ void VirtualKeyboardPoster::postAtSessionTap(const KeyEvent& event) {
 }
 
 void VirtualKeyboardPoster::key(std::uint32_t evdevCode, bool down) {
-    zwp_virtual_keyboard_v1_key(keyboard_, milliseconds(), evdevCode,
-                                down ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED);
+    zwp_virtual_keyboard_v1_key(
+        keyboard_, milliseconds(), evdevCode,
+        down ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED);
 }
 
 }  // namespace tervala::wayland

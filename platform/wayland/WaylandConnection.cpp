@@ -78,8 +78,8 @@ std::optional<std::uint32_t> WaylandConnection::version(std::string_view interfa
 }
 
 void* WaylandConnection::bind(const wl_interface& interface, std::uint32_t highestVersion) const {
-    const auto found = std::ranges::find(globals_, std::string_view(interface.name),
-                                         &Global::interface);
+    const auto found =
+        std::ranges::find(globals_, std::string_view(interface.name), &Global::interface);
     if (found == globals_.end()) {
         return nullptr;
     }

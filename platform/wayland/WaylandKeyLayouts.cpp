@@ -1,7 +1,7 @@
 #include "platform/wayland/WaylandKeyLayouts.h"
 
-#include "support/Utf16.h"
 #include "platform/linux/KeyPlaces.h"
+#include "support/Utf16.h"
 
 namespace tervala::wayland {
 
@@ -18,9 +18,8 @@ std::optional<std::string> WaylandKeyLayouts::inputSourceType(const std::string&
     return keyboardLayoutType;
 }
 
-std::optional<std::u16string> WaylandKeyLayouts::translateKey(const std::string& layout,
-                                                              std::uint16_t keyCode,
-                                                              std::uint32_t modifierKeyState) const {
+std::optional<std::u16string> WaylandKeyLayouts::translateKey(
+    const std::string& layout, std::uint16_t keyCode, std::uint32_t modifierKeyState) const {
     const std::optional<std::uint16_t> evdev = linuxdesktop::evdevCode(keyCode);
     if (layout != source() || !evdev) {
         return std::nullopt;

@@ -11,8 +11,9 @@ namespace tervala::wayland {
 
 namespace {
 
+// The program never changes its environment, and getenv races only with setenv.
 std::string environment(const char* name, const char* fallback) {
-    const char* value = std::getenv(name);
+    const char* value = std::getenv(name);  // NOLINT(concurrency-mt-unsafe)
     std::string text = value != nullptr && *value != '\0' ? value : fallback;
     // Only the first of several layouts: the keyboard types in one.
     return text.substr(0, text.find(','));
@@ -60,9 +61,9 @@ std::uint32_t XkbKeymap::modifierMask(const char* name) const {
 
 std::string XkbKeymap::typed(std::uint32_t evdevCode, int level) const {
     const xkb_keysym_t* symbols = nullptr;
-    const int count = xkb_keymap_key_get_syms_by_level(keymap_, evdevCode + linuxdesktop::x11KeyCodeOffset, 0,
-                                                       static_cast<xkb_level_index_t>(level),
-                                                       &symbols);
+    const int count =
+        xkb_keymap_key_get_syms_by_level(keymap_, evdevCode + linuxdesktop::x11KeyCodeOffset, 0,
+                                         static_cast<xkb_level_index_t>(level), &symbols);
     std::array<char, 16> text{};
     if (count < 1 || xkb_keysym_to_utf8(symbols[0], text.data(), text.size()) <= 0) {
         return {};
@@ -73,7 +74,8 @@ std::string XkbKeymap::typed(std::uint32_t evdevCode, int level) const {
 std::string XkbKeymap::keysymName(std::uint32_t evdevCode) const {
     const xkb_keysym_t* symbols = nullptr;
     std::array<char, 64> name{};
-    if (xkb_keymap_key_get_syms_by_level(keymap_, evdevCode + linuxdesktop::x11KeyCodeOffset, 0, 0, &symbols) < 1 ||
+    if (xkb_keymap_key_get_syms_by_level(keymap_, evdevCode + linuxdesktop::x11KeyCodeOffset, 0, 0,
+                                         &symbols) < 1 ||
         xkb_keysym_get_name(symbols[0], name.data(), name.size()) <= 0) {
         return {};
     }

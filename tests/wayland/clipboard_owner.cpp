@@ -22,8 +22,8 @@ int main(int argc, char** argv) {
         std::ifstream file(arguments[index + 1], std::ios::binary);
         item.push_back({arguments[index], tervala::Data(std::istreambuf_iterator<char>(file), {})});
     }
-    auto pasteboard = tervala::wayland::DataControlPasteboard::open(
-        tervala::wayland::WaylandConnection::open());
+    auto pasteboard =
+        tervala::wayland::DataControlPasteboard::open(tervala::wayland::WaylandConnection::open());
     if (!pasteboard) {
         std::cerr << "clipboard_owner: the compositor offers no data control\n";
         return 1;
