@@ -24,6 +24,10 @@ constexpr std::array<std::string_view, 2> transientMarkers = {"org.nspasteboard.
 constexpr const char* managerHint = "x-kde-passwordManagerHint";
 // How long an owner may stay silent while it writes, and a reader while it reads.
 constexpr int silenceMilliseconds = 500;
+// An owner that keeps writing past these is not saved, so that it can neither hold the press
+// nor fill the memory.
+constexpr std::chrono::seconds readDeadline{3};
+constexpr std::size_t largestRead = std::size_t{256} * 1024 * 1024;
 // How long the compositor may take to hand the selection over.
 constexpr std::chrono::milliseconds handOverDeadline{500};
 
@@ -35,11 +39,12 @@ bool contains(const std::vector<std::string>& types, std::string_view type) {
     return std::ranges::find(types, type) != types.end();
 }
 
-// Reads a pipe to its end, or absent when the writer falls silent.
+// Reads a pipe to its end; absent when the writer falls silent, takes too long or writes too much.
 std::optional<Data> readAll(int fd) {
     Data bytes;
     std::array<std::uint8_t, 65536> chunk{};
-    while (true) {
+    const auto deadline = std::chrono::steady_clock::now() + readDeadline;
+    while (std::chrono::steady_clock::now() < deadline && bytes.size() <= largestRead) {
         pollfd wait{.fd = fd, .events = POLLIN};
         const int ready = poll(&wait, 1, silenceMilliseconds);
         if (ready < 0 && errno == EINTR) {
@@ -60,6 +65,7 @@ std::optional<Data> readAll(int fd) {
         }
         bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + count);
     }
+    return std::nullopt;
 }
 
 // Writes every byte, giving up when the reader stops taking them.
@@ -279,13 +285,17 @@ std::optional<Data> DataControlPasteboard::data(std::size_t item, const std::str
     return bytes;
 }
 
+// The compositor answers a request in order, so its selection events for this change come
+// before the answer to the sync that follows; until then a selection is the program's own.
 void DataControlPasteboard::select(zwlr_data_control_source_v1* source) {
     {
         std::lock_guard lock(lock_);
-        ++ownSelectionsPending_;
+        ownChangeInFlight_ = true;
     }
     zwlr_data_control_device_v1_set_selection(device_, source);
     connection_->sync(handOverDeadline);
+    std::lock_guard lock(lock_);
+    ownChangeInFlight_ = false;
 }
 
 std::int64_t DataControlPasteboard::clearContents() {
@@ -373,8 +383,7 @@ void DataControlPasteboard::selected(zwlr_data_control_offer_v1* offer) {
         found != announced_.end() ? std::move(found->second) : std::vector<std::string>();
     announced_.clear();
     selection_ = offer;
-    if (ownSelectionsPending_ > 0) {
-        --ownSelectionsPending_;
+    if (ownChangeInFlight_) {
         return;
     }
     ++changeCount_;

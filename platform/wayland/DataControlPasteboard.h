@@ -23,8 +23,8 @@ namespace tervala::wayland {
 // MIME types; the platform's plain text is UTF-8 text/plain. What the program writes is served
 // from memory, byte for byte, for as long as it owns the clipboard. The change count moves with
 // every write and whenever another client takes the clipboard; a write the compositor takes
-// from the program at once is reported as not written. An owner that does not answer within
-// the read deadline gives no data.
+// from the program at once is reported as not written. An owner that falls silent for half a
+// second, writes for more than three seconds or more than 256 MB gives no data.
 class DataControlPasteboard final : public Pasteboard {
 public:
     // Absent when the compositor offers no data control or no seat.
@@ -72,9 +72,9 @@ private:
     // The program's source while it owns the clipboard, and what it serves.
     zwlr_data_control_source_v1* source_ = nullptr;
     std::shared_ptr<const Served> served_;
-    // Selection events still to come for the program's own changes, which are no other
+    // While the program's own change is on its way, whose selection events are no other
     // client's.
-    int ownSelectionsPending_ = 0;
+    bool ownChangeInFlight_ = false;
     bool deviceGone_ = false;
     std::int64_t changeCount_ = 0;
 };

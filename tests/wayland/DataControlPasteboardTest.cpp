@@ -48,6 +48,14 @@ Data large() {
 
 class DataControlPasteboardTest : public ::testing::Test {
 protected:
+    // Waits for another client's change to reach the pasteboard.
+    bool changedFrom(std::int64_t count) {
+        for (int tries = 0; tries < 50 && pasteboard_->changeCount() == count; ++tries) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return pasteboard_->changeCount() != count;
+    }
+
     void SetUp() override {
         if (std::getenv("WAYLAND_DISPLAY") == nullptr) {
             GTEST_SKIP() << "runs on a compositor (tests/wayland/harness.sh)";
@@ -81,12 +89,7 @@ TEST_F(DataControlPasteboardTest, ServesEveryTypeWrittenByteForByte) {
 TEST_F(DataControlPasteboardTest, SavesAnotherClientsContentsAndRestoresThem) {
     const std::int64_t before = pasteboard_->changeCount();
     ASSERT_EQ(std::system("printf '<b>kept</b>' | wl-copy --type text/html"), 0);
-    ASSERT_TRUE([&] {
-        for (int tries = 0; tries < 50 && pasteboard_->changeCount() == before; ++tries) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        return pasteboard_->changeCount() != before;
-    }()) << "another client's copy moves the change count";
+    ASSERT_TRUE(changedFrom(before)) << "another client's copy moves the change count";
     // wl-copy offers markup under the names of text too.
     const std::vector<std::string> types = pasteboard_->types(0);
     EXPECT_NE(std::ranges::find(types, "text/html"), types.end());
@@ -99,6 +102,21 @@ TEST_F(DataControlPasteboardTest, SavesAnotherClientsContentsAndRestoresThem) {
 
     EXPECT_EQ(pasted("text/html"), "<b>kept</b>");
     EXPECT_EQ(pasteboard_->string("text/html"), "<b>kept</b>");
+}
+
+// The program's own writes and clears move the count once each, also a clear of a clipboard
+// already empty, so that another client's copy afterwards is still seen.
+TEST_F(DataControlPasteboardTest, CountsOwnChangesOnceAndOthersAfterThem) {
+    const std::int64_t start = pasteboard_->changeCount();
+    EXPECT_EQ(pasteboard_->clearContents(), start + 1);
+    EXPECT_EQ(pasteboard_->clearContents(), start + 2);
+    std::vector<PasteboardItem> items{{{Pasteboard::plainTextType, dataOf("mine")}}};
+    ASSERT_TRUE(pasteboard_->writeObjects(std::move(items)));
+    EXPECT_EQ(pasteboard_->changeCount(), start + 3);
+
+    ASSERT_EQ(std::system("printf theirs | wl-copy"), 0);
+    EXPECT_TRUE(changedFrom(start + 3));
+    EXPECT_EQ(pasteboard_->string(Pasteboard::plainTextType), "theirs");
 }
 
 // A type the owner does not offer gives nothing, and no wait.
