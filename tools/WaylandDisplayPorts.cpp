@@ -54,10 +54,12 @@ DisplayPorts DisplayPorts::wayland(const Context& context) {
     if (!probe) {
         throw std::runtime_error("no Wayland compositor answers at WAYLAND_DISPLAY");
     }
+    std::string offered;
     for (const WaylandConnection::Global& global : probe->globals()) {
-        appLog().log("wayland: the compositor offers %{public}s version %{public}u",
-                     global.interface, global.version);
+        offered +=
+            (offered.empty() ? "" : ", ") + global.interface + " " + std::to_string(global.version);
     }
+    appLog().log("wayland: the compositor offers %{public}s", offered);
     wayland::PortalInterfaces::logOffered();
     std::unique_ptr<wayland::XkbKeymap> keymap = wayland::XkbKeymap::fromEnvironment();
     if (!keymap) {
