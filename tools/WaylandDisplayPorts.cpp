@@ -12,6 +12,7 @@
 #include "support/Logger.h"
 #include "tools/DisplayPorts.h"
 
+#include <cstdlib>
 #include <stdexcept>
 
 namespace tervala::tools {
@@ -82,8 +83,11 @@ DisplayPorts DisplayPorts::wayland(const Context& context) {
     std::unique_ptr<ToastPanel> toast =
         orMissing<ToastPanel>(wayland::LayerShellToastPanel::open(WaylandConnection::open()),
                               std::make_unique<wayland::MissingToastPanel>(), noLayerShell, limits);
-    auto hotKeys =
-        std::make_unique<wayland::CommandHotKeys>(layouts->keymap(), context.programPath);
+    // sway names its socket to the programs it starts, this one included.
+    const bool onSway = std::getenv("SWAYSOCK") != nullptr;  // NOLINT(concurrency-mt-unsafe)
+    auto hotKeys = std::make_unique<wayland::CommandHotKeys>(
+        layouts->keymap(), context.programPath,
+        onSway ? wayland::CommandHotKeys::Syntax::sway : wayland::CommandHotKeys::Syntax::plain);
     wayland::CommandHotKeys& commands = *hotKeys;
     appLog().log(
         "wayland: shortcuts come from the compositor's bindings running `%{public}s "

@@ -13,15 +13,17 @@ namespace {
 
 struct Modifier {
     std::uint32_t mask;
-    std::string_view name;
+    std::string_view swayName;
+    std::string_view plainName;
 };
 
-// The Carbon modifiers and the names sway's configuration gives them, in its usual order.
+// The Carbon modifiers and the names sway's configuration and people give them, in their
+// usual order.
 constexpr std::array modifierNames = std::to_array<Modifier>({
-    {ModifierMask::command, "Mod4"},
-    {ModifierMask::control, "Ctrl"},
-    {ModifierMask::option, "Mod1"},
-    {ModifierMask::shift, "Shift"},
+    {ModifierMask::command, "Mod4", "Super"},
+    {ModifierMask::control, "Ctrl", "Ctrl"},
+    {ModifierMask::option, "Mod1", "Alt"},
+    {ModifierMask::shift, "Shift", "Shift"},
 });
 
 // The words of the press command, by hot key number (the core numbers quick 1, quality 2).
@@ -60,14 +62,16 @@ std::optional<std::string> CommandHotKeys::bindingLine(std::uint32_t keyCode,
     if (key.empty()) {
         return std::nullopt;
     }
+    const bool sway = syntax_ == Syntax::sway;
     std::string combination;
     for (const Modifier& modifier : modifierNames) {
         if ((modifiers & modifier.mask) != 0) {
-            combination += std::string(modifier.name) + "+";
+            combination += std::string(sway ? modifier.swayName : modifier.plainName) + "+";
         }
     }
-    return "bindsym " + combination + key + " exec " + program_ + " press " +
-           std::string(words[id.id - 1]);
+    const std::string command = program_ + " press " + std::string(words[id.id - 1]);
+    return sway ? "bindsym " + combination + key + " exec " + command
+                : combination + key + ": " + command;
 }
 
 bool CommandHotKeys::press(std::uint32_t id) {

@@ -14,9 +14,13 @@ namespace tervala::wayland {
 // taken; the line to bind each one in it is given for the settings window.
 class CommandHotKeys final : public HotKeys {
 public:
+    // How the line is written: as sway's configuration takes it, or as a combination and the
+    // command for a desktop's keyboard settings.
+    enum class Syntax { sway, plain };
+
     // program: the path the compositor's binding runs.
-    CommandHotKeys(const XkbKeymap& keymap, std::string program)
-        : keymap_(keymap), program_(std::move(program)) {}
+    CommandHotKeys(const XkbKeymap& keymap, std::string program, Syntax syntax)
+        : keymap_(keymap), program_(std::move(program)), syntax_(syntax) {}
 
     void installEventHandler(Handler handler) override { handler_ = std::move(handler); }
     Registration registerEventHotKey(std::uint32_t keyCode, std::uint32_t modifiers,
@@ -33,6 +37,7 @@ public:
 private:
     const XkbKeymap& keymap_;
     std::string program_;
+    Syntax syntax_;
     Handler handler_;
     std::map<EventHotKeyRef, EventHotKeyID> registered_;
     std::uint64_t nextRef_ = 1;

@@ -26,7 +26,8 @@ protected:
 
 TEST_F(CommandHotKeysTest, GivesTheLineSwayBindsEachCombinationWith) {
     ASSERT_NE(keymap_, nullptr);
-    const CommandHotKeys hotKeys(*keymap_, "/usr/bin/tervala");
+    const CommandHotKeys hotKeys(*keymap_, "/usr/bin/tervala", CommandHotKeys::Syntax::sway);
+    const CommandHotKeys plain(*keymap_, "/usr/bin/tervala", CommandHotKeys::Syntax::plain);
     struct Case {
         std::uint32_t keyCode;
         std::uint32_t modifiers;
@@ -48,11 +49,14 @@ TEST_F(CommandHotKeysTest, GivesTheLineSwayBindsEachCombinationWith) {
         EXPECT_EQ(hotKeys.bindingLine(each.keyCode, each.modifiers, {0, each.id}), each.line)
             << each.keyCode << " " << each.modifiers << " " << each.id;
     }
+    // Elsewhere the combination and the command, for the desktop's keyboard settings.
+    EXPECT_EQ(plain.bindingLine(spaceKey, ModifierMask::command | ModifierMask::option, {0, 1}),
+              "Super+Alt+space: /usr/bin/tervala press quick");
 }
 
 TEST_F(CommandHotKeysTest, APressReachesTheHandlerOfTheRegisteredNumberOnly) {
     ASSERT_NE(keymap_, nullptr);
-    CommandHotKeys hotKeys(*keymap_, "tervala");
+    CommandHotKeys hotKeys(*keymap_, "tervala", CommandHotKeys::Syntax::sway);
     std::vector<std::uint32_t> pressed;
     hotKeys.installEventHandler([&pressed](HotKeys::EventHotKeyID id) {
         pressed.push_back(id.id);
