@@ -7,6 +7,7 @@
 #include <string_view>
 #include <variant>
 
+#include "platform/AXNames.h"
 #include "support/Geometry.h"
 #include "support/TextRange.h"
 

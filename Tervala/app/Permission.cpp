@@ -85,9 +85,9 @@ bool Permission::last() {
 }
 
 std::function<void()> Permission::guardedCheck() const {
-    return [weak = std::weak_ptr(self_)] {
-        if (auto self = weak.lock()) {
-            (*self)->check();
+    return [alive = liveness_.watch()] {
+        if (Permission* self = alive.get()) {
+            self->check();
         }
     };
 }

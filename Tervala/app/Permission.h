@@ -10,6 +10,7 @@
 #include "platform/RepeatingTimers.h"
 #include "platform/Workspace.h"
 #include "support/EventLoop.h"
+#include "support/Liveness.h"
 
 namespace tervala {
 
@@ -52,7 +53,7 @@ private:
     std::optional<bool> last_;
     std::optional<TimerHandle> timer_;
     // Held weakly by the observer, the timer and the delayed checks, which may outlive us.
-    std::shared_ptr<Permission*> self_ = std::make_shared<Permission*>(this);
+    Liveness<Permission> liveness_{*this};
 };
 
 }  // namespace tervala

@@ -11,9 +11,8 @@ namespace {
 
 // Bounds how long any one question to a hung application can take.
 constexpr float messagingTimeout = 0.5f;
-constexpr const char* secureTextField = "AXSecureTextField";
-constexpr std::array<std::string_view, 4> editableRoles = {"AXTextField", "AXTextArea",
-                                                           "AXComboBox", "AXSearchField"};
+constexpr std::array editableRoles = {AXRoleName::textField, AXRoleName::textArea,
+                                      AXRoleName::comboBox, AXRoleName::searchField};
 
 // Moves the value out, so that a field's text is copied only by the call that read it.
 template <class T>
@@ -38,8 +37,8 @@ std::optional<FocusedText> FocusedText::Source::current(int pid) const {
         return std::nullopt;
     }
     accessibility_.setMessagingTimeout(application, messagingTimeout);
-    auto focused =
-        valueOf<AXElementRef>(accessibility_.copyAttributeValue(application, "AXFocusedUIElement"));
+    auto focused = valueOf<AXElementRef>(
+        accessibility_.copyAttributeValue(application, AXAttribute::focusedUIElement));
     if (!focused || !*focused) {
         return std::nullopt;
     }
@@ -56,16 +55,16 @@ bool FocusedText::Source::enableAccessibilityTree(int pid) {
         return false;
     }
     accessibility_.setMessagingTimeout(application, messagingTimeout);
-    return accessibility_.setAttributeValue(application, "AXManualAccessibility", true) ==
+    return accessibility_.setAttributeValue(application, AXAttribute::manualAccessibility, true) ==
            AXError::success;
 }
 
 FocusedText::FocusedText(Accessibility& accessibility, Screens& screens, AXElementRef element)
     : accessibility_(&accessibility), screens_(&screens), element_(std::move(element)) {
-    if (auto role = attribute<std::u16string>("AXRole")) {
+    if (auto role = attribute<std::u16string>(AXAttribute::role)) {
         role_ = utf8(*role);
     }
-    if (auto subrole = attribute<std::u16string>("AXSubrole")) {
+    if (auto subrole = attribute<std::u16string>(AXAttribute::subrole)) {
         subrole_ = utf8(*subrole);
     }
 }
@@ -76,15 +75,15 @@ std::optional<T> FocusedText::attribute(std::string_view name) const {
 }
 
 bool FocusedText::isSecure() const {
-    return role_ == secureTextField || subrole_ == secureTextField;
+    return role_ == AXRoleName::secureTextField || subrole_ == AXRoleName::secureTextField;
 }
 
 std::optional<std::u16string> FocusedText::value() const {
-    return attribute<std::u16string>("AXValue");
+    return attribute<std::u16string>(AXAttribute::value);
 }
 
 std::optional<TextRange> FocusedText::selectedRange() const {
-    return attribute<TextRange>("AXSelectedTextRange");
+    return attribute<TextRange>(AXAttribute::selectedTextRange);
 }
 
 bool FocusedText::isSameElement(const FocusedText& other) const {
@@ -98,17 +97,35 @@ bool FocusedText::looksEditable() const {
         }
     }
     // The largest signed 32-bit value is what some applications report for "no line".
-    if (auto line = attribute<std::int64_t>("AXInsertionPointLineNumber");
+    if (auto line = attribute<std::int64_t>(AXAttribute::insertionPointLineNumber);
         line && *line >= 0 && *line < std::numeric_limits<std::int32_t>::max()) {
         return true;
     }
-    AXResult<bool> settable = accessibility_->isAttributeSettable(element_, "AXValue");
+    return isSettable(AXAttribute::value);
+}
+
+bool FocusedText::isSettable(std::string_view name) const {
+    const AXResult<bool> settable = accessibility_->isAttributeSettable(element_, name);
     return settable.status == AXError::success && settable.value.value_or(false);
 }
 
+bool FocusedText::canSelect() const {
+    return isSettable(AXAttribute::selectedTextRange);
+}
+
+void FocusedText::select(TextRange range) const {
+    accessibility_->setAttributeValue(element_, AXAttribute::selectedTextRange, range);
+}
+
+bool FocusedText::replaceSelection(const std::u16string& text) const {
+    return isSettable(AXAttribute::selectedText) &&
+           accessibility_->setAttributeValue(element_, AXAttribute::selectedText, text) ==
+               AXError::success;
+}
+
 std::optional<Rect> FocusedText::screenRect(TextRange range) const {
-    auto bounds = valueOf<Rect>(
-        accessibility_->copyParameterizedAttributeValue(element_, "AXBoundsForRange", range));
+    auto bounds = valueOf<Rect>(accessibility_->copyParameterizedAttributeValue(
+        element_, AXAttribute::boundsForRange, range));
     // A caret is zero wide but never zero high; anything else is not a place on the screen.
     if (!bounds || !(bounds->width >= 0) || !(bounds->height > 0)) {
         return std::nullopt;

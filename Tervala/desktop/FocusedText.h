@@ -36,6 +36,12 @@ public:
     std::optional<std::u16string> value() const;
     std::optional<TextRange> selectedRange() const;
     bool looksEditable() const;
+    // Whether the application lets the selection be set.
+    bool canSelect() const;
+    // Asks for range to be selected; whether it stuck is for selectedRange() to tell.
+    void select(TextRange range) const;
+    // Writes text over the selection; false when the application refuses the write.
+    bool replaceSelection(const std::u16string& text) const;
     // The range's rectangle in bottom-left-origin screen coordinates.
     std::optional<Rect> screenRect(TextRange range) const;
 
@@ -49,6 +55,7 @@ private:
 
     template <class T>
     std::optional<T> attribute(std::string_view name) const;
+    bool isSettable(std::string_view name) const;
 
     Accessibility* accessibility_;
     Screens* screens_;

@@ -58,12 +58,11 @@ void Toast::present(const std::string& message, std::optional<Rect> near) {
 
 void Toast::show(const std::string& message, std::optional<Rect> near, double duration) {
     present(message, near);
-    std::weak_ptr<Toast*> weak = self_;
     const auto delay = std::chrono::duration_cast<Duration>(
         std::chrono::duration<double>(std::max(duration, 0.0)));
-    hideWork_ = loop_.postAfter(delay, [weak] {
-        if (auto self = weak.lock()) {
-            (*self)->fadeOut();
+    hideWork_ = loop_.postAfter(delay, [alive = liveness_.watch()] {
+        if (Toast* self = alive.get()) {
+            self->fadeOut();
         }
     });
 }
@@ -72,14 +71,13 @@ void Toast::fadeOut() {
     if (!panelMade_ || !panel_.isVisible()) {
         return;
     }
-    std::weak_ptr<Toast*> weak = self_;
     const std::uint64_t fadingPresentation = presentations_;
-    panel_.animateAlpha(0, fadeDuration, [weak, fadingPresentation] {
-        auto self = weak.lock();
-        if (!self) {
+    panel_.animateAlpha(0, fadeDuration, [alive = liveness_.watch(), fadingPresentation] {
+        Toast* self = alive.get();
+        if (self == nullptr) {
             return;
         }
-        Toast& toast = **self;
+        Toast& toast = *self;
         // Any message shown since the fade began owns the panel, timed or not.
         if (toast.presentations_ == fadingPresentation || toast.panel_.alphaValue() == 0) {
             toast.panel_.orderOut();

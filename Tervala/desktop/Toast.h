@@ -9,6 +9,7 @@
 #include "platform/ToastPanel.h"
 #include "support/EventLoop.h"
 #include "support/Geometry.h"
+#include "support/Liveness.h"
 
 namespace tervala {
 
@@ -43,7 +44,7 @@ private:
     // Counts messages put on screen, so the end of a fade knows whether a newer one came.
     std::uint64_t presentations_ = 0;
     // Lets queued work and fade completions tell that this toast is gone.
-    std::shared_ptr<Toast*> self_ = std::make_shared<Toast*>(this);
+    Liveness<Toast> liveness_{*this};
 };
 
 }  // namespace tervala

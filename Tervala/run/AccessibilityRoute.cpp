@@ -20,9 +20,6 @@ constexpr auto selectionCheckInterval = 20ms;
 // Some applications take a direct write at once and apply it a moment later.
 constexpr auto directWriteSettle = 150ms;
 
-constexpr const char* selectedTextRange = "AXSelectedTextRange";
-constexpr const char* selectedText = "AXSelectedText";
-
 // True when text is before with range replaced, compared in place rather than built.
 bool isReplaced(std::u16string_view text, std::u16string_view before, TextRange range,
                 std::u16string_view replacement) {
@@ -39,7 +36,7 @@ bool isReplaced(std::u16string_view text, std::u16string_view before, TextRange 
 Task<RouteOutcome> AccessibilityRoute::runWithAccessibility(Press& press, int pid) {
     press.hint.reset();
     press.route = "ax";
-    co_await toolbox_.c.keyboard.commitComposition();
+    co_await keyboard_.commitComposition();
 
     std::optional<Field> found = co_await readField(pid);
     if (!found) {
@@ -101,7 +98,7 @@ std::optional<AccessibilityRoute::Field> AccessibilityRoute::fieldOf(
 }
 
 Task<std::optional<AccessibilityRoute::Field>> AccessibilityRoute::readField(int pid) {
-    FocusedText::Source& source = toolbox_.c.focusedText;
+    FocusedText::Source& source = focusedText_;
     std::optional<Field> field = fieldOf(source.current(pid));
     const bool readable = field && field->value && field->element.selectedRange();
     // Applications such as Chromium build their tree only once asked; one attempt per process.
@@ -117,21 +114,15 @@ std::optional<AccessibilityRoute::Reading> AccessibilityRoute::read(Field& field
     std::optional<std::u16string>& value = field.value;
     // A selection past the end, the platform's "not found" location among them, is unusable.
     if (!value || !selection || static_cast<std::int64_t>(value->size()) < selection->location ||
-        !isSettable(field.element, selectedTextRange)) {
+        !field.element.canSelect()) {
         return std::nullopt;
     }
     return Reading{std::move(*value), *selection};
 }
 
-bool AccessibilityRoute::isSettable(const FocusedText& field, std::string_view attribute) const {
-    const AXResult<bool> settable =
-        toolbox_.c.accessibility.isAttributeSettable(field.element(), attribute);
-    return settable.status == AXError::success && settable.value.value_or(false);
-}
-
 bool AccessibilityRoute::isStillTheField(const Press& press, const FocusedText& field,
                                          int pid) const {
-    const std::optional<FocusedText> focused = toolbox_.c.focusedText.current(pid);
+    const std::optional<FocusedText> focused = focusedText_.current(pid);
     return toolbox_.isStillInFront(press) && focused && focused->isSameElement(field);
 }
 
@@ -139,7 +130,7 @@ Task<AccessibilityRoute::Selection> AccessibilityRoute::select(const FocusedText
                                                                TextRange range) {
     if (field.selectedRange() != range) {
         // Its status says little: whether the selection stuck is checked below.
-        toolbox_.c.accessibility.setAttributeValue(field.element(), selectedTextRange, range);
+        field.select(range);
     }
     if (field.selectedRange() == range) {
         co_return Selection::atOnce;
@@ -157,9 +148,7 @@ Task<bool> AccessibilityRoute::writeDirectly(Press& press, const FocusedText& fi
                                              const std::u16string& oldText, TextRange range,
                                              const std::string& translation) {
     const std::u16string english = utf16(translation);
-    if (!isSettable(field, selectedText) ||
-        toolbox_.c.accessibility.setAttributeValue(field.element(), selectedText, english) !=
-            AXError::success) {
+    if (!field.replaceSelection(english)) {
         co_return false;
     }
     // An application may accept the write and change nothing; a paste still works there. One

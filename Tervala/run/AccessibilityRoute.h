@@ -14,7 +14,8 @@ namespace tervala {
 // interface, so that the application itself replaces the text and can undo it.
 class AccessibilityRoute {
 public:
-    explicit AccessibilityRoute(RouteToolbox& toolbox) : toolbox_(toolbox) {}
+    AccessibilityRoute(RouteToolbox& toolbox, FocusedText::Source& focusedText, Keyboard& keyboard)
+        : toolbox_(toolbox), focusedText_(focusedText), keyboard_(keyboard) {}
 
     Task<RouteOutcome> runWithAccessibility(Press& press, int pid);
 
@@ -33,7 +34,6 @@ private:
     };
     // The field's text and selection, when the route can work on them.
     std::optional<Reading> read(Field& field) const;
-    bool isSettable(const FocusedText& field, std::string_view attribute) const;
     // True while the press's application is in front with the field that was read still focused.
     bool isStillTheField(const Press& press, const FocusedText& field, int pid) const;
     // Whether the application took the selection, and whether the route had to wait for it.
@@ -45,6 +45,8 @@ private:
                              TextRange range, const std::string& translation);
 
     RouteToolbox& toolbox_;
+    FocusedText::Source& focusedText_;
+    Keyboard& keyboard_;
 };
 
 }  // namespace tervala

@@ -23,7 +23,6 @@ constexpr const char* unreadable = "이 칸의 글을 읽지 못했습니다";
 }  // namespace
 
 Task<RouteOutcome> KeyboardRoute::runWithKeyboard(Press& press, int pid) {
-    RunCollaborators& c = toolbox_.c;
     press.route = "keyboard";
     co_await toolbox_.waitForModifierRelease();
     if (!toolbox_.isStillInFront(press)) {
@@ -31,7 +30,7 @@ Task<RouteOutcome> KeyboardRoute::runWithKeyboard(Press& press, int pid) {
     }
 
     // Nothing is sent or saved before the focus is known to take text.
-    const std::optional<FocusedText> field = c.focusedText.current(pid);
+    const std::optional<FocusedText> field = focusedText_.current(pid);
     if (field && field->isSecure()) {
         co_return RouteOutcome::message(RouteOutcome::passwordField);
     }
@@ -41,9 +40,9 @@ Task<RouteOutcome> KeyboardRoute::runWithKeyboard(Press& press, int pid) {
         co_return RouteOutcome::message(notAWritingField);
     }
 
-    Saved saved{ClipboardSnapshot::take(c.pasteboard), c.pasteboard.changeCount()};
+    Saved saved{ClipboardSnapshot::take(pasteboard_), pasteboard_.changeCount()};
     const std::optional<TextRange> selection = field ? field->selectedRange() : std::nullopt;
-    const CommandKeys keys = CommandKeys::current(c.inputSources);
+    const CommandKeys keys = CommandKeys::current(inputSources_);
     std::optional<std::string> segment;
     bool extended = false;
 
@@ -60,8 +59,8 @@ Task<RouteOutcome> KeyboardRoute::runWithKeyboard(Press& press, int pid) {
         }
     }
     if (!segment) {
-        const DesktopConventions::Chord extend = c.conventions.extendSelectionToLineStart;
-        c.keyboard.press(extend.keyCode, extend.flags);
+        const DesktopConventions::Chord extend = conventions_.extendSelectionToLineStart;
+        keyboard_.press(extend.keyCode, extend.flags);
         co_await sleepFor(paragraphSelectPause);
         std::optional<std::string> line = co_await copy(keys, paragraphCopyLimit, saved);
         if (!line) {
@@ -86,7 +85,7 @@ Task<RouteOutcome> KeyboardRoute::runWithKeyboard(Press& press, int pid) {
     try {
         translation = co_await toolbox_.translate(press, std::move(*segment));
     } catch (...) {
-        saved.restoreUnlessCopiedElsewhere(c.pasteboard);
+        saved.restoreUnlessCopiedElsewhere(pasteboard_);
         if (extended) {
             collapseSelection();
         }
@@ -94,10 +93,10 @@ Task<RouteOutcome> KeyboardRoute::runWithKeyboard(Press& press, int pid) {
     }
     // Keys sent now would select and paste in whatever the user switched to.
     if (!toolbox_.isStillInFront(press)) {
-        saved.restoreUnlessCopiedElsewhere(c.pasteboard);
+        saved.restoreUnlessCopiedElsewhere(pasteboard_);
         co_return RouteOutcome::message(RouteOutcome::fieldChanged);
     }
-    saved.takeAgainIfCopiedElsewhere(c.pasteboard);
+    saved.takeAgainIfCopiedElsewhere(pasteboard_);
 
     co_await toolbox_.paste(keys.paste, std::move(translation), std::move(saved.snapshot));
     co_return RouteOutcome::done();
@@ -122,10 +121,10 @@ void KeyboardRoute::Saved::takeAgainIfCopiedElsewhere(Pasteboard& pasteboard) {
 Task<std::optional<std::string>> KeyboardRoute::copy(CommandKeys keys,
                                                      std::chrono::duration<double> timeout,
                                                      Saved& saved) {
-    Pasteboard& pasteboard = toolbox_.c.pasteboard;
+    Pasteboard& pasteboard = pasteboard_;
     saved.takeAgainIfCopiedElsewhere(pasteboard);
     const std::int64_t count = pasteboard.changeCount();
-    toolbox_.c.keyboard.press(keys.copy, toolbox_.c.conventions.commandFlag);
+    keyboard_.press(keys.copy, conventions_.commandFlag);
     std::optional<std::string> copied =
         co_await ClipboardSnapshot::waitForNewText(pasteboard, count, timeout);
     saved.count = pasteboard.changeCount();
@@ -133,8 +132,8 @@ Task<std::optional<std::string>> KeyboardRoute::copy(CommandKeys keys,
 }
 
 void KeyboardRoute::collapseSelection() {
-    const DesktopConventions::Chord collapse = toolbox_.c.conventions.collapseSelection;
-    toolbox_.c.keyboard.press(collapse.keyCode, collapse.flags);
+    const DesktopConventions::Chord collapse = conventions_.collapseSelection;
+    keyboard_.press(collapse.keyCode, collapse.flags);
 }
 
 }  // namespace tervala

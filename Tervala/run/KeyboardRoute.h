@@ -16,7 +16,15 @@ namespace tervala {
 // through synthetic keys, around a saved pasteboard.
 class KeyboardRoute {
 public:
-    explicit KeyboardRoute(RouteToolbox& toolbox) : toolbox_(toolbox) {}
+    KeyboardRoute(RouteToolbox& toolbox, FocusedText::Source& focusedText, Pasteboard& pasteboard,
+                  Keyboard& keyboard, InputSources& inputSources,
+                  const DesktopConventions& conventions)
+        : toolbox_(toolbox),
+          focusedText_(focusedText),
+          pasteboard_(pasteboard),
+          keyboard_(keyboard),
+          inputSources_(inputSources),
+          conventions_(conventions) {}
 
     Task<RouteOutcome> runWithKeyboard(Press& press, int pid);
 
@@ -39,6 +47,11 @@ private:
     void collapseSelection();
 
     RouteToolbox& toolbox_;
+    FocusedText::Source& focusedText_;
+    Pasteboard& pasteboard_;
+    Keyboard& keyboard_;
+    InputSources& inputSources_;
+    const DesktopConventions& conventions_;
 };
 
 }  // namespace tervala

@@ -12,14 +12,14 @@ constexpr const char* notAWritingField = "글을 쓰는 칸에서 누르십시�
 }  // namespace
 
 TextView* OwnWindowRoute::focusedTextView() {
-    Window* window = toolbox_.c.windows.keyWindow();
+    Window* window = windows_.keyWindow();
     auto* view = window ? dynamic_cast<TextView*>(window->firstResponder()) : nullptr;
     return view && view->isEditable() ? view : nullptr;
 }
 
 Task<RouteOutcome> OwnWindowRoute::runInOwnWindow(Press& press) {
     press.route = "own";
-    co_await toolbox_.c.keyboard.commitComposition();
+    co_await keyboard_.commitComposition();
     TextView* view = focusedTextView();
     if (!view) {
         co_return RouteOutcome::message(notAWritingField);

@@ -12,7 +12,8 @@ namespace tervala {
 // read and written directly, with its own undo.
 class OwnWindowRoute {
 public:
-    explicit OwnWindowRoute(RouteToolbox& toolbox) : toolbox_(toolbox) {}
+    OwnWindowRoute(RouteToolbox& toolbox, Windows& windows, Keyboard& keyboard)
+        : toolbox_(toolbox), windows_(windows), keyboard_(keyboard) {}
 
     Task<RouteOutcome> runInOwnWindow(Press& press);
 
@@ -20,6 +21,8 @@ private:
     TextView* focusedTextView();
 
     RouteToolbox& toolbox_;
+    Windows& windows_;
+    Keyboard& keyboard_;
 };
 
 }  // namespace tervala

@@ -37,56 +37,56 @@ Task<std::string> RouteToolbox::translate(const Press& press, std::string text) 
 }
 
 Task<std::string> RouteToolbox::translateWithAI(const Press& press, std::string text) {
-    const std::optional<AIProvider> provider = AIProvider::selected(c.defaults);
-    c.toast.present("AI 번역 중… (" + (provider ? provider->displayName() : "AI") + ")",
-                    press.hint);
-    co_return co_await c.aiTranslator.translate(std::move(text), provider);
+    const std::optional<AIProvider> provider = AIProvider::selected(c_.defaults);
+    c_.toast.present("AI 번역 중… (" + (provider ? provider->displayName() : "AI") + ")",
+                     press.hint);
+    co_return co_await c_.aiTranslator.translate(std::move(text), provider);
 }
 
 Task<std::string> RouteToolbox::translateQuickly(const Press& press, std::string text) {
     // A translation quicker than the delay shows no progress at all.
-    CancelOnExit progress{spawn(c.loop, showQuickProgress(press))};
-    co_return co_await c.translator.translate(std::move(text));
+    CancelOnExit progress{spawn(c_.loop, showQuickProgress(press))};
+    co_return co_await c_.translator.translate(std::move(text));
 }
 
 Task<void> RouteToolbox::showQuickProgress(const Press& press) {
     co_await sleepFor(quickProgressDelay);
     const bool cancelled = co_await isCancelled();
     if (!cancelled) {
-        c.toast.present(quickProgress, press.hint);
+        c_.toast.present(quickProgress, press.hint);
     }
 }
 
 Task<void> RouteToolbox::pasteKeepingClipboard(std::string text) {
-    co_await paste(CommandKeys::current(c.inputSources).paste, std::move(text),
-                   ClipboardSnapshot::take(c.pasteboard));
+    co_await paste(CommandKeys::current(c_.inputSources).paste, std::move(text),
+                   ClipboardSnapshot::take(c_.pasteboard));
 }
 
 Task<void> RouteToolbox::paste(std::uint16_t pasteKey, std::string text, ClipboardSnapshot saved) {
-    const std::int64_t count = ClipboardSnapshot::putTransient(c.pasteboard, text);
-    c.keyboard.press(pasteKey, c.conventions.commandFlag);
+    const std::int64_t count = ClipboardSnapshot::putTransient(c_.pasteboard, text);
+    c_.keyboard.press(pasteKey, c_.conventions.commandFlag);
     co_await sleepFor(pasteSettleTime);
     // Someone else wrote meanwhile: their contents win over the saved ones.
-    if (c.pasteboard.changeCount() == count) {
+    if (c_.pasteboard.changeCount() == count) {
         std::move(saved).restore();
     }
 }
 
 Task<void> RouteToolbox::waitForModifierRelease() {
-    const WallTime deadline = c.loop.wallNow() + modifierWaitLimit;
-    while (c.loop.wallNow() < deadline &&
-           (c.keyEventPoster.hardwareModifierFlags() & EventFlags::modifierMask) != 0) {
+    const WallTime deadline = c_.loop.wallNow() + modifierWaitLimit;
+    while (c_.loop.wallNow() < deadline &&
+           (c_.keyEventPoster.hardwareModifierFlags() & EventFlags::modifierMask) != 0) {
         co_await sleepFor(modifierPollInterval);
     }
 }
 
 bool RouteToolbox::isStillInFront(const Press& press) const {
-    const std::optional<RunningApplication> front = c.workspace.frontmostApplication();
+    const std::optional<RunningApplication> front = c_.workspace.frontmostApplication();
     return front && front->processIdentifier == press.application.processIdentifier;
 }
 
 bool RouteToolbox::writesDirectly() const {
-    return c.defaults.string("writeMethod") == "ax";
+    return c_.defaults.string("writeMethod") == "ax";
 }
 
 }  // namespace tervala

@@ -14,7 +14,7 @@ namespace tervala {
 // toasts, the paste around a saved pasteboard, and the wait for the user's modifier keys.
 class RouteToolbox {
 public:
-    explicit RouteToolbox(RunCollaborators collaborators) : c(collaborators) {}
+    explicit RouteToolbox(RunCollaborators collaborators) : c_(collaborators) {}
 
     // The English of text by the press's slot, with the progress toasts at the press's hint.
     Task<std::string> translate(const Press& press, std::string text);
@@ -36,12 +36,12 @@ public:
     // True when the hidden "writeMethod" setting asks for a direct accessibility write.
     bool writesDirectly() const;
 
-    RunCollaborators c;
-
 private:
     Task<std::string> translateWithAI(const Press& press, std::string text);
     Task<std::string> translateQuickly(const Press& press, std::string text);
     Task<void> showQuickProgress(const Press& press);
+
+    RunCollaborators c_;
 };
 
 }  // namespace tervala

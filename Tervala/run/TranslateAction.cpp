@@ -21,9 +21,11 @@ constexpr const char* genericFailure = "번역하지 못했습니다. 잠시 뒤
 TranslateAction::TranslateAction(Collaborators collaborators)
     : c_(collaborators),
       toolbox_(collaborators),
-      ownWindowRoute_(toolbox_),
-      accessibilityRoute_(toolbox_),
-      keyboardRoute_(toolbox_) {}
+      ownWindowRoute_(toolbox_, collaborators.windows, collaborators.keyboard),
+      accessibilityRoute_(toolbox_, collaborators.focusedText, collaborators.keyboard),
+      keyboardRoute_(toolbox_, collaborators.focusedText, collaborators.pasteboard,
+                     collaborators.keyboard, collaborators.inputSources,
+                     collaborators.conventions) {}
 
 void TranslateAction::run(Shortcut::Slot slot) {
     if (isBusy_) {
@@ -74,11 +76,10 @@ Task<void> TranslateAction::perform(std::shared_ptr<Press> press) {
     try {
         outcome = co_await route(*press);
     } catch (...) {
-        std::weak_ptr<TranslateAction*> weak = self_;
-        outcome = Outcome::message(describe(std::current_exception(), [weak, this] {
-            c_.loop.post([weak] {
-                if (auto self = weak.lock()) {
-                    (*self)->openSettings();
+        outcome = Outcome::message(describe(std::current_exception(), [this] {
+            c_.loop.post([alive = liveness_.watch()] {
+                if (TranslateAction* self = alive.get()) {
+                    self->openSettings();
                 }
             });
         }));

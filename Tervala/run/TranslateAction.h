@@ -15,6 +15,7 @@
 #include "Tervala/run/RunCollaborators.h"
 #include "Tervala/shortcuts/Shortcut.h"
 #include "support/Geometry.h"
+#include "support/Liveness.h"
 #include "support/Task.h"
 
 namespace tervala {
@@ -70,7 +71,7 @@ private:
     // The current or last press, shared with its run.
     std::shared_ptr<Press> press_;
     // Lets the queued opening of the settings window tell that this action is gone.
-    std::shared_ptr<TranslateAction*> self_ = std::make_shared<TranslateAction*>(this);
+    Liveness<TranslateAction> liveness_{*this};
 };
 
 }  // namespace tervala

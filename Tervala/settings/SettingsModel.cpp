@@ -78,9 +78,9 @@ void SettingsModel::startPolling() {
         return;
     }
     timer_ = ports_.timers.scheduledTimer(pollingInterval, pollingTolerance,
-                                          [self = std::weak_ptr(self_)] {
-                                              if (const auto model = self.lock()) {
-                                                  spawn((*model)->ports_.loop, (*model)->refresh());
+                                          [alive = liveness_.watch()] {
+                                              if (SettingsModel* model = alive.get()) {
+                                                  spawn(model->ports_.loop, model->refresh());
                                               }
                                           });
 }

@@ -25,6 +25,7 @@
 #include "platform/Workspace.h"
 #include "support/Defaults.h"
 #include "support/EventLoop.h"
+#include "support/Liveness.h"
 #include "support/Task.h"
 
 namespace tervala {
@@ -174,7 +175,7 @@ private:
     std::optional<TimerHandle> timer_;
     std::optional<LocalKeyMonitors::Token> keyMonitor_;
     // Held weakly by the timer and the key monitor, which must do nothing once the model is gone.
-    std::shared_ptr<SettingsModel*> self_ = std::make_shared<SettingsModel*>(this);
+    Liveness<SettingsModel> liveness_{*this};
 };
 
 }  // namespace tervala

@@ -48,12 +48,12 @@ void SettingsModel::startRecording(Shortcut::Slot slot) {
     ports_.hotKeys.unregisterAll();
     const auto token = ports_.keyMonitors.addLocalMonitorForEvents(
         LocalKeyMonitors::keyDownMask,
-        [self = std::weak_ptr(self_)](const KeyEvent& event) -> std::optional<KeyEvent> {
-            const auto model = self.lock();
-            if (!model || !(*model)->recordingSlot_) {
+        [alive = liveness_.watch()](const KeyEvent& event) -> std::optional<KeyEvent> {
+            SettingsModel* model = alive.get();
+            if (model == nullptr || !model->recordingSlot_) {
                 return event;
             }
-            (*model)->recordKey(event, *(*model)->recordingSlot_);
+            model->recordKey(event, *model->recordingSlot_);
             return std::nullopt;
         });
     keyMonitor_ = token;

@@ -52,9 +52,9 @@ void SettingsWindow::setNeedsRender() {
         return;
     }
     renderPending_ = true;
-    loop_.post([self = std::weak_ptr(self_)] {
-        if (const auto window = self.lock()) {
-            (*window)->render();
+    loop_.post([alive = liveness_.watch()] {
+        if (SettingsWindow* window = alive.get()) {
+            window->render();
         }
     });
 }

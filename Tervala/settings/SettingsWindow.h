@@ -9,6 +9,7 @@
 #include "platform/Application.h"
 #include "platform/Windows.h"
 #include "platform/Workspace.h"
+#include "support/Liveness.h"
 
 namespace tervala {
 
@@ -53,7 +54,7 @@ private:
     // The configuration the last session was handed over for.
     std::optional<TranslationConfiguration> handedOver_;
     // Held weakly by the posted renders, which may outlive the window object.
-    std::shared_ptr<SettingsWindow*> self_ = std::make_shared<SettingsWindow*>(this);
+    Liveness<SettingsWindow> liveness_{*this};
 };
 
 }  // namespace tervala

@@ -116,9 +116,9 @@ void HotKeyCenter::installCarbonHandlerIfNeeded() {
         return;
     }
     hotKeys_.installEventHandler(
-        [self = std::weak_ptr(self_)](HotKeys::EventHotKeyID pressed) -> HotKeys::Status {
-            if (const auto center = self.lock()) {
-                (*center)->handleHotKey(pressed);
+        [alive = liveness_.watch()](HotKeys::EventHotKeyID pressed) -> HotKeys::Status {
+            if (HotKeyCenter* center = alive.get()) {
+                center->handleHotKey(pressed);
             }
             return 0;
         });
@@ -208,10 +208,10 @@ std::optional<Shortcut::Slot> HotKeyCenter::tapSlotMatching(const KeyEvent& even
 }
 
 void HotKeyCenter::deliverLater(Shortcut::Slot slot) {
-    loop_.post([self = std::weak_ptr(self_), slot] {
-        const auto center = self.lock();
-        if (center && (*center)->onPress) {
-            (*center)->onPress(slot);
+    loop_.post([alive = liveness_.watch(), slot] {
+        HotKeyCenter* center = alive.get();
+        if (center != nullptr && center->onPress) {
+            center->onPress(slot);
         }
     });
 }

@@ -16,6 +16,7 @@
 #include "platform/KeyEvent.h"
 #include "support/Defaults.h"
 #include "support/EventLoop.h"
+#include "support/Liveness.h"
 
 namespace tervala {
 
@@ -85,7 +86,7 @@ private:
     std::optional<EventTaps::RunLoopSourceRef> tapSource_;
     // The Carbon handler is never removed and posted presses may outlive the center; both check
     // this first.
-    std::shared_ptr<HotKeyCenter*> self_ = std::make_shared<HotKeyCenter*>(this);
+    Liveness<HotKeyCenter> liveness_{*this};
 };
 
 }  // namespace tervala

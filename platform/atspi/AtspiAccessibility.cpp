@@ -17,15 +17,6 @@ namespace {
 constexpr std::int64_t defaultTimeout = 400;
 constexpr std::int64_t shortestTimeout = 50;
 
-constexpr std::string_view focusedElement = "AXFocusedUIElement";
-constexpr std::string_view roleAttribute = "AXRole";
-constexpr std::string_view subroleAttribute = "AXSubrole";
-constexpr std::string_view valueAttribute = "AXValue";
-constexpr std::string_view selectedRangeAttribute = "AXSelectedTextRange";
-constexpr std::string_view selectedTextAttribute = "AXSelectedText";
-constexpr std::string_view manualAccessibility = "AXManualAccessibility";
-constexpr std::string_view boundsForRange = "AXBoundsForRange";
-
 template <class T>
 AXResult<T> found(T value) {
     return {AXError::success, std::move(value)};
@@ -45,7 +36,7 @@ std::string roleOf(AtspiAccessible* object) {
     if (!textual) {
         return calls::roleName(object);
     }
-    return calls::isMultiLine(object) ? "AXTextArea" : "AXTextField";
+    return std::string(calls::isMultiLine(object) ? AXRoleName::textArea : AXRoleName::textField);
 }
 
 // Chromium misreads a selection once its text holds a character beyond the first plane (ends
@@ -182,7 +173,7 @@ AXResult<AXValue> AtspiAccessibility::copyAttributeValue(const AXElementRef& ele
     return ask<AXValue>(element, [name, timeout, worker = worker_,
                                   last = lastFocus_](const Element& field) {
         AtspiAccessible* object = field->accessible();
-        if (name == focusedElement) {
+        if (name == AXAttribute::focusedUIElement) {
             // Searched again for half the timeout at most, so the answer still comes in time.
             const auto deadline =
                 std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout / 2);
@@ -198,14 +189,14 @@ AXResult<AXValue> AtspiAccessibility::copyAttributeValue(const AXElementRef& ele
             }
             return absent<AXValue>(AXError::noValue);
         }
-        if (name == roleAttribute) {
+        if (name == AXAttribute::role) {
             return found<AXValue>(utf16(roleOf(object)));
         }
-        if (name == subroleAttribute) {
-            return calls::isPassword(object) ? found<AXValue>(std::u16string(u"AXSecureTextField"))
+        if (name == AXAttribute::subrole) {
+            return calls::isPassword(object) ? found<AXValue>(utf16(AXRoleName::secureTextField))
                                              : absent<AXValue>(AXError::noValue);
         }
-        if (name != valueAttribute && name != selectedRangeAttribute) {
+        if (name != AXAttribute::value && name != AXAttribute::selectedTextRange) {
             return absent<AXValue>(AXError::attributeUnsupported);
         }
         // A password field's text is never read: GTK4 gives it in the clear.
@@ -213,7 +204,7 @@ AXResult<AXValue> AtspiAccessibility::copyAttributeValue(const AXElementRef& ele
         if (!offsets) {
             return absent<AXValue>(AXError::failure);
         }
-        if (name == valueAttribute) {
+        if (name == AXAttribute::value) {
             return found<AXValue>(offsets->text());
         }
         const std::optional<TextRange> range = selectedRange(*field, *offsets);
@@ -226,13 +217,13 @@ AXResult<bool> AtspiAccessibility::isAttributeSettable(const AXElementRef& eleme
     const std::string name(attribute);
     return ask<bool>(element, [name](const Element& field) {
         AtspiAccessible* object = field->accessible();
-        if (name == selectedRangeAttribute) {
+        if (name == AXAttribute::selectedTextRange) {
             return found(calls::hasText(object) && !calls::isPassword(object));
         }
-        if (name == valueAttribute) {
+        if (name == AXAttribute::value) {
             return found(calls::isEditable(object));
         }
-        if (name == selectedTextAttribute) {
+        if (name == AXAttribute::selectedText) {
             return found(writesDirectly(*field) && calls::hasEditableText(object) &&
                          calls::isEditable(object));
         }
@@ -246,15 +237,15 @@ AXError AtspiAccessibility::setAttributeValue(const AXElementRef& element,
     return ask<bool>(element,
                      [name, value](const Element& field) {
                          AtspiAccessible* object = field->accessible();
-                         if (name == manualAccessibility) {
+                         if (name == AXAttribute::manualAccessibility) {
                              calls::wakeTree(object);
                              return found(true);
                          }
                          const auto* range = std::get_if<TextRange>(&value);
                          const auto* text = std::get_if<std::u16string>(&value);
                          const bool applies =
-                             (name == selectedRangeAttribute && range) ||
-                             (name == selectedTextAttribute && text && writesDirectly(*field));
+                             (name == AXAttribute::selectedTextRange && range) ||
+                             (name == AXAttribute::selectedText && text && writesDirectly(*field));
                          if (!applies) {
                              return absent<bool>(AXError::attributeUnsupported);
                          }
@@ -274,7 +265,7 @@ AXResult<AXValue> AtspiAccessibility::copyParameterizedAttributeValue(const AXEl
                                                                       std::string_view attribute,
                                                                       const AXValue& parameter) {
     const auto* range = std::get_if<TextRange>(&parameter);
-    if (attribute != boundsForRange || !range) {
+    if (attribute != AXAttribute::boundsForRange || !range) {
         return absent<AXValue>(AXError::attributeUnsupported);
     }
     const auto field = std::dynamic_pointer_cast<const AtspiElement>(element);

@@ -91,7 +91,7 @@ AXResult<AXValue> SimAccessibility::copyAttributeValue(const AXElementRef& eleme
 
 AXResult<AXValue> SimAccessibility::applicationAttribute(SimDesktopApp& app,
                                                          std::string_view attribute) {
-    if (attribute != "AXFocusedUIElement") {
+    if (attribute != AXAttribute::focusedUIElement) {
         return failure(AXError::attributeUnsupported);
     }
     if (!app.focused || (app.treeNeedsManualAccessibility && !app.manualAccessibility)) {
@@ -102,21 +102,22 @@ AXResult<AXValue> SimAccessibility::applicationAttribute(SimDesktopApp& app,
 
 AXResult<AXValue> SimAccessibility::elementAttribute(const SimElement& element,
                                                      std::string_view attribute) {
-    if (attribute == "AXRole" || attribute == "AXSubrole") {
-        const auto& text = attribute == "AXRole" ? element.role : element.subrole;
+    if (attribute == AXAttribute::role || attribute == AXAttribute::subrole) {
+        const auto& text = attribute == AXAttribute::role ? element.role : element.subrole;
         return text ? answer(utf16(*text)) : failure(AXError::noValue);
     }
-    if (attribute == "AXValue" && element.hasValue) {
+    if (attribute == AXAttribute::value && element.hasValue) {
         return element.valueIsAttributed ? answer(AXOtherValue{"NSAttributedString"})
                                          : answer(element.value);
     }
-    if (attribute == "AXSelectedTextRange" && element.hasValue && element.reportsSelection) {
+    if (attribute == AXAttribute::selectedTextRange && element.hasValue &&
+        element.reportsSelection) {
         return answer(element.selection);
     }
-    if (attribute == "AXSelectedText" && element.hasValue && element.reportsSelection) {
+    if (attribute == AXAttribute::selectedText && element.hasValue && element.reportsSelection) {
         return answer(element.selectedText());
     }
-    if (attribute == "AXInsertionPointLineNumber" && element.insertionPointLineNumber) {
+    if (attribute == AXAttribute::insertionPointLineNumber && element.insertionPointLineNumber) {
         return answer(*element.insertionPointLineNumber);
     }
     return failure(AXError::noValue);
@@ -130,7 +131,7 @@ AXResult<bool> SimAccessibility::isAttributeSettable(const AXElementRef& element
         return {status, std::nullopt};
     }
     if (!target->element) {
-        return {AXError::success, attribute == "AXManualAccessibility" &&
+        return {AXError::success, attribute == AXAttribute::manualAccessibility &&
                                       target->application->acceptsManualAccessibility};
     }
     return {AXError::success, target->element->settable.contains(attribute)};
@@ -150,7 +151,7 @@ AXError SimAccessibility::setAttributeValue(const AXElementRef& element, std::st
         }
         return setElementAttribute(app, *target->element, attribute, value);
     }
-    if (attribute != "AXManualAccessibility") {
+    if (attribute != AXAttribute::manualAccessibility) {
         return AXError::attributeUnsupported;
     }
     ++app.manualAccessibilityRequests;
@@ -167,7 +168,7 @@ AXError SimAccessibility::setElementAttribute(SimDesktopApp& app, SimElement& el
     if (!element.settable.contains(attribute)) {
         return AXError::attributeUnsupported;
     }
-    if (attribute == "AXSelectedTextRange") {
+    if (attribute == AXAttribute::selectedTextRange) {
         const TextRange* range = std::get_if<TextRange>(&value);
         if (!range) {
             return AXError::illegalArgument;
@@ -181,7 +182,7 @@ AXError SimAccessibility::setElementAttribute(SimDesktopApp& app, SimElement& el
     if (!text) {
         return AXError::illegalArgument;
     }
-    if (attribute == "AXSelectedText") {
+    if (attribute == AXAttribute::selectedText) {
         using Write = SimDesktopApp::SelectedTextWrite;
         if (app.selectedTextWrite == Write::replacesLate) {
             loop_.postAfter(app.lateWriteDelay,
@@ -201,7 +202,7 @@ AXError SimAccessibility::setElementAttribute(SimDesktopApp& app, SimElement& el
         }
         return AXError::success;
     }
-    if (attribute == "AXValue") {
+    if (attribute == AXAttribute::value) {
         element.undoHistory.push_back({element.value, element.selection});
         element.value = *text;
         element.select({static_cast<std::int64_t>(text->size()), 0});
@@ -219,7 +220,7 @@ AXResult<AXValue> SimAccessibility::copyParameterizedAttributeValue(const AXElem
         return failure(status);
     }
     const TextRange* range = std::get_if<TextRange>(&parameter);
-    if (!target->element || attribute != "AXBoundsForRange") {
+    if (!target->element || attribute != AXAttribute::boundsForRange) {
         return failure(AXError::attributeUnsupported);
     }
     if (!range) {

@@ -29,7 +29,7 @@ public:
     };
 
     int pid = 0;  // the application it belongs to
-    std::optional<std::string> role = "AXTextField";
+    std::optional<std::string> role = std::string(AXRoleName::textField);
     std::optional<std::string> subrole;
     bool hasValue = true;            // a button or a group has no text
     bool valueIsAttributed = false;  // gives its text as an attributed string only
@@ -37,8 +37,9 @@ public:
     std::u16string value;
     TextRange selection;
     std::optional<std::int64_t> insertionPointLineNumber;
-    std::set<std::string, std::less<>> settable = {"AXSelectedTextRange", "AXSelectedText",
-                                                   "AXValue"};
+    std::set<std::string, std::less<>> settable = {std::string(AXAttribute::selectedTextRange),
+                                                   std::string(AXAttribute::selectedText),
+                                                   std::string(AXAttribute::value)};
     // Accessibility coordinates: origin at the primary screen's top-left, y growing downwards.
     Rect frame{100, 200, 400, 54};
     // Replaces the drawn layout when set, for elements that report odd bounds.

@@ -157,13 +157,12 @@ void X11HotKeys::readEvents() {
         while (XPending(display) > 0) {
             XEvent event;
             XNextEvent(display, &event);
-            std::weak_ptr<int> alive = alive_;
             if (event.type == KeyPress || event.type == KeyRelease) {
                 const unsigned int code = event.xkey.keycode;
                 const unsigned int state = event.xkey.state;
                 const bool down = event.type == KeyPress;
-                loop_.post([this, alive, code, state, down] {
-                    if (alive.expired()) {
+                loop_.post([this, alive = liveness_.watch(), code, state, down] {
+                    if (alive.get() == nullptr) {
                         return;
                     }
                     if (down) {

@@ -9,6 +9,7 @@
 #include "platform/HotKeys.h"
 #include "platform/x11/X11Connection.h"
 #include "support/EventLoop.h"
+#include "support/Liveness.h"
 
 namespace tervala::x11 {
 
@@ -58,7 +59,7 @@ private:
     // The grabbed keys held down, with the modifiers of their press: one press each, whatever
     // auto-repeat sends meanwhile.
     std::map<unsigned int, unsigned int> held_;
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    Liveness<X11HotKeys> liveness_{*this};
     int wake_[2] = {-1, -1};
     std::thread reader_;
 };

@@ -190,6 +190,12 @@ TEST_F(AtspiAccessibilityTest, AnApplicationOffTheBusIsKnownByItsWindowOnly) {
                                               application.bundleIdentifier == "Gtk_field.py";
                                    });
     };
+    // The window manager lists a window a moment after the program shows it.
+    const auto windowsEnd = std::chrono::steady_clock::now() + 5s;
+    while (std::chrono::steady_clock::now() < windowsEnd &&
+           !(hasWindow(seen.pid()) && hasWindow(unseen.pid()))) {
+        std::this_thread::sleep_for(20ms);
+    }
     EXPECT_TRUE(hasWindow(seen.pid()));
     EXPECT_TRUE(hasWindow(unseen.pid()));
 

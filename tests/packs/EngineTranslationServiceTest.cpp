@@ -181,7 +181,7 @@ TEST_P(EngineTranslationServiceFailureTest, MapsToThePortsKind) {
 
 using Pack = FailureCase::Pack;
 INSTANTIATE_TEST_SUITE_P(
-    Cases, EngineTranslationServiceFailureTest,
+    EachFailure, EngineTranslationServiceFailureTest,
     ::testing::Values(
         FailureCase{"NoPackIsNotInstalled", Pack::none, "en", "안녕", Kind::notInstalled, ""},
         FailureCase{"AnotherPairIsUnsupported", Pack::installed, "ja", "안녕",
