@@ -1,4 +1,5 @@
 #include "platform/atspi/AtspiWorkspace.h"
+#include "platform/qt/NotificationToastPanel.h"
 #include "platform/wayland/CommandHotKeys.h"
 #include "platform/wayland/DataControlPasteboard.h"
 #include "platform/wayland/LayerShellToastPanel.h"
@@ -34,8 +35,9 @@ constexpr Lack noDataControl{
     "wayland: no zwlr_data_control_manager_v1: the clipboard cannot be saved, so no paste",
     "이 컴포지터는 백그라운드 클립보드(data-control)를 주지 않아 붙여 넣지 않습니다."};
 constexpr Lack noLayerShell{
-    "wayland: no zwlr_layer_shell_v1: the toast is not shown",
-    "이 컴포지터는 레이어 셸(layer-shell)을 주지 않아 알림 말풍선을 보여 주지 못합니다."};
+    "wayland: no zwlr_layer_shell_v1 and no notification server: the toast is not shown",
+    "이 컴포지터는 레이어 셸(layer-shell)을 주지 않고 알림 서버도 없어 알림 말풍선을 보여 주지 "
+    "못합니다."};
 
 template <class Port, class Found>
 std::unique_ptr<Port> orMissing(Found found, std::unique_ptr<Port> missing, const Lack& lack,
@@ -81,8 +83,13 @@ DisplayPorts DisplayPorts::wayland(const Context& context) {
             std::move(keyboard), noVirtualKeyboard, limits);
     }
     std::unique_ptr<ToastPanel> toast =
-        orMissing<ToastPanel>(wayland::LayerShellToastPanel::open(WaylandConnection::open()),
-                              std::make_unique<wayland::MissingToastPanel>(), noLayerShell, limits);
+        wayland::LayerShellToastPanel::open(WaylandConnection::open());
+    if (!toast && qt::NotificationToastPanel::available()) {
+        appLog().log("wayland: no zwlr_layer_shell_v1: the toast is a desktop notification");
+        toast = std::make_unique<qt::NotificationToastPanel>();
+    }
+    toast = orMissing<ToastPanel>(std::move(toast), std::make_unique<wayland::MissingToastPanel>(),
+                                  noLayerShell, limits);
     // sway names its socket to the programs it starts, this one included.
     const bool onSway = std::getenv("SWAYSOCK") != nullptr;  // NOLINT(concurrency-mt-unsafe)
     auto hotKeys = std::make_unique<wayland::CommandHotKeys>(
