@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
+#include <string_view>
 
 namespace tervala::wayland {
 
@@ -67,14 +68,6 @@ WaylandConnection::~WaylandConnection() {
         wl_registry_destroy(registry_);
     }
     wl_display_disconnect(display_);
-}
-
-std::optional<std::uint32_t> WaylandConnection::version(std::string_view interface) const {
-    const auto found = std::ranges::find(globals_, interface, &Global::interface);
-    if (found == globals_.end()) {
-        return std::nullopt;
-    }
-    return found->version;
 }
 
 void* WaylandConnection::bind(const wl_interface& interface, std::uint32_t highestVersion) const {

@@ -4,9 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
-#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -33,10 +31,7 @@ public:
     WaylandConnection(const WaylandConnection&) = delete;
     WaylandConnection& operator=(const WaylandConnection&) = delete;
 
-    wl_display* display() const { return display_; }
     const std::vector<Global>& globals() const { return globals_; }
-    // The version the compositor offers of an interface, absent when it offers none.
-    std::optional<std::uint32_t> version(std::string_view interface) const;
     // Binds the first global of the interface at the lower of its version and ours; null when
     // the compositor does not offer it.
     void* bind(const wl_interface& interface, std::uint32_t highestVersion) const;
