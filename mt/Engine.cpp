@@ -4,14 +4,16 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "mt/ModelError.h"
+#include "mt/RegularFile.h"
 #include "mt/Search.h"
-#include "mt/Sentences.h"
+#include "mt/SourcePieces.h"
 #include "mt/WeightFile.h"
 
 namespace mt {
@@ -30,11 +32,12 @@ std::string languageOf(std::string code) {
 
 // The pair tokenizer_config.json declares, when it declares one, must be the pair asked for.
 void checkPair(const std::filesystem::path& folder, const EngineOptions& options) {
-    std::ifstream stream(folder / "tokenizer_config.json");
-    if (!stream) {
+    const auto file =
+        RegularFile::openIfPresent(folder / "tokenizer_config.json", ModelConfig::fileLimit);
+    if (!file) {
         return;
     }
-    const nlohmann::json config = nlohmann::json::parse(stream, nullptr, false);
+    const nlohmann::json config = nlohmann::json::parse(file->readAll(), nullptr, false);
     if (config.is_discarded() || !config.is_object()) {
         throw damaged("tokenizer_config.json", "not a JSON object");
     }
@@ -51,8 +54,40 @@ void checkPair(const std::filesystem::path& folder, const EngineOptions& options
     }
 }
 
-// Lines longer than this many ids are translated sentence by sentence.
-constexpr std::size_t longLineTokens = 100;
+// The rows of the first of the named embeddings the weights hold; absent when none is there,
+// which loading the model reports.
+std::optional<int64_t> embeddingRows(const WeightFile& weights,
+                                     std::initializer_list<std::string> names) {
+    for (const std::string& name : names) {
+        if (weights.contains(name) && !weights.tensors().at(name).shape.empty()) {
+            return weights.tensors().at(name).shape.front();
+        }
+    }
+    return std::nullopt;
+}
+
+// config.json's vocabulary sizes size the tokenizer's tables, so they are held to the weights'
+// embeddings before anything is allocated by them.
+void checkVocabularySizes(const ModelConfig& config, const WeightFile& weights) {
+    const auto check = [&](const char* key, int64_t size, std::optional<int64_t> rows,
+                           const char* tensor) {
+        if (rows && *rows != size) {
+            throw damaged("config.json", std::string(key) + " is " + std::to_string(size) +
+                                             ", but " + tensor + " in " + weights.fileName() +
+                                             " has " + std::to_string(*rows) + " rows");
+        }
+    };
+    check("vocab_size", config.sourceVocabularySize,
+          embeddingRows(weights, {"model.shared.weight", "model.encoder.embed_tokens.weight"}),
+          "the source embedding");
+    // Shared embeddings have one size, which config.json already holds the same.
+    if (!config.sharedEmbeddings) {
+        check("decoder_vocab_size", config.targetVocabularySize,
+              embeddingRows(weights, {"model.decoder.embed_tokens.weight", "lm_head.weight"}),
+              "the target embedding");
+    }
+}
+
 // At most this many sources are searched together, so the decoder's caches stay bounded however
 // many lines one request holds.
 constexpr std::size_t batchLines = 8;
@@ -74,8 +109,9 @@ Expected<Engine> Engine::load(const std::filesystem::path& folder, const EngineO
         openblas_set_num_threads(1);
         checkPair(folder, options);
         const ModelConfig config = ModelConfig::read(folder / "config.json");
-        Tokenizer tokenizer = Tokenizer::load(folder, config);
         const WeightFile weights = WeightFile::open(folder);
+        checkVocabularySizes(config, weights);
+        Tokenizer tokenizer = Tokenizer::load(folder, config);
         return Engine(Model::load(weights, config, options.precision), std::move(tokenizer),
                       options);
     } catch (const ModelError& error) {
@@ -94,8 +130,16 @@ std::vector<int32_t> Engine::sourceIds(const std::string& line) const {
     return ids;
 }
 
+SearchOptions Engine::searchOptions() const {
+    return {.beamSize = options_.beamSize, .loopGuard = options_.loopGuard};
+}
+
 std::vector<Hypothesis> Engine::generate(const std::vector<std::vector<int32_t>>& sources) const {
-    const SearchOptions options{.beamSize = options_.beamSize, .loopGuard = options_.loopGuard};
+    return generate(sources, searchOptions());
+}
+
+std::vector<Hypothesis> Engine::generate(const std::vector<std::vector<int32_t>>& sources,
+                                         const SearchOptions& options) const {
     std::vector<Hypothesis> hypotheses;
     for (std::size_t first = 0; first < sources.size(); first += batchLines) {
         const std::size_t last = std::min(sources.size(), first + batchLines);
@@ -113,18 +157,15 @@ std::vector<std::vector<int32_t>> Engine::lineSources(const std::string& line) c
     if (blank(line)) {
         return {};
     }
-    std::vector<int32_t> whole = sourceIds(line);
-    if (whole.size() <= longLineTokens) {
-        return {std::move(whole)};
-    }
-    std::vector<std::vector<int32_t>> sources;
-    for (const std::string& sentence : splitSentences(line)) {
-        sources.push_back(sourceIds(sentence));
-    }
-    return sources;
+    return sourcePieces(tokenizer_, line, longLineTokens);
 }
 
 std::vector<std::string> Engine::translate(std::span<const std::string> lines) const {
+    return translate(lines, searchOptions());
+}
+
+std::vector<std::string> Engine::translate(std::span<const std::string> lines,
+                                           const SearchOptions& search) const {
     std::vector<std::vector<int32_t>> sources;
     std::vector<std::size_t> sentenceCounts;
     for (const std::string& line : lines) {
@@ -132,7 +173,7 @@ std::vector<std::string> Engine::translate(std::span<const std::string> lines) c
         sentenceCounts.push_back(sentences.size());
         std::move(sentences.begin(), sentences.end(), std::back_inserter(sources));
     }
-    const std::vector<Hypothesis> hypotheses = generate(sources);
+    const std::vector<Hypothesis> hypotheses = generate(sources, search);
     std::vector<std::string> translations;
     auto next = hypotheses.begin();
     for (const std::size_t count : sentenceCounts) {

@@ -1,53 +1,33 @@
 #include "mt/MappedFile.h"
 
-#include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <string>
+#include <cstdint>
 #include <system_error>
 #include <utility>
 
 #include "mt/ModelError.h"
+#include "mt/RegularFile.h"
 
 namespace mt {
 
 namespace {
 
-struct Descriptor {
-    int fd;
-    ~Descriptor() {
-        if (fd >= 0) {
-            ::close(fd);
-        }
-    }
-};
+// Far beyond any model the engine can run, but a bound all the same.
+constexpr std::uint64_t mappedLimit = std::uint64_t{1} << 36U;
 
 }  // namespace
 
 MappedFile MappedFile::open(const std::filesystem::path& path) {
-    const std::string name = path.filename().string();
-    const Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
-    if (file.fd < 0) {
-        const int error = errno;
-        if (error == ENOENT) {
-            throw ModelError(Error::Kind::notInstalled, name, "the file is missing");
-        }
-        throw damaged(name, "cannot open: " + std::generic_category().message(error));
-    }
-    struct stat status {};
-    if (::fstat(file.fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        throw damaged(name, "not a regular file");
-    }
-    const auto size = static_cast<std::size_t>(status.st_size);
+    const RegularFile file = RegularFile::open(path, mappedLimit);
+    const auto size = static_cast<std::size_t>(file.size());
     if (size == 0) {
         return {nullptr, 0};
     }
-    void* data = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file.fd, 0);
+    void* data = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file.descriptor(), 0);
     if (data == MAP_FAILED) {
-        throw damaged(name, "cannot map: " + std::generic_category().message(errno));
+        throw damaged(file.name(), "cannot map: " + std::generic_category().message(errno));
     }
     return {static_cast<const std::byte*>(data), size};
 }

@@ -9,7 +9,8 @@ namespace mt {
 // A whole file mapped read-only; weight tensors stay views into it, so loading copies nothing.
 class MappedFile {
 public:
-    // Throws ModelError: notInstalled when the file is missing, damagedFile when it cannot be read.
+    // Throws ModelError: notInstalled when the file is missing, damagedFile when it cannot be read
+    // or is not a regular file.
     static MappedFile open(const std::filesystem::path& path);
 
     MappedFile(MappedFile&& other) noexcept;

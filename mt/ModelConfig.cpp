@@ -1,9 +1,9 @@
 #include "mt/ModelConfig.h"
 
-#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "mt/ModelError.h"
+#include "mt/RegularFile.h"
 
 namespace mt {
 
@@ -73,12 +73,7 @@ private:
 };
 
 json parse(const std::filesystem::path& file) {
-    std::ifstream stream(file);
-    if (!stream) {
-        throw ModelError(Error::Kind::notInstalled, file.filename().string(),
-                         "the file is missing");
-    }
-    json config = json::parse(stream, nullptr, false);
+    json config = json::parse(RegularFile::read(file, ModelConfig::fileLimit), nullptr, false);
     if (config.is_discarded() || !config.is_object()) {
         throw damaged(file.filename().string(), "not a JSON object");
     }
@@ -128,6 +123,14 @@ ModelConfig ModelConfig::read(const std::filesystem::path& file) {
     keys.require("d_model", result.modelWidth % 2 == 0, "an odd width");
     result.sourceVocabularySize = keys.positive("vocab_size");
     result.targetVocabularySize = keys.integer("decoder_vocab_size", &result.sourceVocabularySize);
+    for (const auto& [key, size] : {std::pair{"vocab_size", result.sourceVocabularySize},
+                                    std::pair{"decoder_vocab_size", result.targetVocabularySize}}) {
+        if (size <= 0 || size > maxVocabularySize) {
+            throw damaged(file.filename().string(), std::string(key) + " " + std::to_string(size) +
+                                                        " is outside 1 to " +
+                                                        std::to_string(maxVocabularySize));
+        }
+    }
     result.sharedEmbeddings = keys.flag("share_encoder_decoder_embeddings", true);
     keys.require(
         "decoder_vocab_size",

@@ -26,6 +26,11 @@ struct ModelConfig {
     bool sharedEmbeddings = true;  // share_encoder_decoder_embeddings
     Activation activation = Activation::gelu;
 
+    // A vocabulary larger than any real model's is a damaged file, not a table to allocate.
+    static constexpr int64_t maxVocabularySize = int64_t{1} << 22U;
+    // config.json and tokenizer_config.json are a few kilobytes.
+    static constexpr std::uint64_t fileLimit = std::uint64_t{1} << 20U;
+
     // Reads and checks config.json; throws ModelError naming the key of a value the engine does
     // not implement or the file is missing or malformed.
     static ModelConfig read(const std::filesystem::path& file);

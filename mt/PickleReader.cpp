@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
-#include <memory>
 #include <unordered_map>
 
 #include "mt/ModelError.h"
@@ -78,19 +77,37 @@ Storage storageOf(const std::string& global) {
 }
 
 struct Value {
-    enum class Kind { none, boolean, integer, string, global, list, tuple, dict, storage, tensor };
+    enum class Kind : uint8_t {
+        none,
+        boolean,
+        integer,
+        string,
+        global,
+        list,
+        tuple,
+        dict,
+        storage,
+        tensor
+    };
     Kind kind = Kind::none;
-    int64_t number = 0;                       // integer, boolean; container/storage/tensor index
-    std::shared_ptr<const std::string> text;  // string; "module name" of a global
+    // The integer or boolean; else the index of the string ("module name" of a global),
+    // container, storage or tensor.
+    int64_t number = 0;
 };
 
-// One pickle's stack machine. Containers live in an arena and values refer to them by index,
-// so memo copies are cheap and a self-referencing container cannot make a cycle of owners.
+// One pickle's stack machine. Strings and containers live in arenas and values refer to them by
+// index, so memo copies are cheap and a self-referencing container cannot make a cycle of
+// owners. What it holds is charged against a budget of a few times the file's size: a pickle
+// of memo gets or empty lists must not make the reader hold many times the file.
 class Machine {
 public:
     Machine(std::span<const std::byte> bytes, std::size_t at, const std::string& fileName,
-            StateDict& dict)
-        : bytes_(bytes), at_(at), fileName_(fileName), dict_(dict) {}
+            std::size_t fileSize, StateDict& dict)
+        : bytes_(bytes),
+          at_(at),
+          fileName_(fileName),
+          dict_(dict),
+          budget_(budgetFactor * fileSize + budgetFloor) {}
 
     Value run() {
         while (!stopped_) {
@@ -115,11 +132,42 @@ public:
         return tensors_[static_cast<std::size_t>(value.number)];
     }
 
+    const std::string& text(const Value& value) const {
+        return strings_[static_cast<std::size_t>(value.number)];
+    }
+
     [[noreturn]] void fail(const std::string& reason) const {
         throw damaged(fileName_, "pickle at byte " + std::to_string(at_) + ": " + reason);
     }
 
 private:
+    static constexpr std::size_t budgetFactor = 8;
+    static constexpr std::size_t budgetFloor = std::size_t{16} << 20U;
+    // What the reader's structures spend on each thing it holds, near enough; a value is counted
+    // twice, for the stack's spare room and the move from the stack into its container.
+    static constexpr std::size_t valueCost = 2 * sizeof(Value);
+    static constexpr std::size_t containerCost = sizeof(std::vector<Value>) + 16;
+    static constexpr std::size_t memoCost = 48;
+
+    void charge(std::size_t bytes) {
+        spent_ += bytes;
+        if (spent_ > budget_) {
+            fail("the pickle holds more values than a file of its size can need");
+        }
+    }
+
+    void push(Value value) {
+        charge(valueCost);
+        stack_.push_back(value);
+    }
+
+    void remember(uint32_t index) {
+        const Value value = top();
+        if (memo_.insert_or_assign(index, value).second) {
+            charge(memoCost);
+        }
+    }
+
     void step(uint8_t opcode) {
         switch (opcode) {
             case proto:
@@ -135,20 +183,20 @@ private:
                 marks_.push_back(stack_.size());
                 break;
             case none:
-                stack_.push_back({});
+                push({});
                 break;
             case newtrue:
             case newfalse:
-                stack_.push_back({Value::Kind::boolean, opcode == newtrue ? 1 : 0});
+                push({Value::Kind::boolean, opcode == newtrue ? 1 : 0});
                 break;
             case binint:
-                stack_.push_back({Value::Kind::integer, takeLittle<int32_t>()});
+                push({Value::Kind::integer, takeLittle<int32_t>()});
                 break;
             case binint1:
-                stack_.push_back({Value::Kind::integer, takeLittle<uint8_t>()});
+                push({Value::Kind::integer, takeLittle<uint8_t>()});
                 break;
             case binint2:
-                stack_.push_back({Value::Kind::integer, takeLittle<uint16_t>()});
+                push({Value::Kind::integer, takeLittle<uint16_t>()});
                 break;
             case long1:
                 pushLong();
@@ -177,13 +225,13 @@ private:
                 pushContainer(Value::Kind::tuple, popCount(opcode - tuple1 + 1));
                 break;
             case binput:
-                memo_[takeLittle<uint8_t>()] = top();
+                remember(takeLittle<uint8_t>());
                 break;
             case longBinput:
-                memo_[takeLittle<uint32_t>()] = top();
+                remember(takeLittle<uint32_t>());
                 break;
             case memoize:
-                memo_[static_cast<uint32_t>(memo_.size())] = top();
+                remember(static_cast<uint32_t>(memo_.size()));
                 break;
             case binget:
                 pushMemo(takeLittle<uint8_t>());
@@ -261,7 +309,7 @@ private:
         if (stack_.empty() || (!marks_.empty() && stack_.size() <= marks_.back())) {
             fail("the stack is empty");
         }
-        Value value = std::move(stack_.back());
+        const Value value = stack_.back();
         stack_.pop_back();
         return value;
     }
@@ -307,19 +355,25 @@ private:
         if (length > 0 && length < 8 && (static_cast<uint8_t>(digits[length - 1]) & 0x80) != 0) {
             bits |= ~uint64_t{0} << (8 * length);  // sign-extend
         }
-        stack_.push_back({Value::Kind::integer, static_cast<int64_t>(bits)});
+        push({Value::Kind::integer, static_cast<int64_t>(bits)});
     }
 
     void pushString(std::size_t length) {
         const std::span<const std::byte> text = take(length);
-        stack_.push_back({Value::Kind::string, 0,
-                          std::make_shared<const std::string>(
-                              reinterpret_cast<const char*>(text.data()), text.size())});
+        pushText(Value::Kind::string,
+                 std::string(reinterpret_cast<const char*>(text.data()), text.size()));
+    }
+
+    void pushText(Value::Kind kind, std::string text) {
+        charge(sizeof(std::string) + text.size());
+        strings_.push_back(std::move(text));
+        push({kind, static_cast<int64_t>(strings_.size() - 1)});
     }
 
     void pushContainer(Value::Kind kind, std::vector<Value> values) {
+        charge(containerCost);
         containers_.push_back(std::move(values));
-        stack_.push_back({kind, static_cast<int64_t>(containers_.size() - 1)});
+        push({kind, static_cast<int64_t>(containers_.size() - 1)});
     }
 
     void pushMemo(uint32_t index) {
@@ -327,7 +381,7 @@ private:
         if (found == memo_.end()) {
             fail("memo entry " + std::to_string(index) + " was never stored");
         }
-        stack_.push_back(found->second);
+        push(found->second);
     }
 
     void addItems(Value::Kind kind, std::vector<Value> values) {
@@ -351,31 +405,30 @@ private:
             throw unsupported(fileName_, "the pickle asks for global " + name +
                                              ", which a state dict does not use; refused");
         }
-        stack_.push_back({Value::Kind::global, 0, std::make_shared<const std::string>(name)});
+        pushText(Value::Kind::global, std::move(name));
     }
 
     // ('storage', storage type, key, location, element count[, view metadata])
     void pushStorage(const Value& id) {
         const std::vector<Value>& fields = items(id, Value::Kind::tuple, "a storage id tuple");
         if (fields.size() < 5 || fields.size() > 6 || fields[0].kind != Value::Kind::string ||
-            *fields[0].text != "storage" || fields[1].kind != Value::Kind::global ||
-            allowedGlobals().at(*fields[1].text) != Callable::storageType ||
+            text(fields[0]) != "storage" || fields[1].kind != Value::Kind::global ||
+            allowedGlobals().at(text(fields[1])) != Callable::storageType ||
             fields[2].kind != Value::Kind::string ||
             (fields.size() == 6 && fields[5].kind != Value::Kind::none)) {
             fail("a persistent id that is not a plain tensor storage");
         }
-        const Storage storage = storageOf(*fields[1].text);
-        const std::string& key = *fields[2].text;
-        std::size_t index = 0;
-        while (index < dict_.storages.size() && dict_.storages[index].key != key) {
-            ++index;
-        }
-        if (index == dict_.storages.size()) {
+        const Storage storage = storageOf(text(fields[1]));
+        const std::string& key = text(fields[2]);
+        const auto [found, added] = storageIndex_.try_emplace(key, dict_.storages.size());
+        const std::size_t index = found->second;
+        if (added) {
+            charge(sizeof(PickledStorage) + memoCost + 2 * key.size());
             dict_.storages.push_back({key, storage.dtype, storage.dtypeName});
         } else if (dict_.storages[index].dtype != storage.dtype) {
             fail("storage " + key + " is used with two element types");
         }
-        stack_.push_back({Value::Kind::storage, static_cast<int64_t>(index)});
+        push({Value::Kind::storage, static_cast<int64_t>(index)});
     }
 
     void callReduce() {
@@ -385,7 +438,7 @@ private:
             fail("REDUCE on something other than a global");
         }
         const std::vector<Value>& arguments = items(args, Value::Kind::tuple, "an argument tuple");
-        switch (allowedGlobals().at(*callable.text)) {
+        switch (allowedGlobals().at(text(callable))) {
             case Callable::orderedDict:
                 if (!arguments.empty()) {
                     fail("OrderedDict called with arguments");
@@ -422,8 +475,9 @@ private:
             }
             expected *= tensor.shape[i];
         }
+        charge(sizeof(PickledTensor) + 2 * sizeof(int64_t) * tensor.shape.size());
         tensors_.push_back(std::move(tensor));
-        stack_.push_back({Value::Kind::tensor, static_cast<int64_t>(tensors_.size() - 1)});
+        push({Value::Kind::tensor, static_cast<int64_t>(tensors_.size() - 1)});
     }
 
     std::vector<int64_t> integers(const Value& value, const char* what) const {
@@ -444,25 +498,30 @@ private:
     bool stopped_ = false;
     std::vector<Value> stack_;
     std::vector<std::size_t> marks_;
+    std::size_t budget_;
+    std::size_t spent_ = 0;
     std::unordered_map<uint32_t, Value> memo_;
+    std::vector<std::string> strings_;
     std::vector<std::vector<Value>> containers_;
     std::vector<PickledTensor> tensors_;
+    std::unordered_map<std::string, std::size_t> storageIndex_;
 };
 
 }  // namespace
 
-PickleReader::PickleReader(std::span<const std::byte> bytes, std::string fileName)
-    : bytes_(bytes), fileName_(std::move(fileName)) {}
+PickleReader::PickleReader(std::span<const std::byte> bytes, std::string fileName,
+                           std::size_t fileSize)
+    : bytes_(bytes), fileName_(std::move(fileName)), fileSize_(std::max(fileSize, bytes.size())) {}
 
 StateDict PickleReader::readStateDict() {
     StateDict dict;
-    Machine machine(bytes_, at_, fileName_, dict);
+    Machine machine(bytes_, at_, fileName_, fileSize_, dict);
     const Value root = machine.run();
     at_ = machine.position();
     const std::vector<Value>& entries = machine.items(root, Value::Kind::dict, "a state dict");
     for (std::size_t i = 0; i + 1 < entries.size(); i += 2) {
         if (entries[i].kind == Value::Kind::string && entries[i + 1].kind == Value::Kind::tensor) {
-            dict.tensors.emplace_back(*entries[i].text, machine.tensor(entries[i + 1]));
+            dict.tensors.emplace_back(machine.text(entries[i]), machine.tensor(entries[i + 1]));
         }
     }
     return dict;
@@ -470,7 +529,7 @@ StateDict PickleReader::readStateDict() {
 
 std::vector<std::string> PickleReader::readStrings() {
     StateDict unused;
-    Machine machine(bytes_, at_, fileName_, unused);
+    Machine machine(bytes_, at_, fileName_, fileSize_, unused);
     const Value root = machine.run();
     at_ = machine.position();
     std::vector<std::string> strings;
@@ -478,14 +537,14 @@ std::vector<std::string> PickleReader::readStrings() {
         if (item.kind != Value::Kind::string) {
             machine.fail("a storage key that is not a string");
         }
-        strings.push_back(*item.text);
+        strings.push_back(machine.text(item));
     }
     return strings;
 }
 
 int64_t PickleReader::readInteger() {
     StateDict unused;
-    Machine machine(bytes_, at_, fileName_, unused);
+    Machine machine(bytes_, at_, fileName_, fileSize_, unused);
     const Value root = machine.run();
     at_ = machine.position();
     if (root.kind != Value::Kind::integer) {
@@ -496,7 +555,7 @@ int64_t PickleReader::readInteger() {
 
 void PickleReader::skipPickle() {
     StateDict unused;
-    Machine machine(bytes_, at_, fileName_, unused);
+    Machine machine(bytes_, at_, fileName_, fileSize_, unused);
     machine.run();
     at_ = machine.position();
 }

@@ -33,10 +33,12 @@ struct StateDict {
 // Reads the pickles of a PyTorch checkpoint. It understands only the opcodes a state dict uses
 // and resolves only the allow-listed globals (OrderedDict, _rebuild_tensor_v2 and the float
 // storage types); anything else throws ModelError naming it. Nothing is ever executed: a
-// "call" builds one of those few values or fails.
+// "call" builds one of those few values or fails. What one pickle may make the reader hold is
+// bounded by a few times the size of the file it is in, so a hostile pickle fails instead.
 class PickleReader {
 public:
-    PickleReader(std::span<const std::byte> bytes, std::string fileName);
+    // fileSize: the whole file's, when the pickle is only a part of the bytes of it.
+    PickleReader(std::span<const std::byte> bytes, std::string fileName, std::size_t fileSize = 0);
 
     // Each reads one whole pickle from where the last one ended.
     StateDict readStateDict();
@@ -49,6 +51,7 @@ public:
 private:
     std::span<const std::byte> bytes_;
     std::string fileName_;
+    std::size_t fileSize_;
     std::size_t at_ = 0;
 };
 

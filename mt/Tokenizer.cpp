@@ -5,26 +5,26 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
-#include <fstream>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <utility>
 
 #include "mt/ModelConfig.h"
 #include "mt/ModelError.h"
+#include "mt/RegularFile.h"
 
 namespace mt {
 
 namespace {
 
+// SentencePiece models and vocabularies are a few megabytes even for large vocabularies.
+constexpr std::uint64_t tokenizerFileLimit = std::uint64_t{64} << 20U;
+
 std::unique_ptr<sentencepiece::SentencePieceProcessor> loadPieces(
     const std::filesystem::path& file) {
-    if (!std::filesystem::exists(file)) {
-        throw ModelError(Error::Kind::notInstalled, file.filename().string(),
-                         "the file is missing");
-    }
+    const std::string bytes = RegularFile::read(file, tokenizerFileLimit);
     auto processor = std::make_unique<sentencepiece::SentencePieceProcessor>();
-    const auto status = processor->Load(file.string());
+    const auto status = processor->LoadFromSerializedProto(bytes);
     if (!status.ok()) {
         throw damaged(file.filename().string(), "not a SentencePiece model: " + status.ToString());
     }
@@ -34,11 +34,8 @@ std::unique_ptr<sentencepiece::SentencePieceProcessor> loadPieces(
 std::unordered_map<std::string, int32_t> loadVocabulary(const std::filesystem::path& file,
                                                         int64_t size) {
     const std::string name = file.filename().string();
-    std::ifstream stream(file);
-    if (!stream) {
-        throw ModelError(Error::Kind::notInstalled, name, "the file is missing");
-    }
-    const nlohmann::json vocabulary = nlohmann::json::parse(stream, nullptr, false);
+    const nlohmann::json vocabulary =
+        nlohmann::json::parse(RegularFile::read(file, tokenizerFileLimit), nullptr, false);
     if (vocabulary.is_discarded() || !vocabulary.is_object()) {
         throw damaged(name, "not a JSON object of pieces and ids");
     }
@@ -108,17 +105,22 @@ Tokenizer Tokenizer::load(const std::filesystem::path& folder, const ModelConfig
     tokenizer.target_ = loadPieces(folder / "target.spm");
     tokenizer.sourceIds_ = loadVocabulary(folder / "vocab.json", config.sourceVocabularySize);
     const bool separate =
-        !config.sharedEmbeddings && std::filesystem::exists(folder / "target_vocab.json");
+        !config.sharedEmbeddings &&
+        RegularFile::openIfPresent(folder / "target_vocab.json", tokenizerFileLimit);
     const auto targetIds =
         separate ? loadVocabulary(folder / "target_vocab.json", config.targetVocabularySize)
                  : loadVocabulary(folder / "vocab.json", config.targetVocabularySize);
-    // Sized by the ids the file holds, not by config.json's claim, which the weights check later.
+    // Sized by the ids the file holds, each below a vocabulary size the weights have confirmed.
     for (const auto& [piece, id] : targetIds) {
         tokenizer.targetPieces_.resize(
             std::max(tokenizer.targetPieces_.size(), static_cast<std::size_t>(id) + 1));
     }
     for (const auto& [piece, id] : targetIds) {
         tokenizer.targetPieces_[static_cast<std::size_t>(id)] = piece;
+    }
+    tokenizer.sourceWordStarts_.resize(static_cast<std::size_t>(config.sourceVocabularySize));
+    for (const auto& [piece, id] : tokenizer.sourceIds_) {
+        tokenizer.sourceWordStarts_[static_cast<std::size_t>(id)] = piece.starts_with("\u2581");
     }
     tokenizer.unknownId_ = requiredId(tokenizer.sourceIds_, "<unk>", "vocab.json");
     tokenizer.eosId_ = config.eosId;
@@ -140,6 +142,11 @@ std::vector<int32_t> Tokenizer::encode(std::string_view text) const {
     }
     ids.push_back(eosId_);
     return ids;
+}
+
+bool Tokenizer::startsWord(int32_t id) const {
+    return id >= 0 && static_cast<std::size_t>(id) < sourceWordStarts_.size() &&
+           sourceWordStarts_[static_cast<std::size_t>(id)];
 }
 
 std::string Tokenizer::decode(const std::vector<int32_t>& ids) const {

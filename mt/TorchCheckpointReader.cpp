@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "mt/ModelError.h"
@@ -63,7 +65,7 @@ TensorMap readZip(std::span<const std::byte> file, const std::string& fileName) 
                     byteOrder->second.size()) != "little") {
         throw unsupported(fileName, "the tensors are stored big-endian");
     }
-    PickleReader reader(pickle->second, fileName);
+    PickleReader reader(pickle->second, fileName, file.size());
     const StateDict dict = reader.readStateDict();
     std::vector<std::span<const std::byte>> data;
     for (const PickledStorage& storage : dict.storages) {
@@ -85,22 +87,24 @@ TensorMap readLegacy(std::span<const std::byte> file, const std::string& fileNam
     const StateDict dict = reader.readStateDict();
     const std::vector<std::string> keys = reader.readStrings();
     std::vector<std::span<const std::byte>> data(dict.storages.size());
+    std::unordered_map<std::string_view, std::size_t> storageIndex;
+    for (std::size_t i = 0; i < dict.storages.size(); ++i) {
+        storageIndex.emplace(dict.storages[i].key, i);
+    }
     std::size_t at = legacyMagic.size() + reader.position();
     for (const std::string& key : keys) {
-        const auto storage = std::find_if(dict.storages.begin(), dict.storages.end(),
-                                          [&](const PickledStorage& s) { return s.key == key; });
+        const auto storage = storageIndex.find(key);
         uint64_t count = 0;
-        if (storage == dict.storages.end() || file.size() - at < sizeof count) {
+        if (storage == storageIndex.end() || file.size() - at < sizeof count) {
             throw damaged(fileName, "storage " + key + " is unknown or cut short");
         }
         std::memcpy(&count, file.data() + at, sizeof count);
         at += sizeof count;
-        const std::size_t size = elementSize(storage->dtypeName);
+        const std::size_t size = elementSize(dict.storages[storage->second].dtypeName);
         if (count > (file.size() - at) / size) {
             throw damaged(fileName, "storage " + key + " runs past the end of the file");
         }
-        data[static_cast<std::size_t>(storage - dict.storages.begin())] =
-            file.subspan(at, count * size);
+        data[storage->second] = file.subspan(at, count * size);
         at += count * size;
     }
     return viewTensors(dict, data, fileName);

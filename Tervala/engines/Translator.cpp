@@ -1,5 +1,8 @@
 #include "Tervala/engines/Translator.h"
 
+#include <string>
+
+#include "Tervala/engines/TextTooLong.h"
 #include "support/Spawn.h"
 #include "support/UnicodeText.h"
 
@@ -20,12 +23,25 @@ std::vector<std::string> splitLines(const std::string& text) {
     return lines;
 }
 
+// Code points: every byte but UTF-8's continuation bytes starts one.
+std::size_t characterCount(const std::string& text) {
+    std::size_t count = 0;
+    for (const char byte : text) {
+        count += (static_cast<unsigned char>(byte) & 0xC0U) != 0x80U ? 1 : 0;
+    }
+    return count;
+}
+
 }  // namespace
 
 Translator::Translator(TranslationService& service, Defaults& defaults, EventLoop& loop)
     : service_(service), defaults_(defaults), loop_(loop) {}
 
 Task<std::string> Translator::translate(std::string text) {
+    if (characterCount(text) > maxCharacters) {
+        throw TextTooLong("선택한 글이 너무 깁니다. 빠른 번역은 한 번에 " +
+                          std::to_string(maxCharacters) + "자까지 합니다");
+    }
     std::string result;
     bool first = true;
     for (std::string& line : splitLines(text)) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -21,8 +22,13 @@ public:
 
     Translator(TranslationService& service, Defaults& defaults, EventLoop& loop);
 
+    // A press translates at most this many characters: on the device a line takes a tenth of a
+    // second or more, so a longer selection would keep the field waiting for minutes.
+    static constexpr std::size_t maxCharacters = 5000;
+
     // The English text, with as many lines as the input; lines without Hangul come back as they
-    // are. Throws the service's TranslationError unchanged.
+    // are. Throws the service's TranslationError unchanged, and TextTooLong, before anything is
+    // translated, for a text of more than maxCharacters.
     Task<std::string> translate(std::string text);
 
     // The state of the Korean-to-English pack; cannot fail.

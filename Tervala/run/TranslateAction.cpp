@@ -4,6 +4,7 @@
 
 #include "Tervala/engines/AIError.h"
 #include "Tervala/engines/AIProvider.h"
+#include "Tervala/engines/TextTooLong.h"
 #include "platform/TranslationError.h"
 #include "support/Logger.h"
 #include "support/Spawn.h"
@@ -137,6 +138,8 @@ std::string TranslateAction::describe(const std::exception_ptr& error,
                 appLog().error("translate failed: %{public}s", translation.what());
                 return genericFailure;
         }
+    } catch (const TextTooLong& tooLong) {
+        return tooLong.what();
     } catch (const AIError& ai) {
         if (ai.kind() == AIError::Kind::notConnected) {
             settings();

@@ -14,7 +14,7 @@ const CryptoLibrary* CryptoLibrary::load() {
     static CryptoLibrary library;
     if (!shared.opened() || !shared.bind("EVP_MD_CTX_new", library.mdContextNew) ||
         !shared.bind("EVP_MD_CTX_free", library.mdContextFree) ||
-        !shared.bind("EVP_sha256", library.sha256) ||
+        !shared.bind("EVP_sha256", library.sha256) || !shared.bind("EVP_sha1", library.sha1) ||
         !shared.bind("EVP_DigestInit_ex", library.digestInit) ||
         !shared.bind("EVP_DigestUpdate", library.digestUpdate) ||
         !shared.bind("EVP_DigestFinal_ex", library.digestFinal)) {

@@ -14,6 +14,7 @@ public:
     EVP_MD_CTX* (*mdContextNew)() = nullptr;
     void (*mdContextFree)(EVP_MD_CTX*) = nullptr;
     const EVP_MD* (*sha256)() = nullptr;
+    const EVP_MD* (*sha1)() = nullptr;
     int (*digestInit)(EVP_MD_CTX*, const EVP_MD*, ENGINE*) = nullptr;
     int (*digestUpdate)(EVP_MD_CTX*, const void*, size_t) = nullptr;
     int (*digestFinal)(EVP_MD_CTX*, unsigned char*, unsigned int*) = nullptr;

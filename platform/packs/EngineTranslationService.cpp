@@ -4,10 +4,11 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <span>
 #include <stop_token>
 
 #include "mt/Engine.h"
-#include "mt/Search.h"
+#include "mt/SearchOptions.h"
 #include "platform/TranslationError.h"
 #include "platform/packs/PackState.h"
 #include "platform/packs/download/PackDownloadError.h"
@@ -145,9 +146,7 @@ private:
             if (!engine) {
                 engine = shared->engineFor(source, target);
             }
-            const std::vector<mt::Hypothesis> best =
-                mt::search(engine->model(), {engine->sourceIds(line)}, search);
-            return engine->tokenizer().decode(best.front().ids);
+            return engine->translate(std::span(&line, 1), search).front();
         }
     };
 

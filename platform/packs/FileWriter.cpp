@@ -1,6 +1,7 @@
 #include "platform/packs/FileWriter.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,11 +10,28 @@
 namespace tervala::packs {
 
 FileWriter::FileWriter(std::string path, Mode mode) : path_(std::move(path)) {
-    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (mode == Mode::append ? O_APPEND : O_TRUNC);
-    fd_ = ::open(path_.c_str(), flags, 0644);
+    fd_ = openFor(mode);
     if (fd_ < 0) {
-        fail();
+        fail(errno);
+        return;
     }
+    struct stat status {};
+    if (::fstat(fd_, &status) != 0 || !S_ISREG(status.st_mode)) {
+        fail(EINVAL);
+    }
+}
+
+int FileWriter::openFor(Mode mode) const {
+    const int flags = O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+    if (mode == Mode::append) {
+        return ::open(path_.c_str(), flags | O_APPEND);
+    }
+    // unlink removes a link itself, never what it names; O_EXCL then refuses anything that
+    // appeared at the name meanwhile.
+    if (::unlink(path_.c_str()) != 0 && errno != ENOENT) {
+        return -1;
+    }
+    return ::open(path_.c_str(), flags | O_CREAT | O_EXCL, 0644);
 }
 
 FileWriter::~FileWriter() {
@@ -29,7 +47,8 @@ bool FileWriter::write(std::string_view bytes) {
             continue;
         }
         if (count <= 0) {
-            return fail();
+            // A write that stored nothing without an error is a full disk in all but name.
+            return fail(count < 0 && errno != 0 ? errno : ENOSPC);
         }
         bytes.remove_prefix(static_cast<std::size_t>(count));
     }
@@ -37,13 +56,15 @@ bool FileWriter::write(std::string_view bytes) {
 }
 
 bool FileWriter::sync() {
-    return error_.empty() && (::fsync(fd_) == 0 || fail());
+    return error_.empty() && (::fsync(fd_) == 0 || fail(errno));
 }
 
-bool FileWriter::fail() {
-    // A write that stored nothing without an error is a full disk in all but name.
-    const int error = errno != 0 ? errno : ENOSPC;
-    error_ = "cannot write " + path_ + ": " + std::generic_category().message(error);
+bool FileWriter::fail(int error) {
+    if (error_.empty()) {
+        error_ = "cannot write " + path_ + ": " +
+                 (error == ELOOP || error == EINVAL ? std::string("it is not a regular file")
+                                                    : std::generic_category().message(error));
+    }
     return false;
 }
 

@@ -6,10 +6,12 @@
 namespace tervala::packs {
 
 // A file written with plain system calls, so that a full disk shows as the system's own error
-// and the bytes can be flushed to the disk before the file counts as complete.
+// and the bytes can be flushed to the disk before the file counts as complete. It never writes
+// through a link: a new file is created exclusively in place of whatever had the name, and a
+// file continued must be a regular file of its own.
 class FileWriter {
 public:
-    enum class Mode { truncate, append };
+    enum class Mode { create, append };
 
     FileWriter(std::string path, Mode mode);
     FileWriter(const FileWriter&) = delete;
@@ -23,7 +25,8 @@ public:
     const std::string& error() const { return error_; }
 
 private:
-    bool fail();
+    int openFor(Mode mode) const;
+    bool fail(int error);
 
     std::string path_;
     int fd_ = -1;

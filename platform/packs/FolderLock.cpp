@@ -10,9 +10,14 @@
 namespace tervala::packs {
 
 std::optional<FolderLock> FolderLock::tryLock(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    // Never through a link: the lock file is the program's own.
+    const int fd =
+        ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
     if (fd < 0) {
-        throw std::system_error(errno, std::generic_category(), "cannot create " + path);
+        const int error = errno;
+        throw std::system_error(error, std::generic_category(),
+                                "cannot create " + path +
+                                    (error == ELOOP ? " (a link is in its place; remove it)" : ""));
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         ::close(fd);

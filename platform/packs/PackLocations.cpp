@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 #include "platform/linux/UserFolders.h"
 #include "platform/packs/FolderLock.h"
@@ -41,10 +42,39 @@ bool isCommit(const std::string& text) {
 
 // The commit a ref file of the hub cache names; empty when it names none.
 std::string commitOfRef(const std::string& path) {
+    // Only a regular file is read: a pipe in its place would block the reading forever.
+    if (!isFile(path)) {
+        return {};
+    }
     std::ifstream file(path);
     std::string commit;
     file >> commit;
     return isCommit(commit) ? commit : std::string();
+}
+
+// The weights converted for the engine, which it keeps beside the pack's own files.
+constexpr const char* convertedWeights = "model.tervala-int8";
+
+// Removes the files the program writes into a pack folder, each by its name so that a link is
+// removed itself and never followed, then the folder when nothing else is left in it.
+bool removeOwnFiles(const PackEntry& entry, const std::string& folder) {
+    const fs::file_status status = fs::symlink_status(folder);
+    if (!fs::exists(status)) {
+        return false;
+    }
+    if (!fs::is_directory(status)) {
+        throw std::runtime_error(folder + " is not a folder the program made (" +
+                                 (fs::is_symlink(status) ? "a link" : "a file") +
+                                 "); it is left alone");
+    }
+    // The manifest goes first, so that a removal cut short never leaves a pack that looks whole.
+    bool removed = fs::remove(folder + "/" + PackManifest::fileName);
+    for (const PackEntry::File& file : entry.files) {
+        removed = fs::remove(folder + "/" + file.name) || removed;
+    }
+    removed = fs::remove(folder + "/" + convertedWeights) || removed;
+    std::error_code notEmpty;
+    return fs::remove(folder, notEmpty) || removed;
 }
 
 bool usableModel(const std::string& folder) {
@@ -120,14 +150,21 @@ std::optional<PackPlace> PackLocations::locate(const PackEntry& entry) const {
 
 std::optional<PackManifest> PackLocations::installedManifest(const PackEntry& entry,
                                                              const std::string& folder) {
+    std::error_code error;
+    if (!fs::is_directory(fs::symlink_status(folder, error))) {
+        return std::nullopt;
+    }
     auto manifest = PackManifest::read(folder);
     if (!manifest || manifest->repository != entry.repository ||
         manifest->revision != entry.revision) {
         return std::nullopt;
     }
+    // The program's own pack holds regular files only, never links to elsewhere.
     const auto complete = [&](const PackManifest::File& file) {
+        const std::string path = folder + "/" + file.name;
         std::error_code error;
-        return fs::file_size(folder + "/" + file.name, error) == file.size && !error;
+        return fs::is_regular_file(fs::symlink_status(path, error)) &&
+               fs::file_size(path, error) == file.size && !error;
     };
     const auto listed = [&](const PackEntry::File& file) {
         return file.optional ||
@@ -155,7 +192,6 @@ std::vector<std::string> PackLocations::missingFiles(const std::string& folder) 
 }
 
 bool PackLocations::removeInstalled(const PackEntry& entry) const {
-    const std::string folder = installFolder(entry);
     if (!fs::exists(pairFolder(roots_.dataHome, entry))) {
         return false;
     }
@@ -163,10 +199,8 @@ bool PackLocations::removeInstalled(const PackEntry& entry) const {
     if (!lock) {
         throw std::runtime_error("a download of " + entry.repository + " is running");
     }
-    // The manifest goes first, so that a removal cut short never leaves a pack that looks whole.
-    fs::remove(folder + "/" + PackManifest::fileName);
-    const bool removedPack = fs::remove_all(folder) > 0;
-    const bool removedDownload = fs::remove_all(temporaryFolder(entry)) > 0;
+    const bool removedPack = removeOwnFiles(entry, installFolder(entry));
+    const bool removedDownload = removeOwnFiles(entry, temporaryFolder(entry));
     return removedPack || removedDownload;
 }
 

@@ -48,9 +48,10 @@ public:
     // The model files a folder lacks; empty when it holds a model the engine can load.
     static std::vector<std::string> missingFiles(const std::string& folder);
 
-    // Removes the program's own pack of the entry and any unfinished download of it; tells
-    // whether there was anything to remove. Throws std::runtime_error (a download of it is
-    // running) and std::filesystem::filesystem_error.
+    // Removes the program's own pack of the entry and any unfinished download of it: the files
+    // the program wrote there, by name and never through a link, then each folder once empty;
+    // tells whether there was anything to remove. Throws std::runtime_error (a download of it is
+    // running, or a link stands in a folder's place) and std::filesystem::filesystem_error.
     bool removeInstalled(const PackEntry& entry) const;
 
 private:

@@ -1,5 +1,6 @@
 #include "platform/packs/PackManifest.h"
 
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
@@ -91,7 +92,14 @@ std::optional<PackManifest> PackManifest::fromJson(const std::string& text) {
 }
 
 std::optional<PackManifest> PackManifest::read(const std::string& folder) {
-    std::ifstream file(folder + "/" + fileName, std::ios::binary);
+    // The program writes a regular file; a link or a pipe in its place (which would block the
+    // reading) is no manifest.
+    const std::string path = folder + "/" + fileName;
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(path, error))) {
+        return std::nullopt;
+    }
+    std::ifstream file(path, std::ios::binary);
     if (!file) {
         return std::nullopt;
     }
@@ -105,7 +113,7 @@ std::optional<PackManifest> PackManifest::read(const std::string& folder) {
 }
 
 void PackManifest::write(const std::string& folder) const {
-    FileWriter file(folder + "/" + fileName, FileWriter::Mode::truncate);
+    FileWriter file(folder + "/" + fileName, FileWriter::Mode::create);
     if (!file.write(toJson()) || !file.sync()) {
         throw std::runtime_error(file.error());
     }

@@ -1,7 +1,12 @@
 #include "platform/qt/XdgLoginItemService.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 #include <system_error>
 
 namespace tervala::qt {
@@ -43,6 +48,41 @@ std::string oneLine(std::string text) {
     return text;
 }
 
+std::string systemReason(const std::filesystem::path& path) {
+    return "cannot write " + path.string() + ": " + std::generic_category().message(errno);
+}
+
+// A new file with the text, flushed to the disk. Created exclusively and never through a link:
+// whatever had the name before (a link included) is removed, not followed.
+std::optional<std::string> writeNewFile(const std::filesystem::path& path, std::string_view text) {
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+        return systemReason(path);
+    }
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        return systemReason(path);
+    }
+    while (!text.empty()) {
+        const ssize_t count = ::write(fd, text.data(), text.size());
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count <= 0) {
+            std::string reason = systemReason(path);
+            ::close(fd);
+            return reason;
+        }
+        text.remove_prefix(static_cast<std::size_t>(count));
+    }
+    const bool flushed = ::fsync(fd) == 0;
+    std::optional<std::string> reason;
+    if (!flushed) {
+        reason = systemReason(path);
+    }
+    ::close(fd);
+    return reason;
+}
+
 }  // namespace
 
 XdgLoginItemService::XdgLoginItemService(std::filesystem::path folder, std::string name,
@@ -53,6 +93,11 @@ XdgLoginItemService::XdgLoginItemService(std::filesystem::path folder, std::stri
       command_(std::move(command)) {}
 
 LoginItemService::Status XdgLoginItemService::status() const {
+    // Only a regular file is read: a pipe in the entry's place would block the reading forever.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(entry_, error)) {
+        return Status::notRegistered;
+    }
     std::ifstream file(entry_);
     if (!file) {
         return Status::notRegistered;
@@ -93,14 +138,9 @@ std::optional<std::string> XdgLoginItemService::registerService() {
         return error.message();
     }
     const auto temporary = std::filesystem::path(entry_.string() + ".new");
-    {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        file << entryText();
-        file.close();
-        if (!file) {
-            std::filesystem::remove(temporary, error);
-            return "cannot write " + temporary.string();
-        }
+    if (auto failure = writeNewFile(temporary, entryText())) {
+        std::filesystem::remove(temporary, error);
+        return failure;
     }
     std::filesystem::rename(temporary, entry_, error);
     if (error) {

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <functional>
 
 #include "MtGolden.h"
+#include "mt/SourcePieces.h"
 #include "testing/CaseName.h"
 
 namespace mt {
@@ -29,6 +31,13 @@ void removeTensor(const std::filesystem::path& file, const std::string& name) {
     std::string rewritten;
     testing::appendLittle<uint64_t>(rewritten, text.size());
     testing::writeBytes(file, rewritten + text + bytes.substr(8 + length));
+}
+
+std::function<void(const std::filesystem::path&)> pipeFor(const char* file) {
+    return [file](const std::filesystem::path& folder) {
+        std::filesystem::remove(folder / file);
+        ASSERT_EQ(::mkfifo((folder / file).c_str(), 0600), 0);
+    };
 }
 
 std::vector<LoadCase> loadFailures() {
@@ -80,13 +89,36 @@ std::vector<LoadCase> loadFailures() {
          "vocab.json", "JSON"},
         {"ConfigNotJson", write("config.json", "[1]"), defaults, Error::Kind::damagedFile,
          "config.json", "JSON"},
+        {"VocabularyBeyondAnyModel",
+         [](const auto& folder) {
+             nlohmann::json config = testing::readJson(folder / "config.json");
+             config["vocab_size"] = config["decoder_vocab_size"] = 100'000'001;
+             testing::writeBytes(folder / "config.json", config.dump());
+             nlohmann::json vocabulary = testing::readJson(folder / "vocab.json");
+             vocabulary["▁far"] = 100'000'000;
+             testing::writeBytes(folder / "vocab.json", vocabulary.dump());
+         },
+         defaults, Error::Kind::damagedFile, "config.json", "vocab_size 100000001 is outside"},
         {"VocabularyBeyondTheWeights",
          [](const auto& folder) {
              nlohmann::json config = testing::readJson(folder / "config.json");
-             config["vocab_size"] = config["decoder_vocab_size"] = int64_t{1} << 50;
+             config["vocab_size"] = config["decoder_vocab_size"] = 1'000'000;
              testing::writeBytes(folder / "config.json", config.dump());
+             nlohmann::json vocabulary = testing::readJson(folder / "vocab.json");
+             vocabulary["▁far"] = 999'999;
+             testing::writeBytes(folder / "vocab.json", vocabulary.dump());
          },
-         defaults, Error::Kind::damagedFile, "model.safetensors", "model.shared.weight"},
+         defaults, Error::Kind::damagedFile, "config.json",
+         "vocab_size is 1000000, but the source embedding in model.safetensors has 119 rows"},
+        // A pipe would block the reader forever.
+        {"APipeForTheTokenizerConfig", pipeFor("tokenizer_config.json"), defaults,
+         Error::Kind::damagedFile, "tokenizer_config.json", "not a regular file"},
+        {"APipeForTheWeights", pipeFor("model.safetensors"), defaults, Error::Kind::damagedFile,
+         "model.safetensors", "not a regular file"},
+        {"APipeForTheVocabulary", pipeFor("vocab.json"), defaults, Error::Kind::damagedFile,
+         "vocab.json", "not a regular file"},
+        {"AConfigOfManyMegabytes", write("config.json", std::string(2 << 20, ' ')), defaults,
+         Error::Kind::damagedFile, "config.json", "more than the 1048576"},
     };
 }
 
@@ -144,17 +176,21 @@ TEST(EngineTest, TranslatesLinesInOrderAndLeavesBlankOnesEmpty) {
     EXPECT_TRUE(engine.translate(std::vector<std::string>{}).empty());
 }
 
-TEST(EngineTest, AHugeSentenceIsCutToTheSourceLimit) {
+TEST(EngineTest, AHugeSentenceIsTranslatedPieceByPieceWithNothingLeftOut) {
     const Engine engine =
         testing::fixtureEngine(testing::dataDir() / "tiny", testing::goldenOptions(1));
     std::string huge;
     for (int i = 0; i < 2000; ++i) {
         huge += "안녕하세요 ";
     }
-    const std::vector<int32_t> ids = engine.sourceIds(huge);
-    EXPECT_EQ(ids.size(), Engine::maxSourceTokens);
-    EXPECT_EQ(ids.back(), 0);
-    EXPECT_EQ(engine.translate(std::vector<std::string>{huge}).size(), 1U);
+    const auto pieces = sourcePieces(engine.tokenizer(), huge, Engine::longLineTokens);
+    ASSERT_GT(pieces.size(), Engine::maxSourceTokens / Engine::longLineTokens);
+    std::string expected;
+    for (const Hypothesis& hypothesis : engine.generate(pieces)) {
+        const std::string piece = engine.tokenizer().decode(hypothesis.ids);
+        expected += (expected.empty() || piece.empty() ? "" : " ") + piece;
+    }
+    EXPECT_EQ(engine.translate(std::vector<std::string>{huge}), std::vector<std::string>{expected});
 }
 
 TEST(EngineTest, ALongLineIsTranslatedSentenceBySentence) {

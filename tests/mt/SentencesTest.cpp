@@ -12,5 +12,13 @@ TEST(SentencesTest, SplitsAtSentenceEndsAndDropsTheSpacesAround) {
     EXPECT_TRUE(splitSentences(" \t ").empty());
 }
 
+TEST(SentencesTest, ClausesEndAtTheirMarksWhichTheyKeep) {
+    EXPECT_EQ(splitClauses("비가 와서, 집에 있었고; 책을 읽었다: 좋았다、 끝， 정말"),
+              (std::vector<std::string>{"비가 와서,", "집에 있었고;", "책을 읽었다:", "좋았다、",
+                                        "끝，", "정말"}));
+    EXPECT_EQ(splitClauses(" , 하나,, "), (std::vector<std::string>{",", "하나,", ","}));
+    EXPECT_TRUE(splitClauses("  ").empty());
+}
+
 }  // namespace
 }  // namespace mt

@@ -60,6 +60,54 @@ TEST(TorchCheckpointReaderTest, TiedTensorsAreViewsOfOneStorage) {
     }
 }
 
+std::string repeated(const std::string& text, std::size_t times) {
+    std::string out;
+    out.reserve(text.size() * times);
+    for (std::size_t i = 0; i < times; ++i) {
+        out += text;
+    }
+    return out;
+}
+
+// A legacy checkpoint of small tensors, each in a storage of its own.
+std::string legacyWithStorages(std::size_t count) {
+    std::string pickle = "\x80\x02}(";
+    std::string keys = "\x80\x02](";
+    std::string storages;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string key = std::to_string(i);
+        const auto text = [](const std::string& value) {
+            std::string out = "X";
+            testing::appendLittle<uint32_t>(out, static_cast<uint32_t>(value.size()));
+            return out + value;
+        };
+        // The globals are spelled out once and then taken from the memo.
+        const bool first = i == 0;
+        pickle += text("t" + key);
+        pickle += first ? "ctorch._utils\n_rebuild_tensor_v2\nq\x00"s : "h\x00"s;
+        pickle += "((" + text("storage") + (first ? "ctorch\nFloatStorage\nq\x01"s : "h\x01"s) +
+                  text(key) + text("cpu") + "K\x10tQ";
+        pickle += "K\x00K\x10\x85K\x01\x85\x89"s;
+        pickle += first ? "ccollections\nOrderedDict\nq\x02"s : "h\x02"s;
+        pickle += ")RtR";
+        keys += text(key);
+        testing::appendLittle<uint64_t>(storages, 16);
+        for (int element = 0; element < 16; ++element) {
+            testing::appendLittle<float>(storages, static_cast<float>(i));
+        }
+    }
+    return legacyPrefix + pickle + "u." + keys + "e." + storages;
+}
+
+TEST(TorchCheckpointReaderTest, ManyStoragesAreMatchedToTheirKeysInLinearTime) {
+    const TempFolder dir;
+    const auto path = std::filesystem::path(dir.path) / "pytorch_model.bin";
+    testing::writeBytes(path, legacyWithStorages(200'000));
+    const WeightFile checkpoint = WeightFile::openFile(path);
+    ASSERT_EQ(checkpoint.tensors().size(), 200'000U);
+    EXPECT_EQ(checkpoint.floats({"t199999"}, {16}), std::vector<float>(16, 199999.0F));
+}
+
 struct DamagedCase {
     const char* name;
     std::string file;
@@ -102,6 +150,11 @@ std::vector<DamagedCase> damagedCheckpoints() {
         {"StorageTypeCalled", pickleZip(std::string("\x80\x02") + "ctorch\nFloatStorage\n)R."),
          damagedFile, "cannot be called"},
         {"PersistentIdNotAStorage", pickleZip("\x80\x02NQ."), damagedFile, "storage id"},
+        // Two bytes each that would cost the reader many times that to hold.
+        {"MillionsOfMemoGets", legacyPrefix + "\x80\x02]q\x00("s + repeated("h\0"s, 4 << 20) + "e.",
+         damagedFile, "more values than a file of its size"},
+        {"AMegabyteOfEmptyLists", pickleZip("\x80\x02(" + std::string(1 << 20, ']') + "t."),
+         damagedFile, "more values than a file of its size"},
     };
 }
 

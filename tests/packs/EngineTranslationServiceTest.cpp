@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "mt/Engine.h"
+#include "mt/SourcePieces.h"
 #include "packs/LoopbackHttpServer.h"
 #include "packs/TinyPack.h"
 #include "platform/TranslationError.h"
@@ -120,6 +121,20 @@ TEST_F(EngineTranslationServiceTest, TranslatesEachLineWithTheStrategysSearch) {
         EXPECT_EQ(english, engineEnglish(line, beam)) << beam;
         EXPECT_FALSE(english.empty());
     }
+}
+
+TEST_F(EngineTranslationServiceTest, ALongLineGoesThroughTheEnginesPiecesAndKeepsEveryWord) {
+    TinyPack::install(locations());
+    std::string line;
+    for (int i = 0; i < 600; ++i) {
+        line += "오늘 날씨가 정말 좋네요 ";
+    }
+    const auto session = service->makeSession("ko", "en", TranslationStrategy::lowLatency);
+    const std::string english = translate(*session, line);
+    EXPECT_EQ(english, engineEnglish(line, 1));
+    const mt::Engine engine = std::move(
+        mt::Engine::load(TinyPack::modelFolder(), {.precision = mt::Precision::f32}).value());
+    EXPECT_GT(mt::sourcePieces(engine.tokenizer(), line, mt::Engine::longLineTokens).size(), 10U);
 }
 
 TEST_F(EngineTranslationServiceTest, SessionsOfAPairShareTheModelLoadedOnce) {

@@ -184,7 +184,7 @@ LoopbackHttpServer::Answer LoopbackHttpServer::answerFor(const Request& request)
     if (fault == faults_.end() || fault->second.times == 0) {
         return answer;
     }
-    answer.faulty = request.method == "GET" || fault->second.status != 0;
+    answer.faulty = request.method == "GET" || fault->second.status != 0 || fault->second.noLength;
     answer.fault = fault->second;
     if (request.method == "GET" && fault->second.times > 0) {
         --fault->second.times;
@@ -212,6 +212,9 @@ void LoopbackHttpServer::respond(int client, const Request& request, const Answe
         return;
     }
     std::string body = resource.body;
+    if (answer.faulty && request.method == "GET") {
+        body.append(fault.extraBytes, 'x');
+    }
     if (answer.faulty && fault.wrongBytes && !body.empty()) {
         body[body.size() / 2] = static_cast<char>(body[body.size() / 2] ^ 0x5A);
     }
@@ -229,8 +232,15 @@ void LoopbackHttpServer::respond(int client, const Request& request, const Answe
                    std::to_string(body.size() - 1) + "/" + std::to_string(body.size()) + "\r\n";
         body.erase(0, start);
     }
-    headers += "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n";
+    if (!answer.faulty || (!fault.noLength && fault.extraBytes == 0)) {
+        headers += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+    }
+    headers += "\r\n";
     if (!sendAll(client, statusLine(status) + headers) || request.method == "HEAD") {
+        return;
+    }
+    if (answer.faulty && fault.tricklePause.count() > 0) {
+        trickle(client, body, fault.tricklePause);
         return;
     }
     const bool cut = answer.faulty && fault.cutAfter;
@@ -243,14 +253,31 @@ void LoopbackHttpServer::respond(int client, const Request& request, const Answe
     }
 }
 
-void LoopbackHttpServer::stallUntilClosed(int client) const {
+void LoopbackHttpServer::trickle(int client, std::string_view body,
+                                 std::chrono::milliseconds pause) const {
+    for (std::size_t at = 0;
+         at < body.size() && sendAll(client, body.substr(at, 1)) && clientStays(client, pause);
+         ++at) {
+    }
+}
+
+bool LoopbackHttpServer::clientStays(int client, std::chrono::milliseconds pause) const {
     char buffer[256];
-    while (!stopping_) {
+    const auto until = std::chrono::steady_clock::now() + pause;
+    while (!stopping_ && std::chrono::steady_clock::now() < until) {
         pollfd peer{client, POLLIN, 0};
-        if (::poll(&peer, 1, pollMilliseconds) > 0 &&
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            until - std::chrono::steady_clock::now());
+        if (::poll(&peer, 1, static_cast<int>(std::max<std::int64_t>(left.count(), 0))) > 0 &&
             ::recv(client, buffer, sizeof buffer, 0) <= 0) {
-            return;
+            return false;
         }
+    }
+    return !stopping_;
+}
+
+void LoopbackHttpServer::stallUntilClosed(int client) const {
+    while (clientStays(client, std::chrono::milliseconds(pollMilliseconds))) {
     }
 }
 

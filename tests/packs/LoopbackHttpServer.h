@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <map>
 #include <mutex>
@@ -15,14 +16,17 @@ namespace tervala::testing {
 // files served with byte ranges, redirects, and faults the test scripts.
 class LoopbackHttpServer {
 public:
-    // What goes wrong with the next GETs of a path (HEADs see only status).
+    // What goes wrong with the next GETs of a path (HEADs see only status and noLength).
     struct Fault {
         std::optional<std::size_t> cutAfter;    // the connection closes after so many body bytes
         std::optional<std::size_t> stallAfter;  // nothing more is sent after so many body bytes
         int status = 0;                         // the answer instead of the file
         bool wrongBytes = false;                // one byte of the body is changed
         bool ignoreRange = false;               // the whole file is sent whatever was asked
-        int times = 1;                          // how many GETs it spoils; -1 for every one
+        bool noLength = false;       // no Content-Length: the body ends when the connection does
+        std::size_t extraBytes = 0;  // so many bytes more than the file, with no length
+        std::chrono::milliseconds tricklePause{0};  // the body a byte at a time, paused after each
+        int times = 1;                              // how many GETs it spoils; -1 for every one
     };
 
     struct Request {
@@ -68,6 +72,9 @@ private:
     Answer answerFor(const Request& request);
     void respond(int client, const Request& request, const Answer& answer);
     void stallUntilClosed(int client) const;
+    void trickle(int client, std::string_view body, std::chrono::milliseconds pause) const;
+    // Waits up to the pause; false when the client closed or the server stops.
+    bool clientStays(int client, std::chrono::milliseconds pause) const;
 
     int listener_ = -1;
     int port_ = 0;

@@ -1,5 +1,6 @@
 #include <sys/resource.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -80,43 +81,46 @@ TEST_F(PackDownloaderTest, AnOptionalFileTheHubLacksIsLeftOut) {
 TEST_F(PackDownloaderTest, ACutDownloadContinuesFromWhereItStopped) {
     serveAll();
     const std::string weights = resolvePath("model.safetensors");
-    server.fault(weights, {.cutAfter = 70000});
+    server.fault(weights, {.cutAfter = 30000});
 
     const packs::PackDownloadError cut = failure(downloader(entry));
     EXPECT_EQ(cut.kind(), Kind::network);
     EXPECT_FALSE(locations().locate(entry));
-    EXPECT_EQ(std::filesystem::file_size(temporaryFolder() + "/model.safetensors"), 70000U);
+    EXPECT_EQ(std::filesystem::file_size(temporaryFolder() + "/model.safetensors"), 30000U);
 
     downloader(entry).download();
     expectInstalledAsServed();
     const auto gets = server.gets(weights);
     ASSERT_EQ(gets.size(), 2U);
     EXPECT_EQ(gets[0].range, "");
-    EXPECT_EQ(gets[1].range, "bytes=70000-");
+    EXPECT_EQ(gets[1].range, "bytes=30000-");
 }
 
 TEST_F(PackDownloaderTest, AServerThatIgnoresTheRangeStartsTheFileOver) {
     serveAll();
     const std::string weights = resolvePath("model.safetensors");
-    server.fault(weights, {.cutAfter = 70000});
+    server.fault(weights, {.cutAfter = 30000});
     failure(downloader(entry));
     server.fault(weights, {.ignoreRange = true});
 
     downloader(entry).download();
     expectInstalledAsServed();
-    EXPECT_EQ(server.gets(weights).back().range, "bytes=70000-");
+    EXPECT_EQ(server.gets(weights).back().range, "bytes=30000-");
 }
 
 TEST_F(PackDownloaderTest, AFileUnlikeItsDigestEndsTheDownloadAndLeavesNothing) {
-    // The weights' digest comes from the catalogue, a tokenizer's from the hub's redirect.
-    for (const std::string& path :
-         {resolvePath("model.safetensors"), "/cdn/" + std::string(commit) + "/source.spm"}) {
+    // The weights' digest comes from the catalogue, a tokenizer's from the hub's redirect, a
+    // small file's git object id from its ETag.
+    for (const auto& [path, digest] :
+         {std::pair{resolvePath("model.safetensors"), "SHA-256"},
+          std::pair{"/cdn/" + std::string(commit) + "/source.spm", "SHA-256"},
+          std::pair{resolvePath("config.json"), "git object id"}}) {
         SCOPED_TRACE(path);
         serveAll();
         server.fault(path, {.wrongBytes = true});
         const packs::PackDownloadError error = failure(downloader(entry));
         EXPECT_EQ(error.kind(), Kind::integrity);
-        EXPECT_NE(std::string(error.what()).find("SHA-256"), std::string::npos) << error.what();
+        EXPECT_NE(std::string(error.what()).find(digest), std::string::npos) << error.what();
         EXPECT_FALSE(locations().locate(entry));
         EXPECT_FALSE(exists(installFolder()));
         EXPECT_FALSE(exists(temporaryFolder()));
@@ -177,7 +181,7 @@ TEST_F(PackDownloaderTest, AFullDiskIsAClearErrorThatFreesTheSpace) {
     rlimit previous{};
     ::getrlimit(RLIMIT_FSIZE, &previous);
     rlimit small = previous;
-    small.rlim_cur = 100000;
+    small.rlim_cur = 30000;
     ::setrlimit(RLIMIT_FSIZE, &small);
     const packs::PackDownloadError error = failure(downloader(entry));
     ::setrlimit(RLIMIT_FSIZE, &previous);
@@ -198,7 +202,7 @@ TEST_F(PackDownloaderTest, ThePreviousPackStaysInPlaceUntilItsSuccessorIsComplet
 
     const std::string next = "89abcdef0123456789abcdef0123456789abcdef";
     const packs::PackEntry successor = entryAt(next);
-    files["config.json"] = R"({"d_model": 16})";
+    files["config.json"] += "\n";
     serveAll(next);
     server.fault(resolvePath("model.safetensors", next), {.cutAfter = 1000});
     failure(downloader(successor));
@@ -242,6 +246,117 @@ TEST_F(PackDownloaderTest, OneDownloadOfAPackRunsAtATime) {
     }
     downloader(entry).download();
     expectInstalledAsServed();
+}
+
+TEST_F(PackDownloaderTest, LinksInTheDownloadFolderAreReplacedNeverFollowed) {
+    serveAll();
+    home.write("outside/weights", "the user's own");
+    const std::string outside = home.path + "/outside/";
+    // A dangling link would create a file outside; a live one would get the rest appended.
+    const std::pair<const char*, std::string> links[] = {
+        {"config.json", outside + "created"},
+        {"manifest.json", outside + "created-too"},
+        {"model.safetensors", outside + "weights"},
+    };
+    std::filesystem::create_directories(temporaryFolder());
+    for (const auto& [name, target] : links) {
+        std::filesystem::create_symlink(target, temporaryFolder() + "/" + name);
+    }
+
+    downloader(entry).download();
+    expectInstalledAsServed();
+    EXPECT_EQ(home.read("outside/weights"), "the user's own");
+    EXPECT_FALSE(exists(outside + "created"));
+    EXPECT_FALSE(exists(outside + "created-too"));
+    for (const auto& [name, body] : files) {
+        EXPECT_FALSE(std::filesystem::is_symlink(installFolder() + "/" + name)) << name;
+    }
+}
+
+TEST_F(PackDownloaderTest, APackDownloadOrLockThatIsALinkIsRefusedAndItsTargetLeftAlone) {
+    for (const std::string& place :
+         {temporaryFolder(), installFolder(), locations().lockFile(entry)}) {
+        SCOPED_TRACE(place);
+        serveAll();
+        TempFolder outside;
+        std::filesystem::create_directories(std::filesystem::path(place).parent_path());
+        std::filesystem::remove(place);
+        std::filesystem::create_symlink(outside.path, place);
+
+        const packs::PackDownloadError error = failure(downloader(entry));
+        EXPECT_EQ(error.kind(), Kind::disk);
+        EXPECT_NE(std::string(error.what()).find("link"), std::string::npos) << error.what();
+        EXPECT_TRUE(std::filesystem::is_empty(outside.path));
+        EXPECT_FALSE(locations().locate(entry));
+        std::filesystem::remove(place);
+    }
+}
+
+TEST_F(PackDownloaderTest, ABodyLongerThanAnnouncedIsCutOffAtTheExpectedSize) {
+    serveAll();
+    server.fault(resolvePath("config.json"), {.extraBytes = 4 << 20});
+    const packs::PackDownloadError error = failure(downloader(entry));
+    EXPECT_EQ(error.kind(), Kind::integrity);
+    EXPECT_NE(std::string(error.what())
+                  .find("more of config.json than the " +
+                        std::to_string(files.at("config.json").size()) + " bytes announced"),
+              std::string::npos)
+        << error.what();
+    EXPECT_FALSE(exists(temporaryFolder()));
+    EXPECT_FALSE(locations().locate(entry));
+}
+
+TEST_F(PackDownloaderTest, APackIsInstalledOnlyWhenTheEngineLoadsIt) {
+    // No length and no digest anywhere, so only the engine can tell the file was cut.
+    serveAll();
+    server.serve(resolvePath("config.json"), files.at("config.json"), {{"X-Repo-Commit", commit}});
+    server.fault(resolvePath("config.json"), {.cutAfter = 100, .noLength = true, .times = -1});
+    const packs::PackDownloadError cut = failure(downloader(entry));
+    EXPECT_EQ(cut.kind(), Kind::integrity);
+    EXPECT_NE(std::string(cut.what()).find("cannot be used: config.json: "), std::string::npos)
+        << cut.what();
+    EXPECT_FALSE(locations().locate(entry));
+    EXPECT_FALSE(exists(installFolder()));
+
+    // Every file whole, but the weights lack a tensor the model needs.
+    const std::string weights = files.at("model.safetensors");
+    const std::string tensor = "model.decoder.layers.1.fc2.bias";
+    files["model.safetensors"].replace(weights.find(tensor), tensor.size(),
+                                       std::string(tensor.size(), 'x'));
+    entry = entryAt(commit);
+    serveAll();
+    server.fault(resolvePath("config.json"), {.times = 0});
+    const packs::PackDownloadError incomplete = failure(downloader(entry));
+    EXPECT_EQ(incomplete.kind(), Kind::integrity);
+    EXPECT_NE(std::string(incomplete.what()).find("model.safetensors: "), std::string::npos)
+        << incomplete.what();
+    EXPECT_FALSE(locations().locate(entry));
+}
+
+TEST_F(PackDownloaderTest, AServerThatTricklesIsCutOffBelowTheMinimumSpeed) {
+    serveAll();
+    server.fault(resolvePath("model.safetensors"), {.tricklePause = std::chrono::milliseconds(50)});
+    packs::PackDownloader::Options slow = options();
+    slow.minimumSpeed = 1000;
+    slow.speedWindow = std::chrono::seconds(1);
+    const packs::PackDownloadError error = failure(packs::PackDownloader(entry, locations(), slow));
+    EXPECT_EQ(error.kind(), Kind::timedOut);
+    EXPECT_NE(std::string(error.what()).find("fewer than 1000 bytes a second over 1 second"),
+              std::string::npos)
+        << error.what();
+    EXPECT_FALSE(locations().locate(entry));
+}
+
+TEST_F(PackDownloaderTest, AnImpossibleSizeFromTheHubIsAnErrorInWords) {
+    serveAll();
+    const std::string stored = "/cdn/" + std::string(commit) + "/source.spm";
+    server.redirect(resolvePath("source.spm"), stored,
+                    {{"X-Repo-Commit", commit}, {"X-Linked-Size", std::string(25, '9')}});
+    server.fault(stored, {.noLength = true, .times = -1});
+    const packs::PackDownloadError error = failure(downloader(entry));
+    EXPECT_EQ(error.kind(), Kind::integrity);
+    EXPECT_NE(std::string(error.what()).find("source.spm a size of \"9999"), std::string::npos)
+        << error.what();
 }
 
 TEST_F(PackDownloaderTest, TheHubAddressComesFromHfEndpoint) {

@@ -1,6 +1,9 @@
 #include "platform/packs/PackLocations.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <vector>
 
 #include "packs/PackScene.h"
 #include "packs/ScopedVariable.h"
@@ -77,6 +80,19 @@ TEST_F(PackLocationsTest, AHubSnapshotIsFoundByCommitOrThroughTheBranchRef) {
     EXPECT_FALSE(locations().locate(onBranch));
 }
 
+TEST_F(PackLocationsTest, APipeForTheManifestOrABranchRefIsNeverReadSoNeverBlocks) {
+    TinyPack::install(locations());
+    putHubSnapshot();
+    const std::string ref = home.path + "/hub/models--test-org--tiny-marian/refs/main";
+    for (const std::string& path : {installFolder() + "/manifest.json", ref}) {
+        std::filesystem::remove(path);
+        ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    }
+    EXPECT_FALSE(packs::PackManifest::read(installFolder()));
+    EXPECT_FALSE(locations().hubSnapshot(entryAt("main")));
+    EXPECT_EQ(locations().locate(entry)->origin, packs::PackPlace::Origin::hubCache);
+}
+
 TEST_F(PackLocationsTest, AFolderWithoutTheModelSaysWhatItLacks) {
     files.erase("vocab.json");
     files.erase("model.safetensors");
@@ -151,6 +167,36 @@ TEST_F(PackLocationsTest, RemovingTakesOnlyTheProgramsOwnPackAndItsUnfinishedDow
     EXPECT_FALSE(exists(temporaryFolder()));
     EXPECT_EQ(locations().locate(entry)->origin, packs::PackPlace::Origin::hubCache);
     EXPECT_FALSE(locations().removeInstalled(entry));
+}
+
+TEST_F(PackLocationsTest, RemovingTakesTheProgramsFilesByNameAndNeverGoesThroughALink) {
+    serveAll();
+    downloader(entry).download();
+    const std::string pack = "data/tervala/models/ko-en/test-org--tiny-marian/";
+    home.write(pack + "model.tervala-int8", "converted weights");
+    home.write(pack + "notes.txt", "the user's own");
+    home.write("outside/config.json", "the user's own");
+    std::filesystem::remove(installFolder() + "/config.json");
+    std::filesystem::create_symlink(home.path + "/outside/config.json",
+                                    installFolder() + "/config.json");
+
+    EXPECT_TRUE(locations().removeInstalled(entry));
+    EXPECT_EQ(home.read("outside/config.json"), "the user's own");
+    EXPECT_EQ(home.read(pack + "notes.txt"), "the user's own");
+    EXPECT_EQ(std::vector(std::filesystem::directory_iterator(installFolder()), {}).size(), 1U);
+    EXPECT_FALSE(locations().locate(entry));
+}
+
+TEST_F(PackLocationsTest, APackFolderThatIsALinkIsNeitherInstalledNorRemovedThrough) {
+    TinyPack::install(packs::PackLocations({.dataHome = home.path + "/other"}));
+    const std::string other = home.path + "/other/tervala/models/ko-en/test-org--tiny-marian";
+    std::filesystem::create_directories(std::filesystem::path(installFolder()).parent_path());
+    std::filesystem::create_symlink(other, installFolder());
+    EXPECT_FALSE(locations().locate(entry)) << "a link is not the program's own pack";
+
+    EXPECT_THROW(locations().removeInstalled(entry), std::runtime_error);
+    EXPECT_TRUE(exists(other + "/manifest.json"));
+    EXPECT_TRUE(exists(other + "/config.json"));
 }
 
 TEST_F(PackLocationsTest, TheEnvironmentNamesTheFoldersAsTheXdgAndHubConventionsSay) {

@@ -4,10 +4,14 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 
 #include "packs/LoopbackHttpServer.h"
+#include "packs/TinyPack.h"
+#include "platform/packs/Digest.h"
 #include "platform/packs/PackEntry.h"
 #include "platform/packs/PackLocations.h"
 #include "platform/packs/Sha256.h"
@@ -23,20 +27,12 @@ class PackScene : public ::testing::Test {
 protected:
     static constexpr const char* commit = "0123456789abcdef0123456789abcdef01234567";
 
+    // The engine's tiny model, so that an installed pack is one the engine loads.
     PackScene() {
-        std::string weights;
-        for (std::uint32_t i = 0; weights.size() < 200000; ++i) {
-            weights += static_cast<char>((i * 2654435761U) >> 24U);
+        for (const std::string& name : TinyPack::fileNames()) {
+            std::ifstream file(TinyPack::modelFolder() / name, std::ios::binary);
+            files[name].assign(std::istreambuf_iterator<char>(file), {});
         }
-        files = {
-            {"config.json", R"({"d_model": 8, "encoder_layers": 1})"},
-            {"vocab.json", R"({"</s>": 0, "<unk>": 1, "▁안녕": 2})"},
-            {"source.spm", std::string("source model \0\1\2", 16)},
-            {"target.spm", std::string("target model \3\4\5", 16)},
-            {"tokenizer_config.json", R"({"source_lang": "ko"})"},
-            {"model.safetensors", weights},
-            {"generation_config.json", R"({"num_beams": 4})"},
-        };
         entry = entryAt(commit);
     }
 
@@ -66,6 +62,12 @@ protected:
         return sha.hexDigest();
     }
 
+    static std::string gitBlobId(const std::string& bytes) {
+        packs::Digest sha1(packs::Digest::Algorithm::sha1);
+        sha1.update("blob " + std::to_string(bytes.size()) + std::string(1, '\0') + bytes);
+        return sha1.hexDigest();
+    }
+
     std::string resolvePath(const std::string& name, const std::string& revision = commit) const {
         return "/" + entry.repository + "/resolve/" + revision + "/" + name;
     }
@@ -82,8 +84,8 @@ protected:
                 server.serve(stored, body);
                 server.redirect(resolvePath(name, revision), stored, headers);
             } else {
-                // A git object id, as the hub sends for files outside large-file storage.
-                headers["ETag"] = "\"1111111111222222222233333333334444444444\"";
+                // The git object id, as the hub sends for files outside large-file storage.
+                headers["ETag"] = "\"" + gitBlobId(body) + "\"";
                 server.serve(resolvePath(name, revision), body, headers);
             }
         }

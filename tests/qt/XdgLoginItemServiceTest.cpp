@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "platform/qt/XdgLoginItemService.h"
@@ -41,6 +43,33 @@ TEST(XdgLoginItemService, AnEntryTheUserSwitchedOffCountsAsNotRegistered) {
     ASSERT_EQ(service.registerService(), std::nullopt);
     std::ofstream(service.entryPath(), std::ios::app) << "Hidden=true\n";
     EXPECT_EQ(service.status(), Status::notRegistered);
+}
+
+TEST(XdgLoginItemService, LinksAtTheEntryOrItsTemporaryFileAreReplacedNeverFollowed) {
+    for (const char* linkName : {"com.tolka.tervala.desktop.new", "com.tolka.tervala.desktop"}) {
+        SCOPED_TRACE(linkName);
+        TempFolder home;
+        std::filesystem::create_directories(home.path + "/autostart");
+        std::ofstream(home.path + "/outside") << "the user's own file";
+        std::filesystem::create_symlink(home.path + "/outside",
+                                        home.path + "/autostart/" + linkName);
+        XdgLoginItemService service(home.path + "/autostart", "온다라", {"/usr/bin/tervala"});
+        EXPECT_EQ(service.registerService(), std::nullopt);
+        EXPECT_EQ(home.read("outside"), "the user's own file");
+        EXPECT_FALSE(std::filesystem::is_symlink(service.entryPath()));
+        EXPECT_EQ(home.read("autostart/com.tolka.tervala.desktop"), service.entryText());
+        EXPECT_FALSE(std::filesystem::exists(
+            std::filesystem::symlink_status(service.entryPath().string() + ".new")));
+    }
+}
+
+TEST(XdgLoginItemService, APipeInTheEntrysPlaceIsNotReadAndIsReplacedOnRegistering) {
+    TempFolder home;
+    XdgLoginItemService service(home.path, "온다라", {"/usr/bin/tervala"});
+    ASSERT_EQ(::mkfifo(service.entryPath().c_str(), 0600), 0);
+    EXPECT_EQ(service.status(), Status::notRegistered);
+    EXPECT_EQ(service.registerService(), std::nullopt);
+    EXPECT_EQ(service.status(), Status::enabled);
 }
 
 TEST(XdgLoginItemService, AFolderThatCannotBeMadeGivesTheSystemsReason) {

@@ -219,6 +219,27 @@ TEST_F(TextFieldRun, AQuickTranslationUnderTheDelayShowsNoProgress) {
     EXPECT_TRUE(toasts().empty());
 }
 
+TEST_F(TextFieldRun, ASelectionBeyondTheQuickLimitIsRefusedAtOnceAndTheFieldKept) {
+    std::u16string lines;
+    for (int i = 0; i < 100'000; ++i) {
+        lines += u"가\n";
+    }
+    setField(lines, {0, static_cast<std::int64_t>(lines.size())});
+    press();
+    EXPECT_EQ(toasts(),
+              (std::vector<Shown>{
+                  {0ms, "선택한 글이 너무 깁니다. 빠른 번역은 한 번에 5000자까지 합니다"}}));
+    EXPECT_EQ(field().value, lines);
+    EXPECT_TRUE(sim.simTranslation.requests.empty());
+
+    // At the limit it is translated as usual.
+    const std::u16string atLimit(Translator::maxCharacters, u'가');
+    setField(atLimit, {0, static_cast<std::int64_t>(atLimit.size())});
+    press();
+    EXPECT_NE(field().value, atLimit);
+    EXPECT_EQ(sim.simTranslation.requests.size(), 1U);
+}
+
 TEST_F(TextFieldRun, UnknownErrorsGiveTheGenericMessageAndAnErrorLine) {
     sim.simTranslation.failEvery = TranslationError::Kind::other;
     press();

@@ -26,6 +26,10 @@ struct Transfer {
     curl_off_t received = 0;
     Clock::time_point lastArrival = Clock::now();
     bool stalled = false;
+    // The bytes at the start of the current window, for the minimum speed.
+    curl_off_t windowReceived = 0;
+    Clock::time_point windowStart = Clock::now();
+    bool tooSlow = false;
 };
 
 std::string trimmed(std::string_view text) {
@@ -76,8 +80,21 @@ int onProgress(void* context, curl_off_t, curl_off_t received, curl_off_t, curl_
         transfer.received = received;
         transfer.lastArrival = now;
     }
-    transfer.stalled = now - transfer.lastArrival >= transfer.options->stallTimeout;
-    return transfer.stalled || transfer.options->stop.stop_requested() ? 1 : 0;
+    const HttpClient::Options& options = *transfer.options;
+    transfer.stalled = now - transfer.lastArrival >= options.stallTimeout;
+    if (now - transfer.windowStart >= options.speedWindow) {
+        const curl_off_t inWindow = received - std::min(received, transfer.windowReceived);
+        transfer.tooSlow =
+            static_cast<std::uint64_t>(inWindow) <
+            options.minimumSpeed * static_cast<std::uint64_t>(options.speedWindow.count());
+        transfer.windowStart = now;
+        transfer.windowReceived = received;
+    }
+    return transfer.stalled || transfer.tooSlow || options.stop.stop_requested() ? 1 : 0;
+}
+
+std::string secondsText(std::chrono::seconds duration) {
+    return std::to_string(duration.count()) + (duration.count() == 1 ? " second" : " seconds");
 }
 
 // The certificate bundle the user points at, as the curl tool and OpenSSL read it.
@@ -94,7 +111,7 @@ const char* certificateBundle() {
 
 void throwFor(const CurlLibrary& libcurl, CURLcode code, long status, const Transfer& transfer,
               const std::string& url, const char* detail) {
-    const auto stallTimeout = transfer.options->stallTimeout;
+    const HttpClient::Options& options = *transfer.options;
     const std::string where = " (" + url + ")";
     switch (code) {
         case CURLE_HTTP_RETURNED_ERROR:
@@ -102,15 +119,19 @@ void throwFor(const CurlLibrary& libcurl, CURLcode code, long status, const Tran
                                     "the server answered HTTP " + std::to_string(status) + where,
                                     status);
         case CURLE_ABORTED_BY_CALLBACK:
+            if (transfer.tooSlow && !transfer.stalled) {
+                throw PackDownloadError(
+                    Kind::timedOut,
+                    "the server sent fewer than " + std::to_string(options.minimumSpeed) +
+                        " bytes a second over " + secondsText(options.speedWindow) + where);
+            }
             if (!transfer.stalled) {
                 throw PackDownloadError(Kind::cancelled, "the download was cancelled");
             }
             [[fallthrough]];
         case CURLE_OPERATION_TIMEDOUT:
-            throw PackDownloadError(
-                Kind::timedOut, "the server sent nothing for " +
-                                    std::to_string(stallTimeout.count()) +
-                                    (stallTimeout.count() == 1 ? " second" : " seconds") + where);
+            throw PackDownloadError(Kind::timedOut, "the server sent nothing for " +
+                                                        secondsText(options.stallTimeout) + where);
         default:
             if (transfer.options->stop.stop_requested()) {
                 throw PackDownloadError(Kind::cancelled, "the download was cancelled");

@@ -19,6 +19,10 @@ public:
     struct Options {
         // A transfer that receives nothing for this long ends as timed out.
         std::chrono::seconds stallTimeout{30};
+        // A transfer that receives fewer bytes than this a second, over a window, ends as too
+        // slow: a server that trickles is never silent long enough for the stall timeout.
+        std::uint64_t minimumSpeed = 1024;
+        std::chrono::seconds speedWindow{30};
         std::stop_token stop;
     };
 

@@ -6,13 +6,16 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <memory>
 #include <system_error>
 
+#include "mt/Engine.h"
 #include "platform/packs/FileWriter.h"
+#include "platform/packs/GitBlobId.h"
 #include "platform/packs/Sha256.h"
 #include "platform/packs/download/HttpClient.h"
 #include "platform/packs/download/PackDownloadError.h"
@@ -30,33 +33,52 @@ bool isCommit(const std::string& text) {
            });
 }
 
+// An entity tag without its quotes and weak mark, in lowercase.
+std::string tagValue(const HttpClient::Response& response, const char* name) {
+    std::string tag = response.header(name);
+    if (tag.starts_with("W/")) {
+        tag.erase(0, 2);
+    }
+    tag.erase(std::remove(tag.begin(), tag.end(), '"'), tag.end());
+    std::transform(tag.begin(), tag.end(), tag.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return tag;
+}
+
 // The SHA-256 the hub sends for a file kept in large-file storage: its X-Linked-Etag, or the
-// ETag where that is a SHA-256 itself (for other files it is a git object id).
+// ETag where that is a SHA-256 itself.
 std::string hubDigest(const HttpClient::Response& response) {
     for (const char* name : {"x-linked-etag", "etag"}) {
-        std::string tag = response.header(name);
-        if (tag.starts_with("W/")) {
-            tag.erase(0, 2);
-        }
-        tag.erase(std::remove(tag.begin(), tag.end(), '"'), tag.end());
-        std::transform(tag.begin(), tag.end(), tag.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        if (Sha256::isHexDigest(tag)) {
+        if (std::string tag = tagValue(response, name); Sha256::isHexDigest(tag)) {
             return tag;
         }
     }
     return {};
 }
 
-std::optional<std::uint64_t> hubSize(const HttpClient::Response& response) {
+// The git object id the hub sends as the ETag of a file outside large-file storage.
+std::string hubBlobId(const HttpClient::Response& response) {
+    std::string tag = tagValue(response, "etag");
+    return GitBlobId::isId(tag) ? tag : std::string();
+}
+
+std::optional<std::uint64_t> hubSize(const HttpClient::Response& response,
+                                     const std::string& name) {
     if (response.contentLength) {
         return response.contentLength;
     }
     const std::string linked = response.header("x-linked-size");
-    if (linked.empty() || !std::all_of(linked.begin(), linked.end(), ::isdigit)) {
+    if (linked.empty()) {
         return std::nullopt;
     }
-    return std::stoull(linked);
+    std::uint64_t size = 0;
+    const auto [end, error] = std::from_chars(linked.data(), linked.data() + linked.size(), size);
+    if (error != std::errc() || end != linked.data() + linked.size()) {
+        throw PackDownloadError(Kind::integrity, "the hub gives " + name + " a size of \"" +
+                                                     linked.substr(0, 40) +
+                                                     "\" bytes, which is not a usable number");
+    }
+    return size;
 }
 
 std::string utcNow() {
@@ -68,10 +90,30 @@ std::string utcNow() {
     return text;
 }
 
+// What an earlier attempt left of a file: a regular file's size, else nothing. Anything else at
+// the name (a link, a pipe) is removed, never followed.
 std::uint64_t sizeOnDisk(const std::string& path) {
     std::error_code error;
+    const fs::file_status status = fs::symlink_status(path, error);
+    if (error || !fs::exists(status)) {
+        return 0;
+    }
+    if (!fs::is_regular_file(status)) {
+        fs::remove(path);
+        return 0;
+    }
     const auto size = fs::file_size(path, error);
     return error ? 0 : size;
+}
+
+// The program writes only into folders of its own; a link in their place is left alone.
+void refuseLink(const std::string& folder) {
+    std::error_code error;
+    if (fs::is_symlink(fs::symlink_status(folder, error))) {
+        throw PackDownloadError(Kind::disk, folder +
+                                                " is a link, not a folder of the program's own; "
+                                                "it is left alone. Remove it and download again");
+    }
 }
 
 // Makes a rename survive a power cut.
@@ -115,8 +157,15 @@ std::string PackDownloader::fileUrl(const std::string& revision, const std::stri
     return options_.endpoint + "/" + entry_.repository + "/resolve/" + revision + "/" + name;
 }
 
+HttpClient::Options PackDownloader::clientOptions() const {
+    return {.stallTimeout = options_.stallTimeout,
+            .minimumSpeed = options_.minimumSpeed,
+            .speedWindow = options_.speedWindow,
+            .stop = options_.stop};
+}
+
 PackDownloader::Plan PackDownloader::measure() const {
-    const HttpClient client({options_.stallTimeout, options_.stop});
+    const HttpClient client(clientOptions());
     Plan plan;
     std::string revision = entry_.revision;
     for (const PackEntry::File& file : entry_.files) {
@@ -137,8 +186,9 @@ PackDownloader::Plan PackDownloader::measure() const {
         plan.files.push_back({
             .name = file.name,
             .url = fileUrl(revision, file.name),
-            .size = file.size ? file.size : hubSize(response),
+            .size = file.size ? file.size : hubSize(response, file.name),
             .sha256 = file.sha256.empty() ? hubDigest(response) : file.sha256,
+            .gitBlobId = hubBlobId(response),
         });
     }
     return plan;
@@ -151,8 +201,11 @@ PackManifest PackDownloader::download() const {
 PackManifest PackDownloader::download(const Plan& plan) const {
     const std::string temporary = locations_.temporaryFolder(entry_);
     const FolderLock held = lock();
+    refuseLink(temporary);
+    refuseLink(locations_.installFolder(entry_));
     try {
         if (auto finished = finishedDownload()) {
+            checkLoads(temporary);
             install();
             return *finished;
         }
@@ -195,10 +248,10 @@ void PackDownloader::prepareTemporaryFolder() const {
     const std::string temporary = locations_.temporaryFolder(entry_);
     // A manifest there is a pack swapped out of place, or a finished download of another
     // revision: nothing to continue.
-    if (fs::exists(temporary + "/" + PackManifest::fileName)) {
+    if (fs::exists(fs::symlink_status(temporary + "/" + PackManifest::fileName))) {
         fs::remove_all(temporary);
     }
-    fs::create_directories(temporary);
+    fs::create_directory(temporary);
 }
 
 PackManifest PackDownloader::downloadFiles(const Plan& plan) const {
@@ -219,6 +272,7 @@ PackManifest PackDownloader::downloadFiles(const Plan& plan) const {
     }
     manifest.downloaded = utcNow();
     manifest.write(locations_.temporaryFolder(entry_));
+    checkLoads(locations_.temporaryFolder(entry_));
     install();
     return manifest;
 }
@@ -245,6 +299,13 @@ PackDownloader::Received PackDownloader::fetch(const Plan::File& file, std::uint
         throw PackDownloadError(Kind::integrity, file.name + " is damaged: its SHA-256 is " +
                                                      received.sha256 + ", not " + file.sha256);
     }
+    if (file.sha256.empty() && !file.gitBlobId.empty()) {
+        if (const std::string id = GitBlobId::ofFile(path); id != file.gitBlobId) {
+            throw PackDownloadError(
+                Kind::integrity,
+                file.name + " is damaged: its git object id is " + id + ", not " + file.gitBlobId);
+        }
+    }
     return received;
 }
 
@@ -257,18 +318,22 @@ PackDownloader::Received PackDownloader::transfer(const Plan::File& file, std::u
         offset = 0;
     }
     auto writer = std::make_unique<FileWriter>(
-        path, offset > 0 ? FileWriter::Mode::append : FileWriter::Mode::truncate);
+        path, offset > 0 ? FileWriter::Mode::append : FileWriter::Mode::create);
+    // A server that sends more than it announced is cut off there, never left to fill the disk.
+    const std::uint64_t limit = file.size.value_or(unannouncedSizeLimit);
     std::uint64_t received = offset;
     bool first = true;
+    bool tooLong = false;
     const HttpClient::BodySink sink = [&](long status, std::string_view bytes) {
         if (first && offset > 0 && status != 206) {
             // The server ignored the range and sends the whole file: start it over.
-            writer = std::make_unique<FileWriter>(path, FileWriter::Mode::truncate);
+            writer = std::make_unique<FileWriter>(path, FileWriter::Mode::create);
             sha = Sha256();
             received = 0;
         }
         first = false;
-        if (options_.stop.stop_requested() || !writer->write(bytes)) {
+        tooLong = bytes.size() > limit - received;
+        if (tooLong || options_.stop.stop_requested() || !writer->write(bytes)) {
             return false;
         }
         sha.update(bytes);
@@ -278,14 +343,29 @@ PackDownloader::Received PackDownloader::transfer(const Plan::File& file, std::u
         }
         return true;
     };
-    HttpClient({options_.stallTimeout, options_.stop}).get(file.url, offset, sink);
+    HttpClient(clientOptions()).get(file.url, offset, sink);
     if (options_.stop.stop_requested()) {
         throw PackDownloadError(Kind::cancelled, "the download was cancelled");
+    }
+    if (tooLong) {
+        throw PackDownloadError(Kind::integrity, "the server sent more of " + file.name +
+                                                     " than the " + std::to_string(limit) +
+                                                     " bytes " +
+                                                     (file.size ? "announced" : "allowed for it"));
     }
     if (!writer->sync()) {
         throw PackDownloadError(Kind::disk, writer->error());
     }
     return {received, sha.hexDigest()};
+}
+
+void PackDownloader::checkLoads(const std::string& folder) const {
+    const mt::Expected<mt::Engine> engine = mt::Engine::load(
+        folder, {.sourceLanguage = entry_.source, .targetLanguage = entry_.target});
+    if (!engine) {
+        throw PackDownloadError(Kind::integrity,
+                                "the downloaded pack cannot be used: " + engine.error().message());
+    }
 }
 
 void PackDownloader::install() const {

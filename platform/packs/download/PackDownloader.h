@@ -12,6 +12,7 @@
 #include "platform/packs/PackEntry.h"
 #include "platform/packs/PackLocations.h"
 #include "platform/packs/PackManifest.h"
+#include "platform/packs/download/HttpClient.h"
 
 namespace tervala::packs {
 
@@ -32,8 +33,11 @@ public:
     struct Options {
         // The hub's address: $HF_ENDPOINT, else https://huggingface.co.
         std::string endpoint = environmentEndpoint();
-        // A server that sends nothing for this long ends the download with an error.
+        // A server that sends nothing for this long ends the download with an error, and so
+        // does one that sends fewer than minimumSpeed bytes a second over speedWindow.
         std::chrono::seconds stallTimeout{30};
+        std::uint64_t minimumSpeed = 1024;
+        std::chrono::seconds speedWindow{30};
         // Called on the downloading thread as bytes arrive.
         std::function<void(const PackProgress&)> onProgress;
         std::stop_token stop;
@@ -46,6 +50,8 @@ public:
             std::string url;
             std::optional<std::uint64_t> size;
             std::string sha256;  // expected; empty when neither the catalogue nor the hub says
+            // Expected of a file outside large-file storage, whose ETag is its git object id.
+            std::string gitBlobId;
         };
         std::string commit;  // the commit the hub resolved the revision to; may be empty
         std::vector<File> files;
@@ -73,6 +79,10 @@ private:
         std::string sha256;
     };
 
+    // A file the hub gives no size for may be at most this long: only small files come so.
+    static constexpr std::uint64_t unannouncedSizeLimit = std::uint64_t{64} << 20U;
+
+    HttpClient::Options clientOptions() const;
     FolderLock lock() const;
     std::string fileUrl(const std::string& revision, const std::string& name) const;
     std::optional<PackManifest> finishedDownload() const;
@@ -81,6 +91,8 @@ private:
     Received fetch(const Plan::File& file, std::uint64_t doneBefore, std::uint64_t total) const;
     Received transfer(const Plan::File& file, std::uint64_t offset, std::uint64_t doneBefore,
                       std::uint64_t total) const;
+    // Throws unless the engine can load the folder: every file parses and no tensor is missing.
+    void checkLoads(const std::string& folder) const;
     void install() const;
 
     PackEntry entry_;
