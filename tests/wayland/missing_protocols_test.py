@@ -1,9 +1,11 @@
-"""`tervala desktop` on a compositor without wlroots' protocols (headless weston): the program
-starts, says in its log what the compositor lacks, takes a press of its shortcut without
-crashing or hanging, and keeps running.
+"""`tervala desktop` on a compositor without some of wlroots' protocols (headless weston, and
+KWin or mutter in tests/wayland/desktops.sh): the program starts, says in its log each protocol
+the compositor lacks, takes a press of its shortcut without crashing or hanging, and keeps
+running.
 
     TERVALA_HARNESS_COMPOSITOR=weston tests/wayland/harness.sh /usr/bin/python3 \\
-        tests/wayland/missing_protocols_test.py build/asan/tervala"""
+        tests/wayland/missing_protocols_test.py build/asan/tervala \\
+        zwlr_data_control_manager_v1 zwlr_layer_shell_v1"""
 
 import os
 import subprocess
@@ -16,7 +18,7 @@ from desktop_run import MODEL, check, run_until, stopped, verdict  # noqa: E402
 
 PROGRAM = sys.argv[1]
 # What the log says for each protocol the compositor lacks.
-LACKS = ["no zwlr_data_control_manager_v1", "no zwlr_layer_shell_v1"]
+LACKS = ["wayland: no " + protocol for protocol in sys.argv[2:]]
 READY_LINE = "shortcut 1 Super+Alt+Space via carbon"
 
 
@@ -37,6 +39,8 @@ def main():
             pressed = subprocess.run([PROGRAM, "press", "quick"], capture_output=True, text=True,
                                      timeout=10)
             check("a press is taken", pressed.returncode == 0, pressed.stderr)
+            check("nothing else is said missing",
+                  lines().count("wayland: no ") == len(LACKS), lines())
             check("the program is still running after the press",
                   not run_until(lambda: program.poll() is not None, 2), lines())
         finally:
