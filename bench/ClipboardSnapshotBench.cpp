@@ -95,7 +95,7 @@ void BM_Restore(benchmark::State& state) {
         state.PauseTiming();
         auto snapshot = tervala::ClipboardSnapshot::take(scene.pasteboard);
         state.ResumeTiming();
-        std::move(snapshot).restore();
+        std::move(*snapshot).restore();
     }
     // The items move to the pasteboard: its bytes are handed over once and copied not at all.
     state.counters["bytesWrittenPerCall"] = static_cast<double>(scene.pasteboard.bytesWritten) /

@@ -7,6 +7,8 @@
 // which the benchmark's loop tallies as their timers fire: what remains is the program's own
 // work, its calls to the application and the loop's lateness in waking for each timer. The
 // median of the presses is judged, since the machine's other work shows in a few of them.
+// Beside it, the time from the press to the English in the field, waits included: what the
+// user waits for.
 // Needs the headless desktop: ./run bench runs it in tests/e2e/harness.sh; elsewhere it
 // skips.
 #include <benchmark/benchmark.h>
@@ -42,6 +44,9 @@ using tervala::Duration;
 using tervala::testing::FieldApp;
 
 constexpr double targetMilliseconds = 20;
+// From the shortcut's key going up to the English in the field, as the user sees it.
+constexpr double accessibilityEnglishTarget = 60;
+constexpr double keyboardEnglishTarget = 150;
 const std::string korean = "안녕하세요 세계";
 // The caret at the line's end, in characters.
 constexpr int caret = 8;
@@ -187,13 +192,14 @@ struct Running {
 std::optional<Running> running;
 std::string unavailable;
 
-// Turns Qt's loop until predicate holds or limit has passed; tells whether it held.
-bool runUntil(const std::function<bool()>& predicate, std::chrono::milliseconds limit) {
+// Turns Qt's loop until predicate holds or limit has passed; tells whether it held. The loop
+// wakes every tick to look at the clock (and at what no Qt event reports).
+bool runUntil(const std::function<bool()>& predicate, std::chrono::milliseconds limit,
+              std::chrono::milliseconds tickEvery = 10ms) {
     QElapsedTimer clock;
     clock.start();
-    // Wakes the wait below now and then to look at the clock.
     QTimer tick;
-    tick.start(10);
+    tick.start(tickEvery);
     while (!predicate()) {
         if (clock.elapsed() >= limit.count()) {
             return predicate();
@@ -210,7 +216,7 @@ double milliseconds(Duration duration) {
 // Presses in a fresh entry until the iterations are done, the field put back after each press.
 // Each press must take the route asked for; one that takes the other is counted apart.
 void pressIn(benchmark::State& state, FieldApp::Accessibility accessibility,
-             const std::string& route) {
+             const std::string& route, double englishTarget) {
     if (!running) {
         state.SkipWithError(unavailable.c_str());
         return;
@@ -232,6 +238,7 @@ void pressIn(benchmark::State& state, FieldApp::Accessibility accessibility,
     pasteboard.writeObjects(
         {{{tervala::Pasteboard::plainTextType, tervala::dataOf(userClipboard)}}});
     std::vector<double> own;
+    std::vector<double> toEnglish;
     double waited = 0;
     double late = 0;
     int otherRoute = 0;
@@ -241,16 +248,20 @@ void pressIn(benchmark::State& state, FieldApp::Accessibility accessibility,
         QElapsedTimer clock;
         clock.start();
         action.run(tervala::Shortcut::Slot::quick);
+        // The field's report comes through a pipe Qt does not watch: looked at every 1 ms.
+        const bool shown = runUntil([&field] { return field.waitForText(english, 0ms); }, 10s, 1ms);
+        const double englishAfter = static_cast<double>(clock.nsecsElapsed()) / 1e6;
         const bool ended = runUntil([&action] { return !action.isBusy(); }, 10s);
         const Duration wall = std::chrono::nanoseconds(clock.nsecsElapsed());
         const Duration fixed = loop.takeWaited();
-        if (!ended || !field.waitForText(english, 5s)) {
+        if (!ended || !shown) {
             state.SkipWithError("the press did not put the English in the field");
             break;
         }
         state.SetIterationTime(std::chrono::duration<double>(wall).count());
         if (action.lastRoute() == route) {
             own.push_back(milliseconds(wall - fixed));
+            toEnglish.push_back(englishAfter);
             waited += milliseconds(fixed);
             late += milliseconds(loop.takeLate());
         } else {
@@ -269,6 +280,10 @@ void pressIn(benchmark::State& state, FieldApp::Accessibility accessibility,
         return;
     }
     std::sort(own.begin(), own.end());
+    std::sort(toEnglish.begin(), toEnglish.end());
+    state.counters["englishMedianMs"] = toEnglish[toEnglish.size() / 2];
+    state.counters["englishMaxMs"] = toEnglish.back();
+    state.counters["englishTargetMs"] = englishTarget;
     const auto presses = static_cast<double>(own.size());
     state.counters["ownMs"] = std::accumulate(own.begin(), own.end(), 0.0) / presses;
     state.counters["ownMedianMs"] = own[own.size() / 2];
@@ -279,7 +294,7 @@ void pressIn(benchmark::State& state, FieldApp::Accessibility accessibility,
 }
 
 void BM_PressInAnEntryThroughAccessibility(benchmark::State& state) {
-    pressIn(state, FieldApp::Accessibility::on, "ax-select+paste");
+    pressIn(state, FieldApp::Accessibility::on, "ax-select+paste", accessibilityEnglishTarget);
 }
 BENCHMARK(BM_PressInAnEntryThroughAccessibility)
     ->Iterations(20)
@@ -287,7 +302,7 @@ BENCHMARK(BM_PressInAnEntryThroughAccessibility)
     ->Unit(benchmark::kMillisecond);
 
 void BM_PressInAnEntryThroughKeyboard(benchmark::State& state) {
-    pressIn(state, FieldApp::Accessibility::off, "keyboard");
+    pressIn(state, FieldApp::Accessibility::off, "keyboard", keyboardEnglishTarget);
 }
 BENCHMARK(BM_PressInAnEntryThroughKeyboard)
     ->Iterations(20)

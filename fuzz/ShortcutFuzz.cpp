@@ -54,7 +54,7 @@ void checkSlot(const std::string& bytes, Shortcut::Slot slot, const DesktopConve
     FUZZ_CHECK(read == stated(bytes).value_or(Shortcut::defaultShortcut(slot, desktop)));
     FUZZ_CHECK(!read.displayString(desktop, layouts).empty());
     FUZZ_CHECK(!read.spokenString(desktop, layouts).empty());
-    (void)read.isReserved(desktop);
+    (void)read.isReserved(desktop, layouts);
     (void)read.eventFlags();
 
     Shortcut::save(read, slot, asData);

@@ -16,6 +16,9 @@ inline constexpr std::string_view selectedText = "AXSelectedText";
 inline constexpr std::string_view insertionPointLineNumber = "AXInsertionPointLineNumber";
 inline constexpr std::string_view manualAccessibility = "AXManualAccessibility";
 inline constexpr std::string_view boundsForRange = "AXBoundsForRange";
+// True where the field's editor joins a line to the one above when a paste replaces the line
+// from its start; no macOS field has it, and a backend that knows such an editor answers it.
+inline constexpr std::string_view joinsLineOnPaste = "TervalaJoinsLineOnPaste";
 }  // namespace AXAttribute
 
 // The roles and subroles an element reports.
@@ -28,6 +31,8 @@ inline constexpr std::string_view secureTextField = "AXSecureTextField";
 inline constexpr std::string_view webArea = "AXWebArea";
 inline constexpr std::string_view button = "AXButton";
 inline constexpr std::string_view group = "AXGroup";
+// A terminal emulator's screen (AT-SPI's terminal role; macOS's terminals give a text area).
+inline constexpr std::string_view terminal = "AXTerminal";
 }  // namespace AXRoleName
 
 }  // namespace tervala

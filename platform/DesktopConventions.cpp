@@ -1,6 +1,7 @@
 #include "platform/DesktopConventions.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "platform/KeyEvent.h"
 
@@ -35,6 +36,18 @@ DesktopConventions::ModifierName DesktopConventions::Notation::name(std::uint32_
     return found == modifiers.end() ? ModifierName{mask, "", ""} : *found;
 }
 
+bool DesktopConventions::isTerminal(const std::optional<std::string>& application) const {
+    const auto lower = [](std::string_view text) {
+        std::string lowered(text);
+        std::ranges::transform(lowered, lowered.begin(),
+                               [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return lowered;
+    };
+    return application && std::ranges::any_of(terminalApplications, [&](const std::string& each) {
+               return lower(each) == lower(*application);
+           });
+}
+
 DesktopConventions DesktopConventions::macOS() {
     return {
         .commandFlag = EventFlags::command,
@@ -54,6 +67,17 @@ DesktopConventions DesktopConventions::macOS() {
         .accessibilitySettings =
             "x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility",
         .languageSettings = "x-apple.systempreferences:com.apple.Localization-Settings.extension",
+        .terminalApplications = {"com.apple.Terminal", "com.googlecode.iterm2",
+                                 "net.kovidgoyal.kitty", "org.alacritty", "com.github.wez.wezterm",
+                                 "dev.warp.Warp-Stable"},
+        .texts = {.packOffer = "처음 한 번만 받으면 됩니다(애플 번역, 무료).\n받은 뒤에는 인터넷 "
+                               "없이 맥 안에서 번역합니다.",
+                  .packUnsupported = "이 맥에서는 한국어→영어 번역을 쓸 수 없습니다.\nmacOS를 최신 "
+                                     "버전으로 올리십시오.",
+                  .permissionHowTo = "'설정 열기'를 누르고 {app} 스위치를 켜십시오.",
+                  .downloadFailed =
+                      "받지 못했습니다. 아래 '시스템 설정에서 받기'로도 받을 수 있습니다.",
+                  .quickDetail = "맥 안에서 바로 번역합니다(0.1초). 글이 밖으로 나가지 않습니다."},
     };
 }
 
@@ -88,6 +112,48 @@ DesktopConventions DesktopConventions::linuxDesktop() {
         // the language pack is the program's own download.
         .accessibilitySettings = "",
         .languageSettings = "",
+        // The window classes of the terminal emulators Debian and the common desktops ship.
+        .terminalApplications = {"XTerm",
+                                 "UXTerm",
+                                 "URxvt",
+                                 "Rxvt",
+                                 "Aterm",
+                                 "Eterm",
+                                 "st-256color",
+                                 "konsole",
+                                 "yakuake",
+                                 "Xfce4-terminal",
+                                 "Gnome-terminal",
+                                 "org.gnome.Console",
+                                 "kgx",
+                                 "org.gnome.Ptyxis",
+                                 "Mate-terminal",
+                                 "Lxterminal",
+                                 "qterminal",
+                                 "Tilix",
+                                 "Terminator",
+                                 "Guake",
+                                 "Tilda",
+                                 "Sakura",
+                                 "terminology",
+                                 "kitty",
+                                 "Alacritty",
+                                 "foot",
+                                 "org.wezfurlong.wezterm",
+                                 "cool-retro-term",
+                                 "Deepin-terminal",
+                                 "com.raggesilver.BlackBox"},
+        // The pack is the catalogue's (docs/packs.md); a line takes 0.3 to 0.7 s on the
+        // full-size model (docs/performance.md).
+        .texts = {.packOffer = "처음 한 번만 받으면 됩니다(Helsinki-NLP opus-mt-ko-en, 약 300 MB, "
+                               "Apache-2.0).\n받은 뒤에는 인터넷 없이 이 컴퓨터 안에서 번역합니다.",
+                  .packUnsupported = "이 컴퓨터에는 한국어→영어 번역 언어팩이 없습니다.\n"
+                                     "프로그램을 새 버전으로 올리십시오.",
+                  .permissionHowTo = "'설정 열기'를 누르면 이 컴퓨터의 손쉬운 사용이 켜집니다.\n"
+                                     "그 전에 연 Qt·Chromium 프로그램은 다시 여십시오.",
+                  .downloadFailed = "받지 못했습니다. 인터넷 연결을 확인하고 다시 받으십시오.",
+                  .quickDetail = "이 컴퓨터 안에서 번역합니다(한 줄에 1초 안팎). 글이 밖으로 "
+                                 "나가지 않습니다."},
     };
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -44,6 +45,21 @@ struct DesktopConventions {
         ModifierName name(std::uint32_t mask) const;
     };
 
+    // What the settings window says that only holds on one desktop: where translation runs,
+    // what the language pack is, and how accessibility is switched on.
+    struct Texts {
+        // The language pack still to be downloaded.
+        std::string packOffer;
+        // No pack can serve this machine.
+        std::string packUnsupported;
+        // What the permission step's button leads to; "{app}" stands for the program's name.
+        std::string permissionHowTo;
+        // A failed download, and where else the pack may be had.
+        std::string downloadFailed;
+        // The quick shortcut's line: where it translates and how fast.
+        std::string quickDetail;
+    };
+
     // The modifier of the synthetic copy, paste and undo, and of the commands that a shortcut
     // may not take.
     std::uint64_t commandFlag = 0;
@@ -57,6 +73,13 @@ struct DesktopConventions {
     // open; empty where the desktop has no such place, and nothing is opened.
     std::string accessibilitySettings;
     std::string languageSettings;
+    // The terminal emulators, by the application's identifier (the window's class on X11), for
+    // programs that do not tell it themselves: keys sent there signal, suspend or quote what runs.
+    std::vector<std::string> terminalApplications;
+    Texts texts;
+
+    // Whether the application is one of terminalApplications, whatever the letters' case.
+    bool isTerminal(const std::optional<std::string>& application) const;
 
     // The values of macOS, which the simulated desktop keeps.
     static DesktopConventions macOS();

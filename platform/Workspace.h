@@ -4,12 +4,16 @@
 #include <string>
 #include <vector>
 
+#include "support/Geometry.h"
+
 namespace tervala {
 
 // A running application as the workspace reports it.
 struct RunningApplication {
     int processIdentifier = 0;
     std::optional<std::string> bundleIdentifier;
+    // Its window in front, in the accessibility's top-left-origin screen space, where known.
+    std::optional<Rect> windowFrame;
     bool operator==(const RunningApplication&) const = default;
 };
 

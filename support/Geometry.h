@@ -25,6 +25,10 @@ struct Rect {
 
     double maxX() const { return x + width; }
     double maxY() const { return y + height; }
+    Point centre() const { return {x + width / 2, y + height / 2}; }
+    bool contains(Point point) const {
+        return point.x >= x && point.x < maxX() && point.y >= y && point.y < maxY();
+    }
 };
 
 }  // namespace tervala

@@ -8,7 +8,9 @@
 #include "platform/linux/JournalLogSink.h"
 #include "platform/qt/DesktopApplication.h"
 #include "platform/qt/DesktopBundleInfo.h"
+#include "platform/qt/QuitOnSignals.h"
 #include "platform/qt/SessionBusService.h"
+#include "platform/x11/X11Connection.h"
 #include "support/Logger.h"
 #include "tools/DesktopPlatform.h"
 
@@ -17,7 +19,14 @@ namespace tervala::tools {
 namespace {
 
 int runDesktop() {
+    // Qt would abort with advice to reinstall it; what is missing is the display.
+    if (!x11::X11Connection::open()) {
+        std::cerr << "tervala desktop: no X11 display to run on (DISPLAY is not set, or its "
+                     "server does not answer); start it inside an X11 or XWayland session\n";
+        return 1;
+    }
     const qt::DesktopApplication application;
+    const qt::QuitOnSignals quitOnSignals;
 
     const auto sink = linuxdesktop::JournalLogSink::systemSink();
     appLog().addSink(sink);
@@ -31,7 +40,7 @@ int runDesktop() {
     }
     const std::string appName = AppInfo::name(qt::DesktopBundleInfo{});
     DesktopPlatform platform(
-        {.launchCommand = {qt::DesktopApplication::programPath(), "desktop"}, .appName = appName});
+        {.launchCommand = {qt::DesktopApplication::launchPath(), "desktop"}, .appName = appName});
     bus.onReopen = [&platform] { platform.qtApplication().reopen(); };
     bus.onPost = [&platform](const std::string& name) {
         platform.busNotifications().deliver(name);

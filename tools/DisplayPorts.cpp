@@ -8,7 +8,7 @@
 #include "platform/x11/X11KeyLayouts.h"
 #include "platform/x11/X11SecureInput.h"
 #include "platform/x11/X11Workspace.h"
-#include "platform/x11clipboard/QtPasteboard.h"
+#include "platform/x11clipboard/X11Pasteboard.h"
 
 namespace tervala::tools {
 
@@ -41,7 +41,7 @@ DisplayPorts DisplayPorts::x11(const Context& context) {
         .secureInput = std::make_unique<x11::X11SecureInput>(display()),
         .hotKeys = std::make_unique<x11::X11HotKeys>(context.loop, display()),
         .keyboard = syntheticKeys(),
-        .pasteboard = std::make_unique<x11clipboard::QtPasteboard>(),
+        .pasteboard = std::make_unique<x11clipboard::X11Pasteboard>(),
         .toastPanel = std::make_unique<qt::QtToastPanel>(),
         .workspace = std::move(workspace),
         .activeWindowOrigin = [&windows] { return windows.activeWindowOrigin(); },

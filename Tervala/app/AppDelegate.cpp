@@ -11,7 +11,7 @@ AppDelegate::AppDelegate(Collaborators collaborators)
       statusMenu_(std::make_shared<StatusMenu>(
           StatusMenu::Ports{c_.loop, c_.statusBar, c_.imageFactory, c_.accessibility, c_.loginItems,
                             c_.application, c_.defaults, c_.inputSources, c_.conventions,
-                            c_.bundleInfo, c_.translator, c_.permission},
+                            c_.bundleInfo, c_.translator, c_.permission, c_.hotKeyCenter},
           *this)) {}
 
 void AppDelegate::applicationDidFinishLaunching() {
@@ -21,6 +21,8 @@ void AppDelegate::applicationDidFinishLaunching() {
     updateIcon();
     installPressHandler();
     c_.hotKeyCenter.registerAll();
+    // The tooltip tells of a shortcut the system refused.
+    updateIcon();
     installBusyHandler();
     installPermissionHandler();
     c_.permission.startMonitoring();

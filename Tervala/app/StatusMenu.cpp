@@ -59,6 +59,8 @@ void StatusMenu::updateIcon() {
 }
 
 void StatusMenu::menuNeedsUpdate(Menu& menu) {
+    // The tool tip names the shortcuts in the layout of the moment, which may have changed.
+    updateIcon();
     menu.items.clear();
     const bool trusted = ports_.accessibility.isProcessTrusted();
     if (!trusted) {
@@ -132,7 +134,8 @@ bool StatusMenu::isReady() const {
 
 std::string StatusMenu::shortcutText(Shortcut::Slot slot) const {
     return Shortcut::stored(slot, ports_.defaults, ports_.conventions)
-        .displayString(ports_.conventions, ports_.inputSources);
+               .displayString(ports_.conventions, ports_.inputSources) +
+           (ports_.hotKeys.isRefused(slot) ? refusedMark : "");
 }
 
 std::string StatusMenu::toolName() const {

@@ -5,6 +5,7 @@
 
 #include "Tervala/app/Permission.h"
 #include "Tervala/engines/Translator.h"
+#include "Tervala/shortcuts/HotKeyCenter.h"
 #include "Tervala/shortcuts/Shortcut.h"
 #include "platform/AccessibilityPermission.h"
 #include "platform/Application.h"
@@ -50,11 +51,14 @@ public:
         const BundleInfo& bundle;
         Translator& translator;
         Permission& permission;
+        const HotKeyCenter& hotKeys;
     };
 
     static constexpr double markAlpha = 1.0;
     static constexpr double busyMarkAlpha = 0.4;
     static constexpr const char* warningSign = "\u26A0\uFE0E";
+    // Beside a shortcut that the system refused, wherever it is shown.
+    static constexpr const char* refusedMark = " (작동하지 않음)";
 
     // The menu's actions, as its items name them.
     static constexpr const char* openPermissionAction = "openPermission";

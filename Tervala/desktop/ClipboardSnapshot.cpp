@@ -10,28 +10,25 @@ namespace {
 
 constexpr std::chrono::milliseconds pollInterval{15};
 
-void addMissingMarkers(PasteboardItem& item) {
-    for (const char* marker : ClipboardSnapshot::transientTypes) {
-        const bool present = std::any_of(
-            item.begin(), item.end(), [&](const PasteboardEntry& e) { return e.type == marker; });
+void addMissingMarkers(PasteboardItem& item, const std::vector<PasteboardEntry>& markers) {
+    for (const PasteboardEntry& marker : markers) {
+        const bool present = std::any_of(item.begin(), item.end(), [&](const PasteboardEntry& e) {
+            return e.type == marker.type;
+        });
         if (!present) {
-            item.push_back({marker, {}});
+            item.push_back(marker);
         }
     }
 }
 
 }  // namespace
 
-ClipboardSnapshot ClipboardSnapshot::take(Pasteboard& pasteboard) {
-    std::vector<PasteboardItem> items(pasteboard.itemCount().value_or(0));
-    for (std::size_t index = 0; index < items.size(); ++index) {
-        for (std::string& type : pasteboard.types(index)) {
-            if (std::optional<Data> data = pasteboard.data(index, type)) {
-                items[index].push_back({std::move(type), std::move(*data)});
-            }
-        }
+std::optional<ClipboardSnapshot> ClipboardSnapshot::take(Pasteboard& pasteboard) {
+    std::optional<std::vector<PasteboardItem>> items = pasteboard.readContents(readLimit);
+    if (!items) {
+        return std::nullopt;
     }
-    return ClipboardSnapshot(pasteboard, std::move(items));
+    return ClipboardSnapshot(pasteboard, std::move(*items));
 }
 
 void ClipboardSnapshot::restore() && {
@@ -40,8 +37,11 @@ void ClipboardSnapshot::restore() && {
         return;
     }
     std::vector<PasteboardItem> restored = std::move(items_);
-    for (PasteboardItem& item : restored) {
-        addMissingMarkers(item);
+    if (pasteboard_->marksRestoredContents()) {
+        const std::vector<PasteboardEntry> markers = pasteboard_->transientMarkers();
+        for (PasteboardItem& item : restored) {
+            addMissingMarkers(item, markers);
+        }
     }
     pasteboard_->writeObjects(std::move(restored));
 }
@@ -49,7 +49,7 @@ void ClipboardSnapshot::restore() && {
 std::int64_t ClipboardSnapshot::putTransient(Pasteboard& pasteboard, const std::string& text) {
     pasteboard.clearContents();
     PasteboardItem item{{Pasteboard::plainTextType, dataOf(text)}};
-    addMissingMarkers(item);
+    addMissingMarkers(item, pasteboard.transientMarkers());
     std::vector<PasteboardItem> items;
     items.push_back(std::move(item));
     pasteboard.writeObjects(std::move(items));

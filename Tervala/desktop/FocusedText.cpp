@@ -26,24 +26,45 @@ std::optional<T> valueOf(AXResult<AXValue> result) {
     return std::nullopt;
 }
 
+// A rectangle of the accessibility's top-left-origin space in the screens' bottom-left one.
+Rect bottomLeftOrigin(Screens& screens, const Rect& rect) {
+    std::vector<Screen> all = screens.screens();
+    const double primaryHeight = all.empty() ? 0 : all.front().frame.height;
+    return Rect{rect.x, primaryHeight - rect.maxY(), rect.width, rect.height};
+}
+
 }  // namespace
 
 FocusedText::Source::Source(Accessibility& accessibility, Screens& screens)
     : accessibility_(accessibility), screens_(screens) {}
 
-std::optional<FocusedText> FocusedText::Source::current(int pid) const {
+FocusedText::Lookup FocusedText::Source::lookUp(int pid) const {
     AXElementRef application = accessibility_.createApplication(pid);
     if (!application) {
-        return std::nullopt;
+        return {};
     }
     accessibility_.setMessagingTimeout(application, messagingTimeout);
-    auto focused = valueOf<AXElementRef>(
-        accessibility_.copyAttributeValue(application, AXAttribute::focusedUIElement));
+    AXResult<AXValue> result =
+        accessibility_.copyAttributeValue(application, AXAttribute::focusedUIElement);
+    if (result.status == AXError::cannotComplete) {
+        return {.unanswered = true};
+    }
+    auto focused = valueOf<AXElementRef>(std::move(result));
     if (!focused || !*focused) {
-        return std::nullopt;
+        return {};
     }
     accessibility_.setMessagingTimeout(*focused, messagingTimeout);
-    return FocusedText(accessibility_, screens_, std::move(*focused));
+    FocusedText field(accessibility_, screens_, std::move(*focused));
+    const bool unanswered = field.wentUnanswered();
+    return {std::move(field), unanswered};
+}
+
+std::optional<FocusedText> FocusedText::Source::current(int pid) const {
+    return lookUp(pid).field;
+}
+
+Rect FocusedText::Source::onScreen(const Rect& topLeftOrigin) const {
+    return bottomLeftOrigin(screens_, topLeftOrigin);
 }
 
 bool FocusedText::Source::enableAccessibilityTree(int pid) {
@@ -70,12 +91,31 @@ FocusedText::FocusedText(Accessibility& accessibility, Screens& screens, AXEleme
 }
 
 template <class T>
+std::optional<T> FocusedText::answer(AXResult<AXValue> result) const {
+    unanswered_ = unanswered_ || result.status == AXError::cannotComplete;
+    return valueOf<T>(std::move(result));
+}
+
+// An application that left one question unanswered is asked no more, so that each lookup
+// costs one messaging timeout at most.
+template <class T>
 std::optional<T> FocusedText::attribute(std::string_view name) const {
-    return valueOf<T>(accessibility_->copyAttributeValue(element_, name));
+    if (unanswered_) {
+        return std::nullopt;
+    }
+    return answer<T>(accessibility_->copyAttributeValue(element_, name));
 }
 
 bool FocusedText::isSecure() const {
     return role_ == AXRoleName::secureTextField || subrole_ == AXRoleName::secureTextField;
+}
+
+bool FocusedText::isTerminal() const {
+    return role_ == AXRoleName::terminal;
+}
+
+bool FocusedText::joinsLineOnPaste() const {
+    return attribute<bool>(AXAttribute::joinsLineOnPaste).value_or(false);
 }
 
 std::optional<std::u16string> FocusedText::value() const {
@@ -105,7 +145,11 @@ bool FocusedText::looksEditable() const {
 }
 
 bool FocusedText::isSettable(std::string_view name) const {
+    if (unanswered_) {
+        return false;
+    }
     const AXResult<bool> settable = accessibility_->isAttributeSettable(element_, name);
+    unanswered_ = unanswered_ || settable.status == AXError::cannotComplete;
     return settable.status == AXError::success && settable.value.value_or(false);
 }
 
@@ -114,7 +158,10 @@ bool FocusedText::canSelect() const {
 }
 
 void FocusedText::select(TextRange range) const {
-    accessibility_->setAttributeValue(element_, AXAttribute::selectedTextRange, range);
+    if (!unanswered_) {
+        unanswered_ = accessibility_->setAttributeValue(element_, AXAttribute::selectedTextRange,
+                                                        range) == AXError::cannotComplete;
+    }
 }
 
 bool FocusedText::replaceSelection(const std::u16string& text) const {
@@ -124,15 +171,16 @@ bool FocusedText::replaceSelection(const std::u16string& text) const {
 }
 
 std::optional<Rect> FocusedText::screenRect(TextRange range) const {
-    auto bounds = valueOf<Rect>(accessibility_->copyParameterizedAttributeValue(
+    if (unanswered_) {
+        return std::nullopt;
+    }
+    auto bounds = answer<Rect>(accessibility_->copyParameterizedAttributeValue(
         element_, AXAttribute::boundsForRange, range));
     // A caret is zero wide but never zero high; anything else is not a place on the screen.
     if (!bounds || !(bounds->width >= 0) || !(bounds->height > 0)) {
         return std::nullopt;
     }
-    std::vector<Screen> screens = screens_->screens();
-    const double primaryHeight = screens.empty() ? 0 : screens.front().frame.height;
-    return Rect{bounds->x, primaryHeight - bounds->maxY(), bounds->width, bounds->height};
+    return bottomLeftOrigin(*screens_, *bounds);
 }
 
 }  // namespace tervala

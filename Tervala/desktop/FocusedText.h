@@ -12,19 +12,26 @@
 namespace tervala {
 
 // The element with the keyboard focus in another application, seen as plain values. Every
-// failed accessibility call reads as absent (or false); nothing is cached.
+// failed accessibility call reads as absent (or false); nothing is cached but whether the
+// application has left a question unanswered, after which nothing is to be sent to it.
 class FocusedText {
 public:
+    struct Lookup;
+
     // Finds focused elements and switches accessibility trees on. It remembers which processes
     // already had their one attempt, for the life of the program.
     class Source {
     public:
         Source(Accessibility& accessibility, Screens& screens);
 
+        Lookup lookUp(int pid) const;
         std::optional<FocusedText> current(int pid) const;
         // True when this call switched the tree of pid on; each process gets one attempt.
         bool enableAccessibilityTree(int pid);
         const std::set<int>& enabledPids() const { return enabledPids_; }
+        // A rectangle of the accessibility's top-left-origin space (a window's frame) in the
+        // bottom-left-origin coordinates of screenRect.
+        Rect onScreen(const Rect& topLeftOrigin) const;
 
     private:
         Accessibility& accessibility_;
@@ -33,6 +40,12 @@ public:
     };
 
     bool isSecure() const;
+    // A terminal: its keys signal, suspend or quote what runs there instead of editing a text.
+    bool isTerminal() const;
+    // Whether its editor joins a line to the one above when a paste replaces it from its start.
+    bool joinsLineOnPaste() const;
+    // Whether a question to the application went unanswered within the messaging timeout.
+    bool wentUnanswered() const { return unanswered_; }
     std::optional<std::u16string> value() const;
     std::optional<TextRange> selectedRange() const;
     bool looksEditable() const;
@@ -55,6 +68,9 @@ private:
 
     template <class T>
     std::optional<T> attribute(std::string_view name) const;
+    // The value of a result, noting whether it came at all.
+    template <class T>
+    std::optional<T> answer(AXResult<AXValue> result) const;
     bool isSettable(std::string_view name) const;
 
     Accessibility* accessibility_;
@@ -62,6 +78,14 @@ private:
     AXElementRef element_;
     std::optional<std::string> role_;
     std::optional<std::string> subrole_;
+    mutable bool unanswered_ = false;
+};
+
+// The focused element of an application, and whether the application failed to answer within
+// the messaging timeout (a hung or stopped one) rather than having no element to name.
+struct FocusedText::Lookup {
+    std::optional<FocusedText> field;
+    bool unanswered = false;
 };
 
 }  // namespace tervala

@@ -15,11 +15,6 @@ constexpr double screenMargin = 8;
 constexpr std::chrono::milliseconds fadeDuration{250};
 constexpr ToastPanelStyle panelStyle{{200, 34}, 10, 13};
 
-bool contains(const Rect& frame, Point point) {
-    return point.x >= frame.x && point.x < frame.maxX() && point.y >= frame.y &&
-           point.y < frame.maxY();
-}
-
 }  // namespace
 
 Toast::Toast(ToastPanel& panel, Screens& screens, EventLoop& loop)
@@ -90,11 +85,11 @@ void Toast::fadeOut() {
 Point Toast::origin(Size size, std::optional<Rect> near) const {
     const Point mouse = screens_.mouseLocation();
     const Rect anchor = near.value_or(Rect{mouse.x, mouse.y, 0, 0});
-    const Point centre{anchor.x + anchor.width / 2, anchor.y + anchor.height / 2};
+    const Point centre = anchor.centre();
 
     std::vector<Screen> screens = screens_.screens();
     auto holding = std::find_if(screens.begin(), screens.end(),
-                                [&](const Screen& s) { return contains(s.frame, centre); });
+                                [&](const Screen& s) { return s.frame.contains(centre); });
     std::optional<Screen> screen =
         holding != screens.end() ? std::optional(*holding) : screens_.mainScreen();
     if (!screen && !screens.empty()) {

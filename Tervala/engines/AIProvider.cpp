@@ -88,17 +88,23 @@ std::string AIProvider::displayName() const {
     return value_ == claude ? "Claude Code" : "Codex (ChatGPT)";
 }
 
-Task<std::optional<std::string>> AIProvider::detectPath(ChildProcesses& processes,
-                                                        const FileSystem& files) const {
-    const std::string name = rawValue();
+std::optional<std::string> AIProvider::installedPath(const FileSystem& files) const {
     for (const std::string& folder : installFolders(files.homeDirectory())) {
         std::string candidate = folder + '/';
-        candidate += name;
+        candidate += rawValue();
         if (files.isExecutableFile(candidate)) {
-            co_return candidate;
+            return candidate;
         }
     }
-    co_return co_await askLoginShell(name, processes, files);
+    return std::nullopt;
+}
+
+Task<std::optional<std::string>> AIProvider::detectPath(ChildProcesses& processes,
+                                                        const FileSystem& files) const {
+    if (std::optional<std::string> installed = installedPath(files)) {
+        co_return installed;
+    }
+    co_return co_await askLoginShell(rawValue(), processes, files);
 }
 
 }  // namespace tervala

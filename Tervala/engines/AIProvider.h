@@ -41,6 +41,8 @@ public:
     // is terminated and the lookup gives absent.
     Task<std::optional<std::string>> detectPath(ChildProcesses& processes,
                                                 const FileSystem& files) const;
+    // The first of the usual install folders that holds the tool: file checks only.
+    std::optional<std::string> installedPath(const FileSystem& files) const;
 
     bool operator==(const AIProvider&) const = default;
 

@@ -36,6 +36,10 @@ public:
     Task<std::string> run(AIProvider provider, std::string text, Duration timeout);
     // The tool's executable, from the cache while it is still there, else detected afresh.
     Task<std::optional<std::string>> path(AIProvider provider);
+    // Whether the tool is in one of the usual install folders, by file checks alone.
+    bool isInInstallFolder(AIProvider provider) const {
+        return provider.installedPath(files_).has_value();
+    }
 
     // The answer without tags, a code fence, or one pair of quotes the source did not have.
     static std::string clean(const std::string& answer, const std::string& source);

@@ -38,26 +38,35 @@ Task<RouteOutcome> AccessibilityRoute::runWithAccessibility(Press& press, int pi
     press.route = "ax";
     co_await keyboard_.commitComposition();
 
-    std::optional<Field> found = co_await readField(pid);
-    if (!found) {
+    Found found = co_await readField(pid);
+    // Keys sent to an application that does not answer wait in its queue and act later on
+    // whatever then has the focus.
+    if (found.unanswered) {
+        co_return toolbox_.unanswered(press);
+    }
+    if (!found.field) {
         co_return RouteOutcome::useKeyboard();
     }
-    const FocusedText& field = found->element;
+    const FocusedText& field = found.field->element;
     if (field.isSecure()) {
         co_return RouteOutcome::message(RouteOutcome::passwordField);
     }
-    const std::optional<Reading> reading = read(*found);
+    if (field.isTerminal()) {
+        const std::optional<TextRange> caret = field.selectedRange();
+        press.hint = toolbox_.withinWindow(
+            press, caret ? field.screenRect({caret->location, 0}) : std::nullopt);
+        co_return RouteOutcome::message(RouteOutcome::terminal);
+    }
+    const std::optional<Reading> reading = read(*found.field);
     if (!reading) {
         appLog().log("AX not usable: role=%{public}s", field.role().value_or("nil"));
-        co_return RouteOutcome::useKeyboard();
+        co_return unusable(press, field);
     }
     const std::u16string& oldText = reading->text;
     const TextRange range = TextRules::targetRange(oldText, reading->selection);
     const std::u16string segment = TextRules::segment(oldText, range);
-    press.hint = field.screenRect({range.end(), 0});
-    if (!press.hint) {
-        press.hint = field.screenRect(range);
-    }
+    std::optional<Rect> caret = field.screenRect({range.end(), 0});
+    press.hint = toolbox_.withinWindow(press, caret ? caret : field.screenRect(range));
     if (!TextRules::containsHangul(segment)) {
         co_return RouteOutcome::message(RouteOutcome::noHangul);
     }
@@ -69,10 +78,11 @@ Task<RouteOutcome> AccessibilityRoute::runWithAccessibility(Press& press, int pi
     if (!now || !TextRules::holds(*now, range, segment) || !isStillTheField(press, field, pid)) {
         co_return RouteOutcome::message(RouteOutcome::fieldChanged);
     }
-    const Selection selection = co_await select(field, range);
+    const Replacement replacement = replacementOf(field, oldText, range, translation);
+    const Selection selection = co_await select(field, replacement.range);
     if (selection == Selection::never) {
         appLog().log("AX selection did not stick → keyboard route");
-        co_return RouteOutcome::useKeyboard();
+        co_return unusable(press, field);
     }
     // The user may have moved on while the route waited for the selection; a selection taken
     // at once leaves the check above standing (each is a search of the application's tree).
@@ -80,33 +90,59 @@ Task<RouteOutcome> AccessibilityRoute::runWithAccessibility(Press& press, int pi
         co_return RouteOutcome::message(RouteOutcome::fieldChanged);
     }
     if (toolbox_.writesDirectly() &&
-        co_await writeDirectly(press, field, oldText, range, translation)) {
+        co_await writeDirectly(press, field, oldText, replacement.range, replacement.text)) {
         co_return RouteOutcome::done();
     }
     press.route = "ax-select+paste";
-    co_await toolbox_.pasteKeepingClipboard(translation);
-    co_return RouteOutcome::done();
-}
-
-std::optional<AccessibilityRoute::Field> AccessibilityRoute::fieldOf(
-    std::optional<FocusedText> element) {
-    if (!element) {
-        return std::nullopt;
+    if (co_await toolbox_.pasteKeepingClipboard(replacement.text)) {
+        co_return RouteOutcome::done();
     }
-    std::optional<std::u16string> value = element->value();
-    return Field{std::move(*element), std::move(value)};
+    // The clipboard could not have been given back: the field's own write is the one left.
+    if (!toolbox_.writesDirectly() &&
+        co_await writeDirectly(press, field, oldText, replacement.range, replacement.text)) {
+        co_return RouteOutcome::done();
+    }
+    co_return RouteOutcome::message(RouteOutcome::clipboardUnreadable);
 }
 
-Task<std::optional<AccessibilityRoute::Field>> AccessibilityRoute::readField(int pid) {
+AccessibilityRoute::Found AccessibilityRoute::fieldOf(FocusedText::Lookup lookup) {
+    if (!lookup.field) {
+        return {.unanswered = lookup.unanswered};
+    }
+    std::optional<std::u16string> value = lookup.field->value();
+    const bool unanswered = lookup.field->wentUnanswered();
+    return {Field{std::move(*lookup.field), std::move(value)}, unanswered};
+}
+
+Task<AccessibilityRoute::Found> AccessibilityRoute::readField(int pid) {
     FocusedText::Source& source = focusedText_;
-    std::optional<Field> field = fieldOf(source.current(pid));
-    const bool readable = field && field->value && field->element.selectedRange();
+    Found found = fieldOf(source.lookUp(pid));
+    const bool readable = found.field && found.field->value && found.field->element.selectedRange();
+    const bool unanswered =
+        found.unanswered || (found.field && found.field->element.wentUnanswered());
     // Applications such as Chromium build their tree only once asked; one attempt per process.
-    if (!readable && source.enableAccessibilityTree(pid)) {
+    if (!readable && !unanswered && source.enableAccessibilityTree(pid)) {
         co_await sleepFor(treeRetryDelay);
-        field = fieldOf(source.current(pid));
+        found = fieldOf(source.lookUp(pid));
     }
-    co_return field;
+    found.unanswered = found.unanswered || unanswered;
+    co_return found;
+}
+
+AccessibilityRoute::Replacement AccessibilityRoute::replacementOf(const FocusedText& field,
+                                                                  std::u16string_view text,
+                                                                  TextRange range,
+                                                                  std::string translation) {
+    const auto at = static_cast<std::size_t>(range.location);
+    if (range.length == 0 || at == 0 || !TextRules::isLineBreak(text[at - 1]) ||
+        !field.joinsLineOnPaste()) {
+        return {range, std::move(translation)};
+    }
+    return {{range.location - 1, range.length + 1}, utf8(text.substr(at - 1, 1)) + translation};
+}
+
+RouteOutcome AccessibilityRoute::unusable(Press& press, const FocusedText& field) const {
+    return field.wentUnanswered() ? toolbox_.unanswered(press) : RouteOutcome::useKeyboard();
 }
 
 std::optional<AccessibilityRoute::Reading> AccessibilityRoute::read(Field& field) const {

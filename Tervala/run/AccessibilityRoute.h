@@ -25,13 +25,31 @@ private:
         FocusedText element;
         std::optional<std::u16string> value;
     };
-    static std::optional<Field> fieldOf(std::optional<FocusedText> element);
+    // The focused field, or whether the application did not answer.
+    struct Found {
+        std::optional<Field> field;
+        bool unanswered = false;
+    };
+    static Found fieldOf(FocusedText::Lookup lookup);
     // The field read afresh after one switch of the application's tree, when that is possible.
-    Task<std::optional<Field>> readField(int pid);
+    Task<Found> readField(int pid);
     struct Reading {
         std::u16string text;
         TextRange selection;
     };
+    // The range a paste replaces and the text it pastes there.
+    struct Replacement {
+        TextRange range;
+        std::string text;
+    };
+    // The segment at range and its translation, except where the field's editor joins a line to
+    // the one above when a paste replaces it from its start (Firefox): there the line break
+    // before it is replaced too and pasted back.
+    static Replacement replacementOf(const FocusedText& field, std::u16string_view text,
+                                     TextRange range, std::string translation);
+    // Where the route cannot work on the field: the keyboard route's turn, unless the
+    // application stopped answering.
+    RouteOutcome unusable(Press& press, const FocusedText& field) const;
     // The field's text and selection, when the route can work on them.
     std::optional<Reading> read(Field& field) const;
     // True while the press's application is in front with the field that was read still focused.

@@ -30,26 +30,34 @@ Task<RouteOutcome> KeyboardRoute::runWithKeyboard(Press& press, int pid) {
     }
 
     // Nothing is sent or saved before the focus is known to take text.
-    const std::optional<FocusedText> field = focusedText_.current(pid);
-    if (field && field->isSecure()) {
-        co_return RouteOutcome::message(RouteOutcome::passwordField);
+    const FocusedText::Lookup focus = focusedText_.lookUp(pid);
+    const std::optional<FocusedText>& field = focus.field;
+    if (std::optional<RouteOutcome> refusal = refusalBeforeKeys(press, focus)) {
+        co_return *refusal;
     }
-    if (field && !field->looksEditable()) {
-        appLog().log("keyboard route skipped: focus is %{public}s, not a text field",
-                     field->role().value_or("nil"));
-        co_return RouteOutcome::message(notAWritingField);
+    const std::optional<TextRange> selection = field ? field->selectedRange() : std::nullopt;
+    if (field && field->wentUnanswered()) {
+        co_return toolbox_.unanswered(press);
     }
 
-    Saved saved{ClipboardSnapshot::take(pasteboard_), pasteboard_.changeCount()};
-    const std::optional<TextRange> selection = field ? field->selectedRange() : std::nullopt;
+    std::optional<ClipboardSnapshot> taken = ClipboardSnapshot::take(pasteboard_);
+    if (!taken) {
+        co_return RouteOutcome::message(RouteOutcome::clipboardUnreadable);
+    }
+    Saved saved{std::move(*taken), pasteboard_.changeCount()};
     const CommandKeys keys = CommandKeys::current(inputSources_);
     std::optional<std::string> segment;
     bool extended = false;
 
-    // A bare caret has nothing to copy yet.
-    if (!selection || selection->length > 0) {
+    // A bare caret has nothing to copy yet, nor has a program that holds no selection.
+    const bool maySelect =
+        selection ? selection->length > 0 : pasteboard_.frontWindowHoldsSelection().value_or(true);
+    if (maySelect) {
         std::optional<std::string> copied =
             co_await copy(keys, selection ? knownSelectionCopyLimit : blindCopyLimit, saved);
+        if (!saved.whole) {
+            co_return RouteOutcome::message(RouteOutcome::clipboardUnreadable);
+        }
         if (copied && !copied->empty()) {
             if (!TextRules::containsHangul(std::string_view(*copied))) {
                 std::move(saved.snapshot).restore();
@@ -63,6 +71,10 @@ Task<RouteOutcome> KeyboardRoute::runWithKeyboard(Press& press, int pid) {
         keyboard_.press(extend.keyCode, extend.flags);
         co_await sleepFor(paragraphSelectPause);
         std::optional<std::string> line = co_await copy(keys, paragraphCopyLimit, saved);
+        if (!saved.whole) {
+            collapseSelection();
+            co_return RouteOutcome::message(RouteOutcome::clipboardUnreadable);
+        }
         if (!line) {
             std::move(saved.snapshot).restore();
             co_return RouteOutcome::message(unreadable);
@@ -97,9 +109,40 @@ Task<RouteOutcome> KeyboardRoute::runWithKeyboard(Press& press, int pid) {
         co_return RouteOutcome::message(RouteOutcome::fieldChanged);
     }
     saved.takeAgainIfCopiedElsewhere(pasteboard_);
+    if (!saved.whole) {
+        if (extended) {
+            collapseSelection();
+        }
+        co_return RouteOutcome::message(RouteOutcome::clipboardUnreadable);
+    }
 
     co_await toolbox_.paste(keys.paste, std::move(translation), std::move(saved.snapshot));
     co_return RouteOutcome::done();
+}
+
+std::optional<RouteOutcome> KeyboardRoute::refusalBeforeKeys(Press& press,
+                                                             const FocusedText::Lookup& focus) {
+    const std::optional<FocusedText>& field = focus.field;
+    if (focus.unanswered || (field && field->wentUnanswered())) {
+        return toolbox_.unanswered(press);
+    }
+    if (field && field->isSecure()) {
+        return RouteOutcome::message(RouteOutcome::passwordField);
+    }
+    if ((field && field->isTerminal()) ||
+        conventions_.isTerminal(press.application.bundleIdentifier)) {
+        press.hint = toolbox_.windowHint(press);
+        return RouteOutcome::message(RouteOutcome::terminal);
+    }
+    if (field && !field->looksEditable()) {
+        if (field->wentUnanswered()) {
+            return toolbox_.unanswered(press);
+        }
+        appLog().log("keyboard route skipped: focus is %{public}s, not a text field",
+                     field->role().value_or("nil"));
+        return RouteOutcome::message(notAWritingField);
+    }
+    return std::nullopt;
 }
 
 bool KeyboardRoute::Saved::copiedElsewhere(const Pasteboard& pasteboard) const {
@@ -113,8 +156,13 @@ void KeyboardRoute::Saved::restoreUnlessCopiedElsewhere(const Pasteboard& pasteb
 }
 
 void KeyboardRoute::Saved::takeAgainIfCopiedElsewhere(Pasteboard& pasteboard) {
-    if (copiedElsewhere(pasteboard)) {
-        snapshot = ClipboardSnapshot::take(pasteboard);
+    if (!copiedElsewhere(pasteboard)) {
+        return;
+    }
+    std::optional<ClipboardSnapshot> taken = ClipboardSnapshot::take(pasteboard);
+    whole = taken.has_value();
+    if (taken) {
+        snapshot = std::move(*taken);
     }
 }
 
@@ -123,6 +171,9 @@ Task<std::optional<std::string>> KeyboardRoute::copy(CommandKeys keys,
                                                      Saved& saved) {
     Pasteboard& pasteboard = pasteboard_;
     saved.takeAgainIfCopiedElsewhere(pasteboard);
+    if (!saved.whole) {
+        co_return std::nullopt;
+    }
     const std::int64_t count = pasteboard.changeCount();
     keyboard_.press(keys.copy, conventions_.commandFlag);
     std::optional<std::string> copied =

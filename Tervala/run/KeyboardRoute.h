@@ -33,15 +33,23 @@ private:
     struct Saved {
         ClipboardSnapshot snapshot;
         std::int64_t count;
+        // False once another program's copy could not be read whole: then nothing may be
+        // copied or pasted over it.
+        bool whole = true;
         // Another program copied since: what the user now has.
         bool copiedElsewhere(const Pasteboard& pasteboard) const;
         // What another program copied is what the user now has, so it is what goes back.
+        // Leaves whole false when it cannot be read whole.
         void takeAgainIfCopiedElsewhere(Pasteboard& pasteboard);
         // What the user has is left alone when another program copied it.
         void restoreUnlessCopiedElsewhere(const Pasteboard& pasteboard);
     };
+    // Why nothing may be sent to the focus: an application that does not answer, a password
+    // field, a terminal, or something that takes no text.
+    std::optional<RouteOutcome> refusalBeforeKeys(Press& press, const FocusedText::Lookup& focus);
     // What the front application put on the pasteboard after Command+C, within timeout. Another
-    // program's copy is saved first, so that the application's copy does not replace it.
+    // program's copy is saved first, so that the application's copy does not replace it; when
+    // it cannot be, nothing is sent.
     Task<std::optional<std::string>> copy(CommandKeys keys, std::chrono::duration<double> timeout,
                                           Saved& saved);
     void collapseSelection();

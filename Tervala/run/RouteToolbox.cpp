@@ -21,6 +21,9 @@ constexpr auto pasteSettleTime = 400ms;
 
 constexpr const char* quickProgress = "번역 중…";
 
+// A window's first line of text, measured from its top-left corner (top-left origin).
+constexpr Rect firstLineInWindow{24, 24, 0, 24};
+
 // Cancels a side task however the scope it belongs to ends.
 struct CancelOnExit {
     TaskHandle task;
@@ -57,9 +60,13 @@ Task<void> RouteToolbox::showQuickProgress(const Press& press) {
     }
 }
 
-Task<void> RouteToolbox::pasteKeepingClipboard(std::string text) {
-    co_await paste(CommandKeys::current(c_.inputSources).paste, std::move(text),
-                   ClipboardSnapshot::take(c_.pasteboard));
+Task<bool> RouteToolbox::pasteKeepingClipboard(std::string text) {
+    std::optional<ClipboardSnapshot> saved = ClipboardSnapshot::take(c_.pasteboard);
+    if (!saved) {
+        co_return false;
+    }
+    co_await paste(CommandKeys::current(c_.inputSources).paste, std::move(text), std::move(*saved));
+    co_return true;
 }
 
 Task<void> RouteToolbox::paste(std::uint16_t pasteKey, std::string text, ClipboardSnapshot saved) {
@@ -83,6 +90,29 @@ Task<void> RouteToolbox::waitForModifierRelease() {
 bool RouteToolbox::isStillInFront(const Press& press) const {
     const std::optional<RunningApplication> front = c_.workspace.frontmostApplication();
     return front && front->processIdentifier == press.application.processIdentifier;
+}
+
+std::optional<Rect> RouteToolbox::windowHint(const Press& press) const {
+    const std::optional<Rect>& window = press.application.windowFrame;
+    if (!window) {
+        return std::nullopt;
+    }
+    return c_.focusedText.onScreen({window->x + firstLineInWindow.x,
+                                    window->y + firstLineInWindow.y, firstLineInWindow.width,
+                                    firstLineInWindow.height});
+}
+
+std::optional<Rect> RouteToolbox::withinWindow(const Press& press, std::optional<Rect> rect) const {
+    const std::optional<Rect>& window = press.application.windowFrame;
+    if (!rect || !window) {
+        return rect;
+    }
+    return c_.focusedText.onScreen(*window).contains(rect->centre()) ? rect : windowHint(press);
+}
+
+RouteOutcome RouteToolbox::unanswered(Press& press) const {
+    press.hint = windowHint(press);
+    return RouteOutcome::message(RouteOutcome::notAnswering);
 }
 
 bool RouteToolbox::writesDirectly() const {

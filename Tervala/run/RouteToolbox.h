@@ -5,6 +5,7 @@
 
 #include "Tervala/desktop/ClipboardSnapshot.h"
 #include "Tervala/run/Press.h"
+#include "Tervala/run/RouteOutcome.h"
 #include "Tervala/run/RunCollaborators.h"
 #include "support/Task.h"
 
@@ -19,8 +20,9 @@ public:
     // The English of text by the press's slot, with the progress toasts at the press's hint.
     Task<std::string> translate(const Press& press, std::string text);
 
-    // Pastes text over the selection with a synthetic Command+V around a saved pasteboard.
-    Task<void> pasteKeepingClipboard(std::string text);
+    // Pastes text over the selection with a synthetic Command+V around a saved pasteboard;
+    // false, with nothing done, when the pasteboard could not be saved whole.
+    Task<bool> pasteKeepingClipboard(std::string text);
     // Pastes text over the selection, then puts saved back unless someone else wrote to the
     // pasteboard within the settle time.
     Task<void> paste(std::uint16_t pasteKey, std::string text, ClipboardSnapshot saved);
@@ -32,6 +34,16 @@ public:
     // True while the press's application is still the one in front, so that keys sent now reach it
     // and not whatever the user switched to meanwhile.
     bool isStillInFront(const Press& press) const;
+
+    // Where a message about the press's application goes when its field gave no place: below
+    // the top of its window, where a first line of text stands, rather than at the mouse.
+    std::optional<Rect> windowHint(const Press& press) const;
+    // A field's rectangle where its middle lies in the press's window; else that window's hint,
+    // since some applications (Konsole) give rectangles that are not on the screen's scale.
+    std::optional<Rect> withinWindow(const Press& press, std::optional<Rect> rect) const;
+    // The end of a run whose application did not answer in time: nothing is sent to it, since
+    // its queue would take keys and act on them once it runs again.
+    RouteOutcome unanswered(Press& press) const;
 
     // True when the hidden "writeMethod" setting asks for a direct accessibility write.
     bool writesDirectly() const;

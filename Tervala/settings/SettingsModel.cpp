@@ -10,9 +10,6 @@ namespace tervala {
 
 namespace {
 
-constexpr const char* downloadFailedText =
-    "받지 못했습니다. 아래 '시스템 설정에서 받기'로도 받을 수 있습니다.";
-
 // The timer may fire a little late; a tenth of the interval keeps the screen fresh enough.
 constexpr Duration pollingTolerance = std::chrono::milliseconds(150);
 
@@ -53,8 +50,10 @@ Task<void> SettingsModel::refresh() {
     const Translator::PackState newPack = co_await ports_.translator.packState();
     const bool trustedNow = ports_.permission.isProcessTrusted();
     const bool loginItemOn = loginItemIsOn();
+    std::optional<std::string> layoutNow = ports_.inputSources.currentASCIICapableKeyboardLayout();
 
-    if (!pack_ || *pack_ != newPack || trusted_ != trustedNow) {
+    if (!pack_ || *pack_ != newPack || trusted_ != trustedNow || layoutNow != layout_) {
+        set(layout_, std::move(layoutNow));
         // Only a pack that arrives while we watch is warmed up here; launch warms up the rest.
         if (newPack == Translator::PackState::installed && pack_ &&
             *pack_ != Translator::PackState::installed) {
@@ -70,6 +69,20 @@ Task<void> SettingsModel::refresh() {
     set(downloadProgress_, downloading_ ? ports_.translationService.downloadProgress()
                                         : std::optional<LanguagePackProgress>());
     set(launchAtLogin_, loginItemOn);
+    noticeInstalledAI();
+}
+
+// A tool installed while the window is open shows up without a login shell at every refresh.
+void SettingsModel::noticeInstalledAI() {
+    for (const AIProvider provider : AIProvider::allCases) {
+        const auto found = aiInstalled_.find(provider.value());
+        if (found != aiInstalled_.end() && !found->second &&
+            ports_.aiTranslator.isInInstallFolder(provider)) {
+            auto installed = aiInstalled_;
+            installed[provider.value()] = true;
+            set(aiInstalled_, std::move(installed));
+        }
+    }
 }
 
 void SettingsModel::startPolling() {
@@ -112,7 +125,7 @@ Task<void> SettingsModel::download(TranslationConfiguration session) {
         co_await ports_.translationService.prepareTranslation(session.source, session.target);
     } catch (const std::exception& error) {
         appLog().error("prepareTranslation failed: %{public}s", error.what());
-        set(downloadMessage_, std::optional<std::string>(downloadFailedText));
+        set(downloadMessage_, std::optional<std::string>(ports_.conventions.texts.downloadFailed));
         set(downloadReason_, std::optional<std::string>(error.what()));
         set(downloading_, false);
     }

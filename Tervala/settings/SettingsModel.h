@@ -122,6 +122,8 @@ public:
     void resetShortcut(Shortcut::Slot slot);
     Shortcut shortcut(Shortcut::Slot slot) const;
     Shortcut shortcut() const { return shortcut(Shortcut::Slot::quick); }
+    // The system refused the slot's shortcut, so pressing it does nothing.
+    bool isShortcutRefused(Shortcut::Slot slot) const { return ports_.hotKeys.isRefused(slot); }
     // The line to bind the slot's shortcut in the desktop's own configuration, where it takes one.
     std::optional<std::string> bindingLine(Shortcut::Slot slot) const {
         return ports_.hotKeys.bindingLine(shortcut(slot), slot);
@@ -144,6 +146,7 @@ private:
     bool loginItemIsOn() const;
 
     Task<void> detectAIInOrder();
+    void noticeInstalledAI();
     Task<void> runAICheck(AIProvider provider);
 
     void startRecording(Shortcut::Slot slot);
@@ -157,6 +160,8 @@ private:
     std::vector<std::function<void()>> observers_;
 
     bool trusted_;
+    // The layout the shortcuts were last named in: they are named again when it changes.
+    std::optional<std::string> layout_;
     std::optional<Translator::PackState> pack_;
     std::map<Shortcut::Slot, Shortcut> shortcuts_;
     std::optional<Shortcut::Slot> recordingSlot_;

@@ -71,7 +71,7 @@ void SettingsModel::recordKey(const KeyEvent& event, Shortcut::Slot slot) {
         return;
     }
     const std::string spoken = candidate->spokenString(ports_.conventions, ports_.inputSources);
-    if (candidate->isReserved(ports_.conventions)) {
+    if (candidate->isReserved(ports_.conventions, ports_.inputSources)) {
         refuse(slot, spoken + " 키는 늘 쓰는 단축키라 쓸 수 없습니다");
         return;
     }

@@ -42,12 +42,20 @@ std::string SettingsView::packDetail() const {
         case PackState::needsDownload:
             return model_.downloading()
                        ? "받고 있습니다(보통 1~2분).\n이 창을 닫아도 계속 받습니다."
-                       : "처음 한 번만 받으면 됩니다(애플 번역, 무료).\n받은 뒤에는 인터넷 없이 "
-                         "맥 안에서 번역합니다.";
+                       : ports_.conventions.texts.packOffer;
         case PackState::unsupported:
             break;
     }
-    return "이 맥에서는 한국어→영어 번역을 쓸 수 없습니다.\nmacOS를 최신 버전으로 올리십시오.";
+    return ports_.conventions.texts.packUnsupported;
+}
+
+std::string SettingsView::permissionHowTo() const {
+    std::string howTo = ports_.conventions.texts.permissionHowTo;
+    constexpr std::string_view placeholder = "{app}";
+    if (const std::size_t at = howTo.find(placeholder); at != std::string::npos) {
+        howTo.replace(at, placeholder.size(), host_.appName);
+    }
+    return howTo;
 }
 
 ViewNode SettingsView::body() {
@@ -116,8 +124,7 @@ ViewNode SettingsView::steps() {
         .done = trusted,
         .title = "손쉬운 사용 권한 켜기",
         .detail = trusted ? "켜져 있습니다."
-                          : "다른 앱의 글을 읽고 바꾸는 데 필요합니다.\n'설정 열기'를 누르고 " +
-                                host_.appName + " 스위치를 켜십시오."};
+                          : "다른 앱의 글을 읽고 바꾸는 데 필요합니다.\n" + permissionHowTo()};
     if (!trusted) {
         permission.accessory =
             Button{.title = "설정 열기", .action = [this] { host_.openAccessibilitySettings(); }};
@@ -182,9 +189,7 @@ ViewNode SettingsView::downloadLinkRow() {
 ViewNode SettingsView::shortcutRow() {
     return vstack(
         Alignment::leading, 10,
-        {shortcutLine(Shortcut::Slot::quick,
-                      "맥 안에서 바로 번역합니다(0.1초). 글이 밖으로 나가지 않습니다."),
-         Divider{},
+        {shortcutLine(Shortcut::Slot::quick, ports_.conventions.texts.quickDetail), Divider{},
          shortcutLine(Shortcut::Slot::quality, "구독 중인 AI가 다듬어 번역합니다(4~8초)."),
          aiPicker()});
 }
@@ -210,7 +215,12 @@ ViewNode SettingsView::shortcutLine(Shortcut::Slot slot, const std::string& deta
     }
     std::vector<ViewNode> rows{
         hstack(Alignment::center, rowSpacing, std::move(line)),
-        hasMessage ? text(message->text, calloutOrange) : text(detail, calloutSecondary)};
+        hasMessage ? text(message->text, calloutOrange)
+        : model_.isShortcutRefused(slot)
+            ? text("이 단축키는 지금 작동하지 않습니다. 다른 프로그램이 쓰고 있을 수 "
+                   "있으니 바꾸기를 눌러 다른 키를 고르십시오",
+                   calloutOrange)
+            : text(detail, calloutSecondary)};
     // A desktop that binds keys itself is told how to, in the words of its own configuration.
     if (const std::optional<std::string> binding = model_.bindingLine(slot)) {
         rows.push_back(text("데스크톱 설정에 이 줄을 넣으십시오:", calloutSecondary));

@@ -40,6 +40,8 @@ public:
 private:
     bool ready() const;
     std::string packDetail() const;
+    // The permission step's way to switch accessibility on, with the program's name.
+    std::string permissionHowTo() const;
 
     ViewNode header() const;
     ViewNode readyLine() const;

@@ -59,6 +59,7 @@ HotKeyCenter::Mode HotKeyCenter::registerShortcut(Shortcut shortcut, Shortcut::S
             modes_[slot] = Mode::eventTap;
         } else {
             modes_.erase(slot);
+            refused_.insert(slot);
         }
         appLog().log("Carbon hot key refused (%{public}d) → %{public}s", registration.status,
                      rawValue(mode(slot)));
@@ -75,6 +76,7 @@ void HotKeyCenter::unregister(Shortcut::Slot slot) {
     }
     // The shortcut stays remembered, so that regaining the permission can register it again.
     modes_[slot] = Mode::none;
+    refused_.erase(slot);
     if (std::ranges::none_of(modes_,
                              [](const auto& entry) { return entry.second == Mode::eventTap; })) {
         removeTap();

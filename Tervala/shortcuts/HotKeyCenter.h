@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string_view>
 
 #include "Tervala/shortcuts/Shortcut.h"
@@ -53,6 +54,9 @@ public:
     Mode mode(Shortcut::Slot slot) const;
     const std::map<Shortcut::Slot, Mode>& modes() const { return modes_; }
     const std::map<Shortcut::Slot, Shortcut>& shortcuts() const { return shortcuts_; }
+    // The slot's last registration got neither a hot key nor the tap: its shortcut does nothing
+    // until it is changed or the system lets it go.
+    bool isRefused(Shortcut::Slot slot) const { return refused_.contains(slot); }
     // Where the desktop binds keys itself, the line the user adds to its configuration for a
     // shortcut of the slot.
     std::optional<std::string> bindingLine(const Shortcut& shortcut, Shortcut::Slot slot) const;
@@ -80,6 +84,7 @@ private:
 
     std::map<Shortcut::Slot, Shortcut> shortcuts_;
     std::map<Shortcut::Slot, Mode> modes_;
+    std::set<Shortcut::Slot> refused_;
     std::map<Shortcut::Slot, HotKeys::EventHotKeyRef> carbonRefs_;
     bool carbonHandlerInstalled_ = false;
     std::optional<EventTaps::TapRef> tap_;

@@ -45,6 +45,9 @@ std::string modifierNames(std::uint32_t mask, const DesktopConventions::Notation
 
 // A, S, Z, X, C, V, Q, W, T, N, Tab and Space.
 constexpr std::uint32_t reservedCommandKeys[] = {0, 1, 6, 7, 8, 9, 12, 13, 17, 45, 48, 49};
+// The letters of those commands, as keyName gives them.
+constexpr std::string_view reservedCommandLetters[] = {"A", "S", "Z", "X", "C",
+                                                       "V", "Q", "W", "T", "N"};
 
 // The key translation is given room for this many UTF-16 units.
 constexpr std::size_t maxKeyUnits = 4;
@@ -167,18 +170,23 @@ std::string Shortcut::keyName(const DesktopConventions& conventions,
             return name;
         }
     }
-    // A hand-edited stored code beyond 16 bits is no key of any layout.
-    if (keyCode <= std::numeric_limits<std::uint16_t>::max()) {
-        if (auto text = character(static_cast<std::uint16_t>(keyCode), inputSources)) {
-            return std::move(*text);
-        }
+    if (auto text = character(inputSources)) {
+        return std::move(*text);
     }
     return "키 " + std::to_string(keyCode);
 }
 
-bool Shortcut::isReserved(const DesktopConventions& conventions) const {
-    return modifiers == commandModifier(conventions) &&
-           std::ranges::find(reservedCommandKeys, keyCode) != std::end(reservedCommandKeys);
+bool Shortcut::isReserved(const DesktopConventions& conventions,
+                          const InputSources& inputSources) const {
+    if (modifiers != commandModifier(conventions)) {
+        return false;
+    }
+    if (std::ranges::find(reservedCommandKeys, keyCode) != std::end(reservedCommandKeys)) {
+        return true;
+    }
+    const std::optional<std::string> typed = character(inputSources);
+    return typed &&
+           std::ranges::find(reservedCommandLetters, *typed) != std::end(reservedCommandLetters);
 }
 
 std::uint32_t Shortcut::commandModifier(const DesktopConventions& conventions) {
@@ -187,14 +195,17 @@ std::uint32_t Shortcut::commandModifier(const DesktopConventions& conventions) {
     return found == std::end(modifierFlags) ? 0 : found->mask;
 }
 
-std::optional<std::string> Shortcut::character(std::uint16_t keyCode,
-                                               const InputSources& inputSources) {
+std::optional<std::string> Shortcut::character(const InputSources& inputSources) const {
+    // A hand-edited stored code beyond 16 bits is no key of any layout.
+    if (keyCode > std::numeric_limits<std::uint16_t>::max()) {
+        return std::nullopt;
+    }
     // The ASCII-capable layout names letter keys by their Latin letter even under Korean input.
     const auto layout = inputSources.currentASCIICapableKeyboardLayout();
     if (!layout) {
         return std::nullopt;
     }
-    const auto units = inputSources.translateKey(*layout, keyCode, 0);
+    const auto units = inputSources.translateKey(*layout, static_cast<std::uint16_t>(keyCode), 0);
     if (!units || units->empty()) {
         return std::nullopt;
     }

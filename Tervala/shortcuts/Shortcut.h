@@ -53,14 +53,16 @@ struct Shortcut {
                              const InputSources& inputSources) const;
     std::string keyName(const DesktopConventions& conventions,
                         const InputSources& inputSources) const;
-    // The desktop's command modifier alone with one of the keys the system's own commands use.
-    bool isReserved(const DesktopConventions& conventions) const;
+    // The desktop's command modifier alone with one of the keys the system's own commands use:
+    // at its U.S. place, or wherever the current layout types its letter, since applications
+    // take their commands by the letter.
+    bool isReserved(const DesktopConventions& conventions, const InputSources& inputSources) const;
     // The Carbon mask of the desktop's command modifier.
     static std::uint32_t commandModifier(const DesktopConventions& conventions);
 
 private:
-    static std::optional<std::string> character(std::uint16_t keyCode,
-                                                const InputSources& inputSources);
+    // What the key types in the current ASCII-capable layout, upper-cased.
+    std::optional<std::string> character(const InputSources& inputSources) const;
 };
 
 }  // namespace tervala

@@ -27,9 +27,13 @@ AXResult<T> absent(AXError status) {
     return {status, std::nullopt};
 }
 
-// The core's names for the roles of text fields; any other role keeps AT-SPI's own name.
+// The core's names for the roles of text fields and terminals; any other role keeps AT-SPI's
+// own name.
 std::string roleOf(AtspiAccessible* object) {
     const AtspiRole role = atspi_accessible_get_role(object, nullptr);
+    if (role == ATSPI_ROLE_TERMINAL) {
+        return std::string(AXRoleName::terminal);
+    }
     const bool textual = role == ATSPI_ROLE_TEXT || role == ATSPI_ROLE_ENTRY ||
                          role == ATSPI_ROLE_PASSWORD_TEXT ||
                          (calls::isEditable(object) && calls::hasText(object));
@@ -117,6 +121,9 @@ AXResult<T> AtspiAccessibility::ask(const AXElementRef& element,
     if (!field) {
         return absent<T>(AXError::invalidUIElement);
     }
+    if (field->accessible() == nullptr) {
+        return absent<T>(AXError::cannotComplete);
+    }
     std::optional<AXResult<T>> answer =
         worker_->call<AXResult<T>>([job = std::move(job), field] { return job(field); },
                                    std::chrono::milliseconds(timeoutMilliseconds_.load()));
@@ -124,6 +131,10 @@ AXResult<T> AtspiAccessibility::ask(const AXElementRef& element,
 }
 
 AXElementRef AtspiAccessibility::createApplication(int pid) {
+    // Without an accessibility bus no application is on it.
+    if (!worker_->isReady()) {
+        return nullptr;
+    }
     std::optional<AXElementRef> application = worker_->call<AXElementRef>(
         [worker = worker_, pid]() -> AXElementRef {
             AtspiAccessible* found = calls::application(pid);
@@ -133,7 +144,8 @@ AXElementRef AtspiAccessibility::createApplication(int pid) {
             return std::make_shared<AtspiElement>(worker, found, calls::toolkitName(found));
         },
         std::chrono::milliseconds(timeoutMilliseconds_.load()));
-    return application.value_or(nullptr);
+    // Unanswered in time: every question to it goes unanswered too, as to a hung application.
+    return application ? *application : std::make_shared<AtspiElement>(worker_, nullptr, "");
 }
 
 std::optional<std::vector<int>> AtspiAccessibility::applicationProcesses() {
@@ -195,6 +207,11 @@ AXResult<AXValue> AtspiAccessibility::copyAttributeValue(const AXElementRef& ele
         if (name == AXAttribute::subrole) {
             return calls::isPassword(object) ? found<AXValue>(utf16(AXRoleName::secureTextField))
                                              : absent<AXValue>(AXError::noValue);
+        }
+        // Gecko's editor, measured: a paste over a whole line after a <br> or a kept newline
+        // puts it at the end of the line above, as the user's own Shift+Home and Ctrl+V do.
+        if (name == AXAttribute::joinsLineOnPaste) {
+            return found<AXValue>(field->toolkit() == "Gecko");
         }
         if (name != AXAttribute::value && name != AXAttribute::selectedTextRange) {
             return absent<AXValue>(AXError::attributeUnsupported);

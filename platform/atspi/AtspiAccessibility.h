@@ -24,7 +24,8 @@ class AtspiElement;
 // plane: there only the range just set, with the caret at its end, is believed; the direct write is
 // offered only by GTK, where deleting and inserting leaves no undo history of the user's to wipe.
 // GTK 4's text rectangles are in its window only, placed on the screen by where the active
-// window is.
+// window is. A terminal's role is AXTerminal. An application that the bus cannot name in time is
+// an element to which no question is answered, as a hung one.
 class AtspiAccessibility final : public Accessibility {
 public:
     // The top-left corner of the active window on the screen, absent when unknown.

@@ -87,35 +87,63 @@ void release(const std::vector<AtspiAccessible*>& objects) {
     }
 }
 
+// The most objects one search looks at; a field sits a few levels below its window.
+constexpr int searchBudget = 4000;
+
+// One search for the focus below a window. Several objects may be marked focused at once (KDE's
+// editors mark a filler above the text, the status bar's buttons and the tab as well): the field
+// is the first focused object with text, and only where there is none the first focused one.
+struct FocusSearch {
+    Deadline deadline;
+    int budget = searchBudget;
+    AtspiAccessible* field = nullptr;
+    AtspiAccessible* other = nullptr;
+
+    bool isOver() const {
+        return field != nullptr || budget < 0 || std::chrono::steady_clock::now() > deadline;
+    }
+    // What was found, its reference handed over.
+    AtspiAccessible* result() {
+        if (field != nullptr && other != nullptr) {
+            g_object_unref(other);
+        }
+        return field != nullptr ? field : other;
+    }
+};
+
+AtspiAccessible* referenced(AtspiAccessible* object) {
+    return static_cast<AtspiAccessible*>(g_object_ref(object));
+}
+
 // Depth first below object; GTK4 marks what lies below a window VISIBLE but not SHOWING.
-AtspiAccessible* focusedBelow(AtspiAccessible* object, Deadline deadline, int& budget) {
+void searchBelow(AtspiAccessible* object, FocusSearch& search) {
     const std::vector<AtspiAccessible*> below = children(object);
-    AtspiAccessible* focused = nullptr;
     for (AtspiAccessible* child : below) {
-        if (focused != nullptr || --budget < 0 || std::chrono::steady_clock::now() > deadline) {
+        if (search.isOver()) {
             break;
         }
+        --search.budget;
         const States states(child);
         if (!states.has(ATSPI_STATE_SHOWING) && !states.has(ATSPI_STATE_VISIBLE)) {
             continue;
         }
-        if (states.has(ATSPI_STATE_FOCUSED)) {
+        if (states.has(ATSPI_STATE_FOCUSED) && hasText(child)) {
+            search.field = referenced(child);
+        } else if (states.has(ATSPI_STATE_FOCUSED) && hasText(object) && isEditable(object)) {
             // Qt marks the viewport inside a text edit focused as well, at times alone (while
             // the window gets its focus back; always where the edit is the window, below which
             // the search starts): the field is the edit.
-            AtspiAccessible* field =
-                !hasText(child) && hasText(object) && isEditable(object) ? object : child;
-            focused = static_cast<AtspiAccessible*>(g_object_ref(field));
+            search.field = referenced(object);
         } else {
-            focused = focusedBelow(child, deadline, budget);
+            if (states.has(ATSPI_STATE_FOCUSED) && search.other == nullptr) {
+                search.other = referenced(child);
+            }
+            searchBelow(child, search);
         }
     }
     release(below);
-    return focused;
 }
 
-// The most objects one search looks at; a field sits a few levels below its window.
-constexpr int searchBudget = 4000;
 // Qt takes the focus from its window while another client holds a key grab (the hot key's,
 // until the user lets go) and gives it back a moment after.
 constexpr auto focusRetryInterval = std::chrono::milliseconds(20);
@@ -142,15 +170,84 @@ AtspiAccessible* focusedInWindows(AtspiAccessible* application, Deadline deadlin
             active.push_back(window);
         }
     }
-    int budget = searchBudget;
-    AtspiAccessible* focused = nullptr;
+    FocusSearch search{deadline};
     for (AtspiAccessible* window : active.empty() ? windows : active) {
-        if (focused == nullptr) {
-            focused = focusedBelow(window, deadline, budget);
+        if (!search.isOver()) {
+            searchBelow(window, search);
         }
     }
     release(windows);
-    return focused;
+    return search.result();
+}
+
+gint caretOffset(AtspiAccessible* object) {
+    ErrorSlot error;
+    const gint caret = atspi_text_get_caret_offset(textOf(object), &error);
+    return error.failed() ? -1 : caret;
+}
+
+bool isEmbeddedObjectAt(AtspiAccessible* object, gint offset) {
+    ErrorSlot error;
+    const std::string character =
+        offset >= 0 ? taken(atspi_text_get_text(textOf(object), offset, offset + 1, &error)) : "";
+    return !error.failed() && character == "\uFFFC";
+}
+
+// The object embedded at offset of object's text, with a reference; null where none is.
+AtspiAccessible* embeddedAt(AtspiAccessible* object, gint offset) {
+    AtspiHypertext* hypertext = atspi_accessible_get_hypertext_iface(object);
+    if (hypertext == nullptr) {
+        return nullptr;
+    }
+    ErrorSlot indexError;
+    const gint index = atspi_hypertext_get_link_index(hypertext, offset, &indexError);
+    ErrorSlot linkError;
+    AtspiHyperlink* link = !indexError.failed() && index >= 0
+                               ? atspi_hypertext_get_link(hypertext, index, &linkError)
+                               : nullptr;
+    g_object_unref(hypertext);
+    if (link == nullptr) {
+        return nullptr;
+    }
+    ErrorSlot objectError;
+    AtspiAccessible* embedded = atspi_hyperlink_get_object(link, 0, &objectError);
+    g_object_unref(link);
+    return embedded;
+}
+
+// The embedded object the caret stands in, next to offset caret of object, with a reference.
+AtspiAccessible* embeddedHoldingCaret(AtspiAccessible* object, gint caret) {
+    // The caret at the end of the last paragraph stands after its object.
+    for (const gint offset : {caret, caret - 1}) {
+        if (!isEmbeddedObjectAt(object, offset)) {
+            continue;
+        }
+        AtspiAccessible* embedded = embeddedAt(object, offset);
+        if (embedded != nullptr && hasText(embedded) && caretOffset(embedded) >= 0) {
+            return embedded;
+        }
+        if (embedded != nullptr) {
+            g_object_unref(embedded);
+        }
+    }
+    return nullptr;
+}
+
+// The deepest paragraphs a web page's editor nests (a quote in a list in a quote).
+constexpr int deepestEmbedding = 16;
+
+// A web page's rich-text editor gives each paragraph (a <div> a line) as an object embedded in
+// its text (U+FFFC): the caret's line is the text of the paragraph the caret stands in.
+AtspiAccessible* caretsOwnText(AtspiAccessible* field) {
+    for (int depth = 0; depth < deepestEmbedding; ++depth) {
+        AtspiAccessible* inner = embeddedHoldingCaret(field, caretOffset(field));
+        if (inner == nullptr) {
+            break;
+        }
+        g_object_unref(field);
+        field = inner;
+    }
+    return field;
 }
 
 // The rectangle of a range, of the character at its start when it is empty.
@@ -254,7 +351,7 @@ AtspiAccessible* focusedObject(AtspiAccessible* application, Deadline deadline) 
         std::this_thread::sleep_for(focusRetryInterval);
         focused = focusedInWindows(application, deadline);
     }
-    return focused;
+    return focused != nullptr && hasText(focused) ? caretsOwnText(focused) : focused;
 }
 
 void wakeTree(AtspiAccessible* application) {

@@ -9,12 +9,14 @@ AtspiElement::AtspiElement(std::shared_ptr<AtspiWorker> worker, AtspiAccessible*
     : worker_(std::move(worker)), accessible_(accessible), toolkit_(std::move(toolkit)) {}
 
 AtspiElement::~AtspiElement() {
-    worker_->post([accessible = accessible_] { g_object_unref(accessible); });
+    if (accessible_ != nullptr) {
+        worker_->post([accessible = accessible_] { g_object_unref(accessible); });
+    }
 }
 
 bool AtspiElement::isSameElement(const AXElement& other) const {
     const auto* atspi = dynamic_cast<const AtspiElement*>(&other);
-    return atspi != nullptr && atspi->accessible_ == accessible_;
+    return atspi != nullptr && accessible_ != nullptr && atspi->accessible_ == accessible_;
 }
 
 }  // namespace tervala::atspi

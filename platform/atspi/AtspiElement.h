@@ -15,10 +15,11 @@ typedef struct _AtspiAccessible AtspiAccessible;
 namespace tervala::atspi {
 
 // An object of another application's accessibility tree. It holds a reference that is let go
-// on the worker, and the name of the toolkit that drew it, which decides its offset unit.
+// on the worker, and the name of the toolkit that drew it, which decides its offset unit. An
+// element without an object stands for an application that did not answer in time.
 class AtspiElement final : public AXElement {
 public:
-    // Takes over the reference.
+    // Takes over the reference, if any.
     AtspiElement(std::shared_ptr<AtspiWorker> worker, AtspiAccessible* accessible,
                  std::string toolkit);
     ~AtspiElement() override;

@@ -19,10 +19,30 @@ std::int64_t codePointCount(const std::u16string& text) {
         text.begin(), text.end(), [](char16_t unit) { return !isTrailSurrogate(unit); }));
 }
 
+// Gecko pads every character beyond the first plane with a zero-width no-break space, which
+// counts two offsets as UTF-16 does; the padding is no text of the user's.
+std::u16string withoutGeckoPadding(std::u16string text, std::string_view toolkit) {
+    if (toolkit != "Gecko") {
+        return text;
+    }
+    std::u16string kept;
+    kept.reserve(text.size());
+    for (const char16_t unit : text) {
+        const bool padding = unit == u'\uFEFF' && kept.size() >= 2 &&
+                             isTrailSurrogate(kept.back()) &&
+                             isLeadSurrogate(kept[kept.size() - 2]);
+        if (!padding) {
+            kept.push_back(unit);
+        }
+    }
+    return kept;
+}
+
 }  // namespace
 
 TextOffsets::TextOffsets(std::u16string text, std::int64_t count, std::string_view toolkit)
-    : text_(std::move(text)), unit_(toolkit == "Qt" ? Unit::utf16 : Unit::codePoint) {
+    : text_(withoutGeckoPadding(std::move(text), toolkit)),
+      unit_(toolkit == "Qt" ? Unit::utf16 : Unit::codePoint) {
     const auto units = static_cast<std::int64_t>(text_.size());
     const std::int64_t codePoints = codePointCount(text_);
     if (units != codePoints) {

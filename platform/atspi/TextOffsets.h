@@ -11,7 +11,9 @@ namespace tervala::atspi {
 // A field's text with the unit its toolkit counts offsets in over AT-SPI: Qt counts UTF-16
 // units, GTK and Chromium code points; the core always speaks UTF-16. The two differ only
 // where the text holds characters beyond the first plane, and there the character count the
-// toolkit gave tells which it used.
+// toolkit gave tells which it used. Gecko (Firefox) follows each such character with a padding
+// character that takes the place of its second unit: the text keeps neither, and Gecko's offsets
+// are then UTF-16 ones.
 class TextOffsets {
 public:
     enum class Unit { utf16, codePoint };

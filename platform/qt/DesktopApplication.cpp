@@ -1,6 +1,7 @@
 #include "platform/qt/DesktopApplication.h"
 
 #include <QApplication>
+#include <QStandardPaths>
 
 #include <cstdlib>
 
@@ -24,8 +25,10 @@ DesktopApplication::DesktopApplication()
 
 DesktopApplication::~DesktopApplication() = default;
 
-std::string DesktopApplication::programPath() {
-    return QCoreApplication::applicationFilePath().toStdString();
+std::string DesktopApplication::launchPath() {
+    const QString installed = QStandardPaths::findExecutable(QStringLiteral("tervala"));
+    return (installed.isEmpty() ? QCoreApplication::applicationFilePath() : installed)
+        .toStdString();
 }
 
 // The program never changes its environment, and getenv races only with setenv.

@@ -17,8 +17,9 @@ public:
     DesktopApplication& operator=(const DesktopApplication&) = delete;
     ~DesktopApplication();
 
-    // The running program's own file, for what starts it again (the login item).
-    static std::string programPath();
+    // What a login should start: the program installed on the PATH where there is one, since
+    // the running copy may be a build folder's, else the running one.
+    static std::string launchPath();
     // Whether Qt draws on a native Wayland session: a compositor is named and Qt is not on
     // XWayland.
     static bool onWayland();

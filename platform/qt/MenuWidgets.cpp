@@ -3,27 +3,7 @@
 #include <QAction>
 #include <QMetaObject>
 
-#include "platform/KeyEvent.h"
-
 namespace tervala::qt {
-
-QKeySequence keySequenceOf(const MenuItem& item) {
-    if (item.keyEquivalent.empty()) {
-        return {};
-    }
-    QString text;
-    const auto mask = item.keyEquivalentModifierMask;
-    if ((mask & (EventFlags::command | EventFlags::control)) != 0) {
-        text += QStringLiteral("Ctrl+");
-    }
-    if ((mask & EventFlags::option) != 0) {
-        text += QStringLiteral("Alt+");
-    }
-    if ((mask & EventFlags::shift) != 0) {
-        text += QStringLiteral("Shift+");
-    }
-    return QKeySequence(text + QString::fromStdString(item.keyEquivalent).toUpper());
-}
 
 void fillMenu(QMenu& widget, const Menu& menu, const std::function<void(const MenuItem&)>& chosen) {
     widget.clear();
@@ -39,7 +19,6 @@ void fillMenu(QMenu& widget, const Menu& menu, const std::function<void(const Me
         }
         QAction* action = widget.addAction(QString::fromStdString(item.title));
         action->setEnabled(item.isEnabled);
-        action->setShortcut(keySequenceOf(item));
         if (item.state == MenuItem::State::on) {
             action->setCheckable(true);
             action->setChecked(true);

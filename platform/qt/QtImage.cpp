@@ -3,8 +3,11 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QTransform>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace tervala::qt {
 
@@ -33,6 +36,22 @@ QPainterPath painterPath(const VectorPath& path) {
     return out;
 }
 
+// A stroke in device pixels, its width a whole number of them and its points on the pixel grid
+// (centres for an odd width, edges for an even one), so that a thin line at tray sizes is one
+// solid run of pixels rather than two grey ones.
+std::pair<QPainterPath, double> onPixelGrid(const QPainterPath& path, double lineWidth,
+                                            const QTransform& toDevice) {
+    const double width = std::max(1.0, std::round(lineWidth * toDevice.m11()));
+    const double offset = std::fmod(width, 2.0) == 1.0 ? 0.5 : 0.0;
+    QPainterPath snapped = toDevice.map(path);
+    for (int index = 0; index < snapped.elementCount(); ++index) {
+        const QPainterPath::Element point = snapped.elementAt(index);
+        snapped.setElementPositionAt(index, std::round(point.x - offset) + offset,
+                                     std::round(point.y - offset) + offset);
+    }
+    return {snapped, width};
+}
+
 QColor colorOf(const Color& color, bool isTemplate, const QColor& ink) {
     QColor out = isTemplate || color.named == Color::Named::black ? ink : QColor(255, 149, 0);
     out.setAlphaF(static_cast<float>(color.alpha * (isTemplate ? 1.0 : ink.alphaF())));
@@ -48,24 +67,25 @@ QImage QtImage::render(double scale, const QColor& ink) const {
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.scale(scale, scale);
+    QTransform toDevice = QTransform::fromScale(scale, scale);
     if (!drawing_.flipped) {
         // The drawing's origin is at the lower left with y going up.
-        painter.translate(0, drawing_.size.height);
-        painter.scale(1, -1);
+        toDevice.translate(0, drawing_.size.height);
+        toDevice.scale(1, -1);
     }
     for (const auto& step : drawing_.steps) {
         const QColor color = colorOf(step.color, drawing_.isTemplate, ink);
         const QPainterPath path = painterPath(step.path);
         if (step.paint == VectorImage::Step::Paint::fill) {
-            painter.fillPath(path, color);
+            painter.fillPath(toDevice.map(path), color);
             continue;
         }
-        QPen pen(color, step.lineWidth);
+        const auto [snapped, width] = onPixelGrid(path, step.lineWidth, toDevice);
+        QPen pen(color, width);
         pen.setCapStyle(step.lineCap == VectorImage::LineCap::round ? Qt::RoundCap : Qt::FlatCap);
         pen.setJoinStyle(step.lineJoin == VectorImage::LineJoin::round ? Qt::RoundJoin
                                                                        : Qt::MiterJoin);
-        painter.strokePath(path, pen);
+        painter.strokePath(snapped, pen);
     }
     return image;
 }

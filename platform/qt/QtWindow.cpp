@@ -53,9 +53,15 @@ void QtWindow::fitToContent() {
     if (const QScreen* screen = this->screen()) {
         const int titleBar =
             std::max(frameGeometry().height() - geometry().height(), assumedTitleBarHeight);
-        const int room = screen->availableGeometry().height() - titleBar;
+        const QRect area = screen->availableGeometry();
+        const int room = area.height() - titleBar;
         if (wanted.height() > room) {
             wanted = {wanted.width() + scroll_->verticalScrollBar()->sizeHint().width(), room};
+        }
+        // Grown after it was placed, the window moves up so that its bottom stays on screen.
+        const int overhang = pos().y() + titleBar + wanted.height() - (area.bottom() + 1);
+        if (isVisible() && overhang > 0) {
+            move(pos().x(), std::max(area.top(), pos().y() - overhang));
         }
     }
     setFixedSize(wanted);

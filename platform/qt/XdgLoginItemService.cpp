@@ -27,9 +27,13 @@ std::string quotedArgument(const std::string& argument) {
         }
     }
     out += '"';
-    // The key's value is itself escaped: a backslash in it is written twice.
+    return out;
+}
+
+// A key's value: a backslash in it is written twice.
+std::string escapedValue(const std::string& value) {
     std::string escaped;
-    for (const char c : out) {
+    for (const char c : value) {
         escaped += c;
         if (c == '\\') {
             escaped += '\\';
@@ -117,13 +121,16 @@ std::string XdgLoginItemService::entryText() const {
         if (!exec.empty()) {
             exec += ' ';
         }
-        exec += quotedArgument(oneLine(argument));
+        exec += escapedValue(quotedArgument(oneLine(argument)));
     }
     std::ostringstream text;
     text << "[Desktop Entry]\n"
          << "Type=Application\n"
          << "Name=" << oneLine(name_) << "\n"
-         << "Exec=" << exec << "\n"
+         << "Exec=" << exec
+         << "\n"
+         // A program since removed (a build folder cleaned) is then skipped, not tried.
+         << "TryExec=" << escapedValue(oneLine(command_.empty() ? "" : command_.front())) << "\n"
          << "Terminal=false\n"
          << "X-GNOME-Autostart-enabled=true\n";
     return text.str();

@@ -31,6 +31,10 @@ AXElementRef SimAccessibility::createApplication(int pid) {
 std::optional<SimAccessibility::Target> SimAccessibility::answering(const AXElementRef& element,
                                                                     AXError& status) {
     ++calls;
+    if (!permission_.trusted) {
+        status = AXError::apiDisabled;
+        return std::nullopt;
+    }
     status = AXError::illegalArgument;
     int pid = 0;
     SimElement* simElement = nullptr;
@@ -119,6 +123,9 @@ AXResult<AXValue> SimAccessibility::elementAttribute(const SimElement& element,
     }
     if (attribute == AXAttribute::insertionPointLineNumber && element.insertionPointLineNumber) {
         return answer(*element.insertionPointLineNumber);
+    }
+    if (attribute == AXAttribute::joinsLineOnPaste && element.joinsLineOnPaste) {
+        return answer(true);
     }
     return failure(AXError::noValue);
 }

@@ -1,18 +1,22 @@
 #pragma once
 
 #include "platform/Accessibility.h"
+#include "platform/sim/SimAccessibilityPermission.h"
 #include "platform/sim/SimDesktop.h"
 #include "platform/sim/SimEventLoop.h"
 
 namespace tervala::sim {
 
-// The accessibility interface of the simulated applications, answering as each one would.
+// The accessibility interface of the simulated applications, answering as each one would, and
+// only to a program that holds the permission.
 class SimAccessibility final : public Accessibility {
 public:
     // How long a question to a hung application takes when no messaging timeout was set.
     static constexpr std::chrono::seconds systemMessagingTimeout{6};
 
-    SimAccessibility(SimDesktop& desktop, SimEventLoop& loop) : desktop_(desktop), loop_(loop) {}
+    SimAccessibility(SimDesktop& desktop, SimEventLoop& loop,
+                     const SimAccessibilityPermission& permission)
+        : desktop_(desktop), loop_(loop), permission_(permission) {}
 
     AXElementRef createApplication(int pid) override;
     AXError setMessagingTimeout(const AXElementRef& element, float seconds) override;
@@ -43,6 +47,7 @@ private:
 
     SimDesktop& desktop_;
     SimEventLoop& loop_;
+    const SimAccessibilityPermission& permission_;
 };
 
 }  // namespace tervala::sim

@@ -8,6 +8,7 @@
 
 #include "platform/sim/SimElement.h"
 #include "support/EventLoop.h"
+#include "support/Geometry.h"
 
 namespace tervala::sim {
 
@@ -30,6 +31,8 @@ public:
     const int pid;
     const std::optional<std::string> bundleIdentifier;
     std::shared_ptr<SimElement> focused;
+    // Its window in front, top-left origin; absent for an application without one.
+    std::optional<Rect> windowFrame;
 
     bool accessible = true;  // false: no accessibility support at all
     // The tree (and so the focused element) appears only once "AXManualAccessibility" is set,

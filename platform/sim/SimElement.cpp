@@ -32,7 +32,11 @@ std::u16string SimElement::selectedText() const {
 
 void SimElement::replaceSelection(std::u16string_view text) {
     undoHistory.push_back({value, selection});
-    const TextRange range = clamped(selection);
+    TextRange range = clamped(selection);
+    if (joinsLineOnPaste && range.length > 0 && range.location > 0 &&
+        value[static_cast<std::size_t>(range.location - 1)] == u'\n') {
+        range = {range.location - 1, range.length + 1};
+    }
     value.replace(static_cast<std::size_t>(range.location), static_cast<std::size_t>(range.length),
                   text);
     selection = {range.location + static_cast<std::int64_t>(text.size()), 0};

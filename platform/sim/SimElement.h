@@ -46,6 +46,9 @@ public:
     std::function<std::optional<Rect>(TextRange)> boundsOverride;
     // The syllable the input method is still composing; not yet part of the value.
     std::u16string composition;
+    // Firefox's editor: a paste over a selection that starts a line puts the pasted text at the
+    // end of the line above, the line break gone; it also says so when asked.
+    bool joinsLineOnPaste = false;
     std::vector<State> undoHistory;
     float messagingTimeout = 0;
 

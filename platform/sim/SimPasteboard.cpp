@@ -62,6 +62,14 @@ std::optional<std::string> SimPasteboard::string(const std::string& type) const 
     return std::nullopt;
 }
 
+std::optional<std::vector<PasteboardItem>> SimPasteboard::readContents(
+    std::chrono::milliseconds limit) const {
+    if (ownerStalls) {
+        return std::nullopt;
+    }
+    return Pasteboard::readContents(limit);
+}
+
 void SimPasteboard::setContents(std::vector<PasteboardItem> items) {
     clearContents();
     writeObjects(std::move(items));

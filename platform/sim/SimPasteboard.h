@@ -20,6 +20,10 @@ public:
     bool writeObjects(std::vector<PasteboardItem> items) override;
     std::int64_t changeCount() const override { return count; }
     std::optional<std::string> string(const std::string& type) const override;
+    std::optional<std::vector<PasteboardItem>> readContents(
+        std::chrono::milliseconds limit) const override;
+    bool marksRestoredContents() const override { return marksRestored; }
+    std::optional<bool> frontWindowHoldsSelection() const override { return frontSelection; }
 
     // The scene: replaces the contents as another program's copy would.
     void setContents(std::vector<PasteboardItem> items);
@@ -29,6 +33,12 @@ public:
 
     std::vector<PasteboardItem> contents;
     std::int64_t count = 0;
+    // The scene: the contents' owner never hands them over, as a program that stopped does.
+    bool ownerStalls = false;
+    // Whether restored contents are marked transient, as on macOS; X11 keeps them unmarked.
+    bool marksRestored = true;
+    // Whether the front program is seen to hold a selection; absent, as on macOS.
+    std::optional<bool> frontSelection;
     // Every set of contents the clipboard manager kept, oldest first.
     std::vector<std::vector<PasteboardItem>> clipboardHistory;
 

@@ -41,7 +41,12 @@ public:
         keyPath.taps = [this](const KeyEvent& event) { return simEventTaps.userKeyEvent(event); };
         // Keys the user types and keys the program posts both reach the front application.
         keyPath.application = [this](const KeyEvent& event) { desktop.deliverKey(event); };
-        simKeyboard.deliver = [this](const KeyEvent& event) { desktop.deliverKey(event); };
+        // The desktop drops the keys a program posts unless it holds the permission.
+        simKeyboard.deliver = [this](const KeyEvent& event) {
+            if (simPermission.trusted) {
+                desktop.deliverKey(event);
+            }
+        };
     }
     SimPlatform(const SimPlatform&) = delete;
     SimPlatform& operator=(const SimPlatform&) = delete;
@@ -96,10 +101,10 @@ public:
     SimDarwinNotifications simDarwinNotifications{simLoop};
     SimRepeatingTimers simTimers{simLoop};
     SimLocalKeyMonitors simKeyMonitors;
-    SimWindowSystem simWindows{simKeyMonitors};
+    SimWindowSystem simWindows{simKeyMonitors, simApplication, simInputSources};
     SimPasteboard simPasteboard{simLoop};
     SimDesktop desktop{simLoop, simInputSources, simPasteboard, desktopConventions};
-    SimAccessibility simAccessibility{desktop, simLoop};
+    SimAccessibility simAccessibility{desktop, simLoop, simPermission};
     SimKeyboard simKeyboard{simLoop};
     SimSecureEventInput simSecureEventInput;
     SimScreens simScreens;

@@ -52,9 +52,23 @@ bool SimTextView::undo() {
     }
     UndoStep step = std::move(undo_.back());
     undo_.pop_back();
-    string_.replace(static_cast<std::size_t>(step.location),
-                    static_cast<std::size_t>(step.insertedLength), step.removed);
+    string_.replace(static_cast<std::size_t>(step.location), step.inserted.size(), step.removed);
     selection_ = step.selectionBefore;
+    redo_.push_back(std::move(step));
+    coalescing_ = false;
+    changed();
+    return true;
+}
+
+bool SimTextView::redo() {
+    if (!editable || redo_.empty()) {
+        return false;
+    }
+    UndoStep step = std::move(redo_.back());
+    redo_.pop_back();
+    string_.replace(static_cast<std::size_t>(step.location), step.removed.size(), step.inserted);
+    selection_ = {step.location + static_cast<std::int64_t>(step.inserted.size()), 0};
+    undo_.push_back(std::move(step));
     coalescing_ = false;
     changed();
     return true;
@@ -64,6 +78,7 @@ void SimTextView::setString(std::u16string string) {
     string_ = std::move(string);
     selection_ = {static_cast<std::int64_t>(string_.size()), 0};
     undo_.clear();
+    redo_.clear();
     coalescing_ = false;
 }
 
@@ -74,16 +89,20 @@ bool SimTextView::contains(TextRange range) const {
 
 void SimTextView::replace(TextRange range, std::u16string_view text) {
     auto inserted = static_cast<std::int64_t>(text.size());
-    bool continuesLastStep = coalescing_ && range.length == 0 && !undo_.empty() &&
-                             undo_.back().location + undo_.back().insertedLength == range.location;
+    bool continuesLastStep =
+        coalescing_ && range.length == 0 && !undo_.empty() &&
+        undo_.back().location + static_cast<std::int64_t>(undo_.back().inserted.size()) ==
+            range.location;
     if (continuesLastStep) {
-        undo_.back().insertedLength += inserted;
+        undo_.back().inserted += text;
     } else {
-        undo_.push_back({range.location, inserted,
+        undo_.push_back({range.location, std::u16string(text),
                          string_.substr(static_cast<std::size_t>(range.location),
                                         static_cast<std::size_t>(range.length)),
                          selection_});
     }
+    // A new edit ends what could be redone, as in any editor.
+    redo_.clear();
     string_.replace(static_cast<std::size_t>(range.location),
                     static_cast<std::size_t>(range.length), text);
     selection_ = {range.location + inserted, 0};

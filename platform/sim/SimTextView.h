@@ -25,8 +25,10 @@ public:
     void select(TextRange range);
     void type(std::u16string_view characters);
     void deleteBackward();
-    // Command+Z: takes back the last step; false when there is none.
+    // Takes back the last step; false when there is none.
     bool undo();
+    // Makes the last step taken back again; false when there is none, or an edit came since.
+    bool redo();
 
     // A new value from whoever the text is bound to: no undo step, and the old steps go, since
     // they describe a text that is no longer there.
@@ -42,7 +44,7 @@ public:
 private:
     struct UndoStep {
         std::int64_t location = 0;
-        std::int64_t insertedLength = 0;
+        std::u16string inserted;
         std::u16string removed;
         TextRange selectionBefore;
     };
@@ -54,6 +56,7 @@ private:
     std::u16string string_;
     TextRange selection_;
     std::vector<UndoStep> undo_;
+    std::vector<UndoStep> redo_;
     bool coalescing_ = false;
 };
 

@@ -10,7 +10,6 @@ namespace tervala::sim {
 
 namespace {
 
-constexpr std::uint16_t zKey = 6;
 constexpr std::uint16_t deleteKey = 51;
 
 // Visits every node depth-first, in the order a person reads the screen; stops when visit
@@ -414,14 +413,25 @@ void SimWindow::keyDown(const KeyEvent& event, std::u16string_view characters) {
     if (!view || event.type != KeyEvent::keyDown) {
         return;
     }
-    bool command = (event.flags & EventFlags::command) != 0;
-    if (command && event.keyCode == zKey) {
-        view->undo();
-    } else if (event.keyCode == deleteKey) {
+    if (event.keyCode == deleteKey) {
         view->deleteBackward();
-    } else if (!command) {
+    } else if ((event.flags & EventFlags::command) == 0) {
         view->type(characters);
     }
+}
+
+bool SimWindow::perform(std::string_view action) {
+    SimTextView* view = focusedEditor();
+    if (!view) {
+        return false;
+    }
+    if (action == "undo:") {
+        return view->undo();
+    }
+    if (action == "redo:") {
+        return view->redo();
+    }
+    return false;
 }
 
 SimTextView* SimWindow::editor(std::size_t index) {

@@ -41,9 +41,11 @@ public:
     bool focusEditor(std::size_t index = 0);
     void close();
     void moveTo(Point origin) { origin_ = origin; }
-    // A key-down that got past the local monitors: Command+Z, Delete or typed characters for
-    // the focused editor.
+    // A key-down that got past the local monitors and the main menu: Delete or typed characters
+    // for the focused editor.
     void keyDown(const KeyEvent& event, std::u16string_view characters);
+    // A main menu command sent to the first responder; false when nothing takes it.
+    bool perform(std::string_view action);
 
     // What the user sees.
     const ViewNode& content() const { return content_; }

@@ -5,7 +5,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/InputSources.h"
 #include "platform/Windows.h"
+#include "platform/sim/SimApplication.h"
 #include "platform/sim/SimLocalKeyMonitors.h"
 #include "platform/sim/SimWindow.h"
 #include "support/Geometry.h"
@@ -13,10 +15,12 @@
 namespace tervala::sim {
 
 // The program's windows on the simulated screen, front to back, and the keyboard's way into
-// them: the local key monitors first, then the key window.
+// them: the local key monitors first, then the main menu's key equivalents, then the key window.
 class SimWindowSystem final : public Windows {
 public:
-    explicit SimWindowSystem(SimLocalKeyMonitors& monitors) : monitors_(monitors) {}
+    SimWindowSystem(SimLocalKeyMonitors& monitors, const SimApplication& application,
+                    const InputSources& inputSources)
+        : monitors_(monitors), application_(application), inputSources_(inputSources) {}
 
     Window& makeWindow() override;
     Window* keyWindow() override { return key_; }
@@ -41,7 +45,12 @@ public:
     void closed(SimWindow& window);
 
 private:
+    // The action of the main menu item whose key equivalent the event is, if any.
+    std::optional<std::string> keyEquivalentAction(const KeyEvent& event) const;
+
     SimLocalKeyMonitors& monitors_;
+    const SimApplication& application_;
+    const InputSources& inputSources_;
     std::vector<std::unique_ptr<SimWindow>> windows_;
     std::vector<SimWindow*> order_;
     SimWindow* key_ = nullptr;

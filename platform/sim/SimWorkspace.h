@@ -17,7 +17,7 @@ public:
         if (!app) {
             return std::nullopt;
         }
-        return RunningApplication{app->pid, app->bundleIdentifier};
+        return RunningApplication{app->pid, app->bundleIdentifier, app->windowFrame};
     }
     int processIdentifier() const override { return ownPid; }
     std::vector<std::string> desktopLimits() const override { return limits; }

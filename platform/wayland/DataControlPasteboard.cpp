@@ -19,8 +19,7 @@ namespace {
 // The names toolkits give UTF-8 text, the first the one read.
 constexpr std::array<std::string_view, 5> textTypes = {"text/plain;charset=utf-8", "UTF8_STRING",
                                                        "text/plain", "STRING", "TEXT"};
-constexpr std::array<std::string_view, 2> transientMarkers = {"org.nspasteboard.TransientType",
-                                                              "org.nspasteboard.ConcealedType"};
+// What KDE's clipboard manager looks for besides the shared markers.
 constexpr const char* managerHint = "x-kde-passwordManagerHint";
 // How long an owner may stay silent while it writes, and a reader while it reads.
 constexpr int silenceMilliseconds = 500;
@@ -39,11 +38,11 @@ bool contains(const std::vector<std::string>& types, std::string_view type) {
     return std::ranges::find(types, type) != types.end();
 }
 
-// Reads a pipe to its end; absent when the writer falls silent, takes too long or writes too much.
-std::optional<Data> readAll(int fd) {
+// Reads a pipe to its end; absent when the writer falls silent, passes the deadline or writes too
+// much.
+std::optional<Data> readAll(int fd, std::chrono::steady_clock::time_point deadline) {
     Data bytes;
     std::array<std::uint8_t, 65536> chunk{};
-    const auto deadline = std::chrono::steady_clock::now() + readDeadline;
     while (std::chrono::steady_clock::now() < deadline && bytes.size() <= largestRead) {
         pollfd wait{.fd = fd, .events = POLLIN};
         const int ready = poll(&wait, 1, silenceMilliseconds);
@@ -163,9 +162,6 @@ std::vector<std::string> offeredTypes(const std::vector<PasteboardEntry>& served
         } else {
             add(entry.type);
         }
-        if (std::ranges::find(transientMarkers, entry.type) != transientMarkers.end()) {
-            add(managerHint);
-        }
     }
     return types;
 }
@@ -250,12 +246,42 @@ std::vector<std::string> DataControlPasteboard::types(std::size_t item) const {
 }
 
 std::optional<Data> DataControlPasteboard::data(std::size_t item, const std::string& type) const {
+    if (item != 0) {
+        return std::nullopt;
+    }
+    return receive(type, std::chrono::steady_clock::now() + readDeadline);
+}
+
+std::optional<std::vector<PasteboardItem>> DataControlPasteboard::readContents(
+    std::chrono::milliseconds limit) const {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::min<std::chrono::milliseconds>(limit, readDeadline);
+    std::vector<PasteboardItem> items;
+    PasteboardItem item;
+    for (std::string& type : types(0)) {
+        std::optional<Data> bytes = receive(type, deadline);
+        if (!bytes) {
+            return std::nullopt;
+        }
+        item.push_back({std::move(type), std::move(*bytes)});
+    }
+    if (!item.empty()) {
+        items.push_back(std::move(item));
+    }
+    return items;
+}
+
+std::vector<PasteboardEntry> DataControlPasteboard::transientMarkers() const {
+    std::vector<PasteboardEntry> markers = Pasteboard::transientMarkers();
+    markers.push_back({managerHint, dataOf("secret")});
+    return markers;
+}
+
+std::optional<Data> DataControlPasteboard::receive(
+    const std::string& type, std::chrono::steady_clock::time_point deadline) const {
     int readEnd = -1;
     {
         std::lock_guard lock(lock_);
-        if (item != 0) {
-            return std::nullopt;
-        }
         if (served_) {
             const PasteboardEntry* entry = servedFor(*served_, type);
             return entry != nullptr ? std::optional(entry->data) : std::nullopt;
@@ -270,8 +296,8 @@ std::optional<Data> DataControlPasteboard::data(std::size_t item, const std::str
         if (selection_ == nullptr || !contains(selectionTypes_, wanted)) {
             return std::nullopt;
         }
-        int ends[2];
-        if (pipe2(ends, O_CLOEXEC) != 0) {
+        std::array<int, 2> ends{};
+        if (pipe2(ends.data(), O_CLOEXEC) != 0) {
             return std::nullopt;
         }
         // The request carries a copy of the write end; the owner's end of the pipe is its own.
@@ -280,7 +306,7 @@ std::optional<Data> DataControlPasteboard::data(std::size_t item, const std::str
         readEnd = ends[0];
     }
     connection_->flush();
-    std::optional<Data> bytes = readAll(readEnd);
+    std::optional<Data> bytes = readAll(readEnd, deadline);
     close(readEnd);
     return bytes;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -24,7 +25,8 @@ namespace tervala::wayland {
 // from memory, byte for byte, for as long as it owns the clipboard. The change count moves with
 // every write and whenever another client takes the clipboard; a write the compositor takes
 // from the program at once is reported as not written. An owner that falls silent for half a
-// second, writes for more than three seconds or more than 256 MB gives no data.
+// second, writes for more than three seconds (or past the whole read's limit) or more than
+// 256 MB gives no data, and the whole read then nothing.
 class DataControlPasteboard final : public Pasteboard {
 public:
     // Absent when the compositor offers no data control or no seat.
@@ -37,6 +39,12 @@ public:
     std::optional<std::size_t> itemCount() const override;
     std::vector<std::string> types(std::size_t item) const override;
     std::optional<Data> data(std::size_t item, const std::string& type) const override;
+    std::optional<std::vector<PasteboardItem>> readContents(
+        std::chrono::milliseconds limit) const override;
+    std::vector<PasteboardEntry> transientMarkers() const override;
+    // A clipboard manager that keeps contents alive once their owner quits would drop marked
+    // ones, and the user's restored copy would end with the program.
+    bool marksRestoredContents() const override { return false; }
     std::int64_t clearContents() override;
     bool writeObjects(std::vector<PasteboardItem> items) override;
     std::int64_t changeCount() const override;
@@ -56,6 +64,9 @@ private:
 
     explicit DataControlPasteboard(std::unique_ptr<WaylandConnection> connection)
         : connection_(std::move(connection)) {}
+    // The bytes of a type of the present contents, read by the deadline.
+    std::optional<Data> receive(const std::string& type,
+                                std::chrono::steady_clock::time_point deadline) const;
     // Makes the selection source (null to clear) and waits for the compositor to take it.
     void select(zwlr_data_control_source_v1* source);
 

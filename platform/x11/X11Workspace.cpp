@@ -41,6 +41,25 @@ std::vector<XWindow> clientWindows(X11Connection& connection) {
     return connection.longItems(connection.root(), "_NET_CLIENT_LIST", XA_WINDOW, mostItems);
 }
 
+// Where the window lies on the screen; absent once it is gone (BadWindow).
+std::optional<Rect> frameOf(X11Connection& connection, XWindow window) {
+    XWindowAttributes attributes{};
+    int x = 0;
+    int y = 0;
+    XWindow child = None;
+    bool found = false;
+    const int error = connection.trapped([&] {
+        found = XGetWindowAttributes(connection.display(), window, &attributes) != 0 &&
+                XTranslateCoordinates(connection.display(), window, connection.root(), 0, 0, &x, &y,
+                                      &child) != False;
+    });
+    if (error != 0 || !found) {
+        return std::nullopt;
+    }
+    return Rect{static_cast<double>(x), static_cast<double>(y),
+                static_cast<double>(attributes.width), static_cast<double>(attributes.height)};
+}
+
 std::optional<RunningApplication> owner(X11Connection& connection, XWindow window) {
     const std::optional<unsigned long> pid =
         cardinal(connection, window, "_NET_WM_PID", XA_CARDINAL);
@@ -48,7 +67,8 @@ std::optional<RunningApplication> owner(X11Connection& connection, XWindow windo
         return std::nullopt;
     }
     return RunningApplication{.processIdentifier = static_cast<int>(*pid),
-                              .bundleIdentifier = windowClass(connection, window)};
+                              .bundleIdentifier = windowClass(connection, window),
+                              .windowFrame = frameOf(connection, window)};
 }
 
 }  // namespace
@@ -74,22 +94,11 @@ std::optional<RunningApplication> X11Workspace::frontmostApplication() const {
 std::optional<Point> X11Workspace::activeWindowOrigin() const {
     std::lock_guard lock(connection_->lock());
     const std::optional<XWindow> window = activeWindow();
-    if (!window) {
+    const std::optional<Rect> frame = window ? frameOf(*connection_, *window) : std::nullopt;
+    if (!frame) {
         return std::nullopt;
     }
-    int x = 0;
-    int y = 0;
-    XWindow child = None;
-    bool translated = false;
-    // The window may be gone by now (BadWindow).
-    const int error = connection_->trapped([&] {
-        translated = XTranslateCoordinates(connection_->display(), *window, connection_->root(), 0,
-                                           0, &x, &y, &child) != False;
-    });
-    if (error != 0 || !translated) {
-        return std::nullopt;
-    }
-    return Point{static_cast<double>(x), static_cast<double>(y)};
+    return Point{frame->x, frame->y};
 }
 
 std::vector<RunningApplication> X11Workspace::applicationsWithWindows() const {

@@ -157,6 +157,35 @@ TEST_F(LaunchTest, OpeningTheProgramAgainShowsTheSettingsEveryTime) {
     }
 }
 
+// A shortcut the system refuses at launch does nothing; every place that shows it says so, until
+// it is changed for one that works.
+TEST_F(LaunchTest, AShortcutRefusedAtLaunchIsShownAsNotWorking) {
+    setUp(true, true, true);
+    sim.simHotKeys.heldByOtherPrograms.insert({tab, Shortcut::option});
+    sim.simEventTaps.creationFails = true;
+    launch();
+    const std::string warning = "이 단축키는 지금 작동하지 않습니다";
+    const auto shortcutRows = [this] {
+        const tervala::Menu menu = statusItem().open();
+        return std::vector{menu.items.at(0).title, menu.items.at(1).title};
+    };
+    EXPECT_EQ(button().toolTip, "온다라 — ⌥Tab (작동하지 않음) 빠른 번역 · ⌥⇧Tab 고품질 번역");
+    EXPECT_THAT(shortcutRows(), testing::ElementsAre("빠른 번역: ⌥Tab (작동하지 않음)",
+                                                     "고품질 번역: ⌥⇧Tab (꺼짐)"));
+    sim.simApplication.reopen(false);
+    const std::string outline = sim.simWindows.outline();
+    EXPECT_NE(outline.find(warning), std::string::npos) << outline;
+    EXPECT_EQ(outline.find(warning), outline.rfind(warning)) << outline;
+
+    ASSERT_TRUE(sim.simWindows.simKeyWindow()->click("바꾸기"));
+    sim.simWindows.keyDown(
+        {.keyCode = 40, .flags = tervala::EventFlags::control | tervala::EventFlags::option});
+    settle();
+    EXPECT_EQ(button().toolTip, "온다라 — ⌃⌥K 빠른 번역 · ⌥⇧Tab 고품질 번역");
+    EXPECT_EQ(shortcutRows().at(0), "빠른 번역: ⌃⌥K");
+    EXPECT_EQ(sim.simWindows.outline().find(warning), std::string::npos);
+}
+
 class DebugTriggerTest : public LaunchTest {
 protected:
     DebugTriggerTest() { setUp(true, true, true); }

@@ -136,5 +136,37 @@ TEST_F(LinuxDesktop, NoSettingsPageIsOfferedWhereTheDesktopHasNone) {
     EXPECT_TRUE(sim.simWorkspace.openedURLs.empty());
 }
 
+// What the settings window says in every state a user can meet before setup is done.
+struct SetupCase {
+    const char* name;
+    LanguageStatus pack;
+    bool downloadRefused;
+};
+
+class LinuxSetupText : public LinuxDesktop, public ::testing::WithParamInterface<SetupCase> {};
+
+TEST_P(LinuxSetupText, NamesNeitherTheMacNorApple) {
+    sim.simPermission.trusted = false;
+    sim.simTranslation.packStatus = GetParam().pack;
+    sim.simTranslation.downloadRefused = GetParam().downloadRefused;
+    program->settingsWindow().show();
+    settle();
+    sim.simWindows.visibleWindows().front()->click("받기");
+    settle();
+    const std::string shown =
+        sim.simWindows.outline() + menuText() + statusItem().simButton->toolTip;
+    for (const char* macWord : {"맥", "애플", "mac", "Mac", "Apple", "시스템 설정", "스위치"}) {
+        EXPECT_EQ(shown.find(macWord), std::string::npos) << macWord << " in:\n" << shown;
+    }
+    EXPECT_NE(shown.find("이 컴퓨터"), std::string::npos) << shown;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , LinuxSetupText,
+    ::testing::Values(SetupCase{"PackToDownload", LanguageStatus::supported, false},
+                      SetupCase{"DownloadFailed", LanguageStatus::supported, true},
+                      SetupCase{"NoPackForThisMachine", LanguageStatus::unsupported, false}),
+    CaseName());
+
 }  // namespace
 }  // namespace tervala::testing

@@ -84,12 +84,15 @@ protected:
     tervala::Translator translator{sim.simTranslation, sim.memoryDefaults, sim.simLoop};
     tervala::Permission permission{{sim.simLoop, sim.simPermission, sim.simDistributedNotifications,
                                     sim.simTimers, sim.simWorkspace, sim.desktopConventions}};
+    tervala::HotKeyCenter hotKeys{sim.simHotKeys,        sim.simEventTaps,  sim.memoryDefaults,
+                                  sim.simLoop,           sim.simPermission, sim.simInputSources,
+                                  sim.desktopConventions};
     FakeOwner owner;
     std::shared_ptr<StatusMenu> statusMenu = std::make_shared<StatusMenu>(
         StatusMenu::Ports{sim.simLoop, sim.simStatusBar, sim.simImageFactory, sim.simPermission,
                           sim.simLoginItems, sim.simApplication, sim.memoryDefaults,
                           sim.simInputSources, sim.desktopConventions, sim.simBundleInfo,
-                          translator, permission},
+                          translator, permission, hotKeys},
         owner);
 };
 
@@ -222,6 +225,21 @@ TEST_F(StatusMenuTest, ShortcutLinesShowTheStoredShortcutsAndTheChosenTool) {
 
     statusMenu->updateIcon();
     EXPECT_EQ(button().toolTip, "Tervala — ⌃⌥C 빠른 번역 · ⌥⇧Tab 고품질 번역");
+}
+
+TEST_F(StatusMenuTest, AShortcutTheSystemRefusedIsMarkedWhereverItIsShown) {
+    setReadiness(true, true);
+    sim.simHotKeys.heldByOtherPrograms.insert({48, tervala::Shortcut::option});
+    sim.simEventTaps.creationFails = true;
+    hotKeys.registerAll();
+
+    EXPECT_EQ(describe(item().open()).at(0), "빠른 번역: ⌥Tab (작동하지 않음) (disabled)");
+    statusMenu->updateIcon();
+    EXPECT_EQ(button().toolTip, "Tervala — ⌥Tab (작동하지 않음) 빠른 번역 · ⌥⇧Tab 고품질 번역");
+
+    // Taken off for recording is not refused.
+    hotKeys.unregisterAll();
+    EXPECT_EQ(describe(item().open()).at(0), "빠른 번역: ⌥Tab (disabled)");
 }
 
 TEST_F(StatusMenuTest, OpeningTheMenuRechecksThePackAndFixesTheIconAtOnce) {

@@ -50,6 +50,16 @@ TEST(TextOffsetsTest, CodePointOffsetsTurnIntoUtf16AndBackAroundTheEmoji) {
     EXPECT_EQ(gtk.toUtf16(7, 5), (TextRange{6, 2})) << "an anchor after the caret is ordered";
 }
 
+// Firefox gives "안녕 😀\uFEFF 세계" with 8 characters: the padding stands for the emoji's second
+// unit, and a no-break space the user typed elsewhere stays.
+TEST(TextOffsetsTest, GeckosPaddingAfterAnAstralCharacterIsDroppedAndItsOffsetsAreUtf16) {
+    const TextOffsets gecko(u"\uFEFF안녕 😀\uFEFF 세계", 9, "Gecko");
+    EXPECT_EQ(gecko.text(), u"\uFEFF" + mixed);
+    EXPECT_EQ(gecko.unit(), TextOffsets::Unit::utf16);
+    EXPECT_EQ(gecko.toUtf16(7, 9), (TextRange{7, 2})) << "세계 after the emoji";
+    EXPECT_EQ(TextOffsets(u"😀\uFEFF", 2, "Chromium").text(), u"😀\uFEFF") << "only Gecko pads";
+}
+
 TEST(TextOffsetsTest, OffsetsPastTheEndStopAtIt) {
     const TextOffsets gtk(mixed, 7, "GTK");
     EXPECT_EQ(gtk.toUtf16(40), 8);

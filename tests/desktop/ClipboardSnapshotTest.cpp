@@ -33,7 +33,7 @@ protected:
 };
 
 TEST_F(ClipboardSnapshotTest, EmptyPasteboardRestoresToEmpty) {
-    ClipboardSnapshot snapshot = ClipboardSnapshot::take(sim.pasteboard());
+    ClipboardSnapshot snapshot = *ClipboardSnapshot::take(sim.pasteboard());
     EXPECT_TRUE(snapshot.items().empty());
     sim.simPasteboard.setString("later");
     const auto before = sim.simPasteboard.count;
@@ -51,7 +51,7 @@ TEST_F(ClipboardSnapshotTest, RestoresEveryItemByteForByteWithTheMarkers) {
          {"com.example.private", privateBytes}},
         {{transient, dataOf("kept")}, {"public.png", Data(1000, 0x42)}},
     });
-    ClipboardSnapshot snapshot = ClipboardSnapshot::take(sim.pasteboard());
+    ClipboardSnapshot snapshot = *ClipboardSnapshot::take(sim.pasteboard());
     ClipboardSnapshot::putTransient(sim.pasteboard(), "hello");
     std::move(snapshot).restore();
 
@@ -66,6 +66,25 @@ TEST_F(ClipboardSnapshotTest, RestoresEveryItemByteForByteWithTheMarkers) {
     EXPECT_EQ(sim.simPasteboard.contents, expected);
     // The clipboard manager kept only the user's own copy.
     EXPECT_EQ(sim.simPasteboard.clipboardHistory.size(), 0u);
+}
+
+// Where clipboard managers keep the last contents alive, the user's contents must stay theirs.
+TEST_F(ClipboardSnapshotTest, ADesktopThatKeepsRestoredContentsUnmarkedGetsThemExactly) {
+    sim.simPasteboard.marksRestored = false;
+    const std::vector<PasteboardItem> users{
+        {{Pasteboard::plainTextType, dataOf("안녕")}, {"public.html", dataOf("<b>안녕</b>")}}};
+    sim.simPasteboard.setContents(users);
+    ClipboardSnapshot snapshot = *ClipboardSnapshot::take(sim.pasteboard());
+    ClipboardSnapshot::putTransient(sim.pasteboard(), "hello");
+    std::move(snapshot).restore();
+    EXPECT_EQ(sim.simPasteboard.contents, users);
+    EXPECT_EQ(sim.simPasteboard.clipboardHistory.back(), users);
+}
+
+TEST_F(ClipboardSnapshotTest, AnOwnerThatDoesNotAnswerGivesNoSnapshot) {
+    sim.simPasteboard.setString("안녕");
+    sim.simPasteboard.ownerStalls = true;
+    EXPECT_FALSE(ClipboardSnapshot::take(sim.pasteboard()).has_value());
 }
 
 TEST_F(ClipboardSnapshotTest, PutTransientLeavesOneMarkedTextItem) {

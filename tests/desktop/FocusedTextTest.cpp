@@ -18,7 +18,9 @@ constexpr int pid = 501;
 class FocusedTextTest : public ::testing::Test {
 protected:
     FocusedTextTest()
-        : app(sim.desktop.launchWithTextField(pid, "com.example.mail", u"안녕하세요")) {}
+        : app(sim.desktop.launchWithTextField(pid, "com.example.mail", u"안녕하세요")) {
+        sim.simPermission.trusted = true;
+    }
 
     SimElement& field() { return *app.focused; }
     std::optional<FocusedText> current() { return source.current(pid); }

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -116,8 +117,11 @@ std::optional<std::string> FieldApp::nextLine(std::chrono::steady_clock::time_po
         }
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             end - std::chrono::steady_clock::now());
+        // A deadline already past still takes what has arrived.
         pollfd wait{output_, POLLIN, 0};
-        if (left.count() <= 0 || poll(&wait, 1, static_cast<int>(left.count())) <= 0) {
+        if (poll(&wait, 1,
+                 static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0))) <=
+            0) {
             return std::nullopt;
         }
         char buffer[4096];

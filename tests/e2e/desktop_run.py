@@ -245,8 +245,16 @@ class QuickProgram:
             subprocess.run(["wmctrl", "-i", "-c", visible_window(SETTINGS_TITLE)], check=False)
         return run_until(lambda: visible_window(SETTINGS_TITLE) is None, 10)
 
+    def quit(self):
+        """Asks the program to end as a session ending does (SIGTERM); whether it ended."""
+        self.quitting = True
+        self.process.terminate()
+        return run_until(lambda: self.process.poll() is not None, 10)
+
     def __exit__(self, *exception):
-        check("the program is still running", self.process.poll() is None, self.process.poll())
+        if not getattr(self, "quitting", False):
+            check("the program is still running", self.process.poll() is None,
+                  self.process.poll())
         stopped(self.process)
         if failures:
             print("\n".join(self.log_lines()))

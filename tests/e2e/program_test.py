@@ -77,7 +77,20 @@ def without_bus_and_tray():
     check("the window is gone with the program", wait_for_window(SETTINGS_TITLE, False))
 
 
+def without_display():
+    """No display to run on: the program says so itself and ends, rather than Qt's abort."""
+    environment = {key: value for key, value in os.environ.items() if key != "DISPLAY"}
+    ended = subprocess.run([PROGRAM, "desktop"], capture_output=True, text=True,
+                           env=environment, timeout=30)
+    check("without a display the program ends with status 1", ended.returncode == 1,
+          ended.returncode)
+    check("and says that the display is missing",
+          "tervala desktop: no X11 display to run on" in ended.stderr and
+          "reinstall" not in ended.stderr, ended.stderr)
+
+
 def main():
+    without_display()
     without_bus_and_tray()
     bus = Gio.bus_get_sync(Gio.BusType.SESSION)
     # The program starts as on a desktop where accessibility was never switched on.

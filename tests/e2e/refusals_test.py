@@ -4,8 +4,8 @@
 
 A password field is refused with its message; a field of an application that never joined the
 accessibility bus is translated through the keys; an application stopped while it has the focus
-ends the press within the timeouts with nothing written, and is translated by a press once it runs
-again; a program started while accessibility was off is named when the user switches it on from
+ends the press within one timeout with nothing written and no key sent, its message by its window,
+and is translated by a press once it runs again; a program started while accessibility was off is named when the user switches it on from
 the settings window. Whatever happens, the field keeps its text unless it was translated, and the clipboard is
 what it was before."""
 
@@ -29,7 +29,7 @@ except (ImportError, ValueError):
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from desktop_run import (SOURCE, Lines, QuickProgram, active_pid, check, english_of,  # noqa: E402
-                         press_quick_shortcut, stopped, verdict, visible_window)
+                         geometry, press_quick_shortcut, stopped, verdict, visible_window)
 from sni_watcher import run_until  # noqa: E402
 
 PROGRAM = sys.argv[1]
@@ -37,12 +37,11 @@ FIELD_APP = os.path.join(SOURCE, "tests", "e2e", "gtk_field.py")
 KOREAN = "안녕하세요 세계"
 CLIPBOARD_TEXT = "the user's own clipboard ✓"
 PASSWORD_REFUSED = "비밀번호 칸에서는 쓸 수 없습니다"
-UNREADABLE = "이 칸의 글을 읽지 못했습니다"
+NOT_ANSWERING = "프로그램이 응답하지 않아 그대로 두었습니다"
 RUN_ENDED = re.compile(r"done in (\d+)ms mode=1 app=\S+ route=(\S+)$")
-# A stopped application costs each look at the focus the messaging timeout (0.5 s): the
-# accessibility route's, its one retry 0.35 s after waking the tree, and the keyboard route's;
-# then the keyboard route's copies (0.25 s blind, 0.06 s to select the line, 0.6 s), and a margin.
-STOPPED_RUN_LIMIT_MS = 3 * 500 + 350 + 250 + 60 + 600 + 500
+# A stopped application costs the run one messaging timeout (0.5 s) at its first unanswered
+# question, then the run ends; and a margin.
+STOPPED_RUN_LIMIT_MS = 500 + 300
 
 
 class Field:
@@ -118,25 +117,46 @@ def translated_by_keys(name, program, field, english):
 
 
 def stopped_then_resumed(name, program, field, english):
+    window = geometry(visible_window_of(field.process.pid))
+    # Away from the field, so that a message at the mouse shows as misplaced.
+    subprocess.run(["xdotool", "mousemove", "1270", "790"], check=True)
     os.kill(field.process.pid, signal.SIGSTOP)
     try:
-        elapsed, _ = pressed(program, name)
-        check(f"{name}: the run ends within the timeouts",
+        elapsed, route = pressed(program, name)
+        check(f"{name}: the run ends within the timeout",
               elapsed is not None and elapsed <= STOPPED_RUN_LIMIT_MS, elapsed)
-        toast_says(name, UNREADABLE)
+        check(f"{name}: on the accessibility route, sending no keys", route == "ax", route)
+        toast_says(name, NOT_ANSWERING)
+        toast = visible_window(NOT_ANSWERING)
+        check(f"{name}: the message stands by the application's window, not at the mouse",
+              toast is not None and near(geometry(toast), window), (window, toast and geometry(
+                  toast)))
         field.check_clipboard(name, "while the application is stopped")
     finally:
         os.kill(field.process.pid, signal.SIGCONT)
-    # The keys sent while it was stopped reach it now: they select the line, which it then offers
-    # as the primary selection. Pressed once it has caught up:
+    # Keys sent while it was stopped would reach it now and select the line, which it would then
+    # offer as the primary selection.
     primary = Gtk.Clipboard.get(Gdk.SELECTION_PRIMARY)
-    check(f"{name}: the application catches up with the keys sent while it was stopped",
-          run_until(lambda: primary.wait_for_text() == KOREAN, 10), primary.wait_for_text())
+    check(f"{name}: once it runs again, no key sent while it was stopped selects its line",
+          not run_until(lambda: primary.wait_for_text() == KOREAN, 1), primary.wait_for_text())
+    check(f"{name}: and its field keeps its text", field.changes() == [], field.changes())
     _, route = pressed(program, name + " again")
-    check(f"{name}: nothing was written while it was stopped, and the next press translates",
+    check(f"{name}: the next press translates",
           run_until(lambda: field.changes() == [english], 10), field.changes())
     check(f"{name}: its field is read again", route == "ax-select+paste", route)
     field.check_clipboard(name, "once it runs again")
+
+
+def visible_window_of(pid):
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)],
+                           capture_output=True, text=True).stdout.split()
+    return found[0] if found else None
+
+
+def near(toast, window):
+    """A toast within the window's upper part: (x, y, width, height) each."""
+    return (window[0] <= toast[0] < window[0] + window[2] and
+            window[1] <= toast[1] < window[1] + min(window[3], 200))
 
 
 # (name, field kind, environment of the field's application, what is pressed and seen)

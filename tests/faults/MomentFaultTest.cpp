@@ -102,10 +102,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Revoking the permission cuts the program off the accessibility interface.
         MomentCase{"ThePermissionIsRevoked",
                    [](MomentScene& scene, Duration at) {
-                       scene.sim.simLoop.postAfter(at, [&scene] {
-                           scene.sim.simPermission.trusted = false;
-                           scene.app.accessible = false;
-                       });
+                       scene.sim.simLoop.postAfter(
+                           at, [&scene] { scene.sim.simPermission.trusted = false; });
                    },
                    MomentScene::userClipboard()}),
     CaseName());

@@ -1,6 +1,6 @@
 // Whole runs under load or against a hung application, through both routes: a huge pasteboard
-// item comes back unchanged, presses during a run leave no trace, and questions to a hung
-// application cost at most their messaging timeout each.
+// item comes back unchanged, presses during a run leave no trace, and a hung application costs
+// one messaging timeout and gets no keys.
 #include <cstring>
 
 #include "faults/FaultScene.h"
@@ -131,17 +131,15 @@ INSTANTIATE_TEST_SUITE_P(
 struct HangCase {
     const char* name;
     bool namesItsFocusFirst;
-    // The first run's length: each question to the hung application costs half a second, and
-    // the keyboard route's blind copy (255 ms), paragraph selection (60 ms) and copy (600 ms).
-    int milliseconds;
     friend void PrintTo(const HangCase& given, std::ostream* out) { *out << given.name; }
 };
 
 class HungApplication : public FaultScene, public ::testing::WithParamInterface<HangCase> {};
 
-// A hung application takes neither questions nor keys.
-TEST_P(HungApplication, CostsTheMessagingTimeoutPerQuestion) {
-    app.answersCopy = false;
+// A hung application takes neither questions nor keys: keys would wait in its queue and act
+// once it runs again, on whatever has the focus then. The first unanswered question ends the run.
+TEST_P(HungApplication, CostsOneMessagingTimeoutAndGetsNoKeys) {
+    app.windowFrame = Rect{300, 200, 800, 500};
     if (GetParam().namesItsFocusFirst) {
         app.beforeAnswering = [this](sim::SimElement&, std::string_view, bool) {
             app.answers = false;
@@ -149,23 +147,21 @@ TEST_P(HungApplication, CostsTheMessagingTimeoutPerQuestion) {
     } else {
         app.answers = false;
     }
-    pressExpectingAnEnd();
-    EXPECT_EQ(logLines().back().text, doneLine(GetParam().milliseconds, "keyboard"));
-    EXPECT_EQ(toasts().back().text, "이 칸의 글을 읽지 못했습니다");
-    // The tree had its one switch, so the next run only asks the two routes for the focus.
-    pressExpectingAnEnd();
-    EXPECT_EQ(logLines().back().text, doneLine(1915, "keyboard"));
+    for (int press = 0; press < 2; ++press) {
+        pressExpectingAnEnd();
+        EXPECT_EQ(logLines().back().text, doneLine(500, "ax"));
+        EXPECT_EQ(toasts().back().text, "프로그램이 응답하지 않아 그대로 두었습니다");
+        // Below the top of its window (900 high screen, bottom-left origin), not at the mouse.
+        EXPECT_EQ(action.lastHint(), (Rect{324, 900 - 248, 0, 24}));
+    }
+    EXPECT_TRUE(keyDowns().empty());
     EXPECT_EQ(app.focused->value, korean);
     EXPECT_EQ(clipboardWithoutMarkers(), userClipboard());
 }
 
 INSTANTIATE_TEST_SUITE_P(, HungApplication,
-                         ::testing::Values(
-                             // The focus, the tree switch, the keyboard route's focus.
-                             HangCase{"FromTheStart", false, 2415},
-                             // Its subrole, value, the tree switch, its selection, the keyboard
-                             // route's focus.
-                             HangCase{"OnceItNamedItsFocus", true, 3415}),
+                         ::testing::Values(HangCase{"FromTheStart", false},
+                                           HangCase{"OnceItNamedItsFocus", true}),
                          CaseName());
 
 INSTANTIATE_TEST_SUITE_P(, RouteFaults,

@@ -36,6 +36,28 @@ TEST(QtImage, ATemplateTakesTheInkAndKeepsOnlyItsAlpha) {
     EXPECT_NEAR(idle.pixelColor(4, 16).alphaF(), 1.0, 0.02);
 }
 
+// A thin line off the pixel grid would be two rows of grey at 16 pixels; it is one solid run.
+TEST(QtImage, AThinLineAtTraySizeLiesOnWholePixels) {
+    VectorPath line;
+    line.moveTo({2, 11.8});
+    line.lineTo({16, 11.8});
+    VectorImage drawing{.size = {18, 18}};
+    drawing.steps.push_back({.path = line,
+                             .paint = VectorImage::Step::Paint::stroke,
+                             .color = Color{Color::Named::black, 1},
+                             .lineWidth = 1.9});
+    const QImage image = QtImage(drawing).render(16.0 / 18, Qt::black);
+    int solidRows = 0;
+    int greyRows = 0;
+    for (int row = 0; row < image.height(); ++row) {
+        const int alpha = image.pixelColor(8, row).alpha();
+        solidRows += alpha > 240 ? 1 : 0;
+        greyRows += alpha > 15 && alpha <= 240 ? 1 : 0;
+    }
+    EXPECT_EQ(solidRows, 2);
+    EXPECT_EQ(greyRows, 0);
+}
+
 TEST(QtImage, TheIconIsSharpAtTheTraysSizes) {
     const QIcon icon = QtImage(dotInTheLowerLeft(1, true)).icon(Qt::black);
     for (const int side : {16, 22, 32}) {

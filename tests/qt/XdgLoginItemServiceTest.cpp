@@ -24,6 +24,7 @@ TEST(XdgLoginItemService, RegisteringWritesAnAutostartEntryAndUnregisteringRemov
     EXPECT_NE(entry.find("[Desktop Entry]\nType=Application\nName=온다라\n"), std::string::npos);
     EXPECT_NE(entry.find("Exec=\"/opt/my apps/tervala\" \"desktop\"\n"), std::string::npos)
         << entry;
+    EXPECT_NE(entry.find("TryExec=/opt/my apps/tervala\n"), std::string::npos) << entry;
     EXPECT_EQ(service.unregisterService(), std::nullopt);
     EXPECT_EQ(service.status(), Status::notRegistered);
     EXPECT_EQ(service.unregisterService(), std::nullopt) << "already gone is no failure";
@@ -34,6 +35,7 @@ TEST(XdgLoginItemService, AnOddPathStartsThatFileAndNothingElse) {
     XdgLoginItemService service(home.path, "a\nName=evil", {"/tmp/a\"b$c`d\\e%f\ng"});
     const std::string text = service.entryText();
     EXPECT_NE(text.find(R"(Exec="/tmp/a\\"b\\$c\\`d\\\\e%%f g")"), std::string::npos) << text;
+    EXPECT_NE(text.find("TryExec=/tmp/a\"b$c`d\\\\e%f g\n"), std::string::npos) << text;
     EXPECT_NE(text.find("Name=a Name=evil\n"), std::string::npos) << "one line per key";
 }
 

@@ -44,6 +44,33 @@ TEST_F(TextFieldRun, CaretAtTheEndOfALineReplacesTheLineAsOneUndoStep) {
     EXPECT_EQ(field().value, u"안녕하세요");
 }
 
+// A rectangle whose middle is not in the application's window is of no use to place a message.
+TEST_F(TextFieldRun, AMessageGoesByTheWindowWhereTheCaretsRectangleIsOutsideIt) {
+    setField(u"hello", {5, 0});
+    app.windowFrame = Rect{600, 300, 500, 400};
+    press();
+    EXPECT_EQ(toasts(), (std::vector<Shown>{{0ms, "바꿀 한글이 없습니다"}}));
+    EXPECT_EQ(action.lastHint(), (Rect{624, 900 - 348, 0, 24}));
+    app.windowFrame = Rect{50, 150, 500, 400};
+    press();
+    EXPECT_EQ(action.lastHint(), (Rect{140, 900 - 218, 0, 18})) << "the caret, inside the window";
+}
+
+// Firefox's editor joins a line to the one above when a paste replaces it from its start: the
+// break before it goes with the selection and comes back with the translation, and only the
+// Korean is translated.
+TEST_F(TextFieldRun, AnEditorThatJoinsAPastedLineKeepsItsLineBreak) {
+    setField(u"첫 줄\n안녕하세요", {9, 0});
+    field().joinsLineOnPaste = true;
+    press();
+    EXPECT_EQ(field().value, u"첫 줄\nHello");
+    ASSERT_EQ(sim.simTranslation.requests.size(), 1u);
+    EXPECT_EQ(sim.simTranslation.requests.front().line, "안녕하세요");
+    EXPECT_EQ(clipboardWithoutMarkers(), userClipboard());
+    field().undo();
+    EXPECT_EQ(field().value, u"첫 줄\n안녕하세요");
+}
+
 struct SegmentCase {
     const char* name;
     std::u16string value;
@@ -162,6 +189,29 @@ TEST_F(TextFieldRun, AClipboardManagerWritingWithinTheSettleTimeIsNotOverwritten
     press();
     EXPECT_EQ(field().value, u"Hello");
     EXPECT_EQ(sim.simPasteboard.contents, managers);
+}
+
+// A clipboard owner that never answers: what it holds could not be given back after a paste.
+TEST_F(TextFieldRun, AClipboardThatCannotBeSavedIsLeftAloneAndTheFieldWrittenDirectly) {
+    sim.simPasteboard.ownerStalls = true;
+    const auto count = sim.simPasteboard.count;
+    press();
+    EXPECT_EQ(field().value, u"Hello");
+    EXPECT_EQ(action.lastRoute(), "ax-write");
+    EXPECT_TRUE(keyDowns().empty());
+    EXPECT_EQ(sim.simPasteboard.count, count);
+    EXPECT_TRUE(toasts().empty());
+}
+
+TEST_F(TextFieldRun, AClipboardThatCannotBeSavedWithoutADirectWriteIsRefused) {
+    sim.simPasteboard.ownerStalls = true;
+    app.selectedTextWrite = SimDesktopApp::SelectedTextWrite::changesNothing;
+    const auto count = sim.simPasteboard.count;
+    press();
+    EXPECT_EQ(field().value, u"안녕하세요");
+    EXPECT_TRUE(keyDowns().empty());
+    EXPECT_EQ(sim.simPasteboard.count, count);
+    EXPECT_EQ(toasts().back().text, "클립보드를 가진 프로그램이 답하지 않아 그대로 두었습니다");
 }
 
 TEST_F(TextFieldRun, AnApplicationIgnoringTheSelectionGoesToTheKeyboardRoute) {

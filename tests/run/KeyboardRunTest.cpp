@@ -1,4 +1,5 @@
 #include "RunScene.h"
+#include "testing/CaseName.h"
 
 namespace tervala::testing {
 namespace {
@@ -46,6 +47,16 @@ TEST_F(NoAccessibilityRun, BlindCopyWaitsThenCopiesTheParagraphAndPastes) {
 
     field().undo();
     EXPECT_EQ(field().value, u"첫 줄\n안녕하세요");
+}
+
+// A desktop that tells the program holds no selection spares the copy that could only wait.
+TEST_F(NoAccessibilityRun, AProgramSeenWithoutASelectionHasTheLineSelectedAtOnce) {
+    sim.simPasteboard.frontSelection = false;
+    press();
+    EXPECT_EQ(keyDowns(), (std::vector<std::uint16_t>{upArrow, usCopy, usPaste}));
+    EXPECT_EQ(keyTimes(), (std::vector<Duration>{0ms, 60ms, 60ms}));
+    EXPECT_EQ(field().value, u"첫 줄\nHello");
+    EXPECT_EQ(clipboardWithoutMarkers(), userClipboard());
 }
 
 TEST_F(NoAccessibilityRun, AUserSelectionIsCopiedAndPastedOver) {
@@ -114,6 +125,28 @@ TEST_F(NoAccessibilityRun, AnApplicationIgnoringCopyLeavesEverythingAsItWas) {
     EXPECT_EQ(clipboardWithoutMarkers(), userClipboard());
 }
 
+// Copying over contents that could not be saved would lose them: nothing is sent.
+TEST_F(NoAccessibilityRun, AClipboardThatCannotBeSavedGetsNoKeys) {
+    sim.simPasteboard.ownerStalls = true;
+    const auto count = sim.simPasteboard.count;
+    press();
+    EXPECT_TRUE(keyDowns().empty());
+    EXPECT_EQ(sim.simPasteboard.count, count);
+    EXPECT_EQ(field().value, u"첫 줄\n안녕하세요");
+    EXPECT_EQ(toasts().back().text, "클립보드를 가진 프로그램이 답하지 않아 그대로 두었습니다");
+}
+
+// Another program copies once the blind copy gave up, and then stops answering.
+TEST_F(NoAccessibilityRun, AnotherCopyThatCannotBeSavedIsNotCopiedOver) {
+    sim.simPasteboard.clipboardManagerWritesAt(280ms, managersCopy());
+    sim.simLoop.postAfter(281ms, [this] { sim.simPasteboard.ownerStalls = true; });
+    press();
+    EXPECT_EQ(keyDowns(), (std::vector<std::uint16_t>{usCopy, upArrow, rightArrow}));
+    EXPECT_EQ(sim.simPasteboard.contents, managersCopy());
+    EXPECT_EQ(field().value, u"첫 줄\n안녕하세요");
+    EXPECT_EQ(toasts().back().text, "클립보드를 가진 프로그램이 답하지 않아 그대로 두었습니다");
+}
+
 TEST_F(NoAccessibilityRun, AFailedTranslationCollapsesRestoresAndSaysWhy) {
     sim.simTranslation.failEvery = TranslationError::Kind::notInstalled;
     press();
@@ -170,6 +203,58 @@ TEST_F(ButtonFocusRun, NothingIsSentAndNothingTouched) {
     EXPECT_EQ(lines[1], "keyboard route skipped: focus is AXButton, not a text field");
     EXPECT_EQ(lines[2], doneLine(0, "keyboard"));
 }
+
+struct TerminalCase {
+    const char* name;
+    std::string bundleIdentifier;
+    bool accessible;
+    std::string role;
+    std::string route;
+    int milliseconds;
+    friend void PrintTo(const TerminalCase& given, std::ostream* out) { *out << given.name; }
+};
+
+// A terminal's keys signal (Ctrl+C), suspend (Ctrl+Z) or quote (Ctrl+V) what runs in it, and it
+// has no selection a key could make: nothing is sent, copied or saved, whichever tells it apart.
+class TerminalRun : public RunScene, public ::testing::WithParamInterface<TerminalCase> {
+protected:
+    TerminalRun()
+        : app(sim.desktop.launchWithTextField(notesPid, GetParam().bundleIdentifier,
+                                              u"~$ echo 안녕하세요")) {
+        app.accessible = GetParam().accessible;
+        app.focused->role = GetParam().role;
+        app.ignoresSelectedTextRange = GetParam().route == "keyboard";
+        app.windowFrame = Rect{300, 200, 800, 500};
+    }
+
+    SimDesktopApp& app;
+};
+
+TEST_P(TerminalRun, IsRefusedBeforeAnyKey) {
+    const auto count = sim.simPasteboard.count;
+    press();
+    EXPECT_TRUE(sim.simKeyboard.posted.empty());
+    EXPECT_EQ(sim.simPasteboard.count, count);
+    EXPECT_EQ(app.focused->value, u"~$ echo 안녕하세요");
+    const Duration elapsed = std::chrono::milliseconds(GetParam().milliseconds);
+    EXPECT_EQ(toasts(), (std::vector<Shown>{{elapsed, "터미널에서는 쓸 수 없습니다"}}));
+    EXPECT_EQ(logLines().back().text,
+              doneLine(GetParam().milliseconds, GetParam().route, 1, GetParam().bundleIdentifier));
+    EXPECT_TRUE(action.lastHint().has_value()) << "by the caret or the window, not the mouse";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , TerminalRun,
+    ::testing::Values(
+        // On the accessibility bus a terminal says so by its role, whatever its name.
+        TerminalCase{"ByItsRole", "org.example.console", true, "AXTerminal", "ax", 0},
+        // Off it, by the name of its application (letters in any case).
+        TerminalCase{"ByItsName", "COM.APPLE.TERMINAL", false, "AXTextArea", "keyboard", 0},
+        // On it, with a text area whose selection cannot be set (found out once translated):
+        // its name still tells.
+        TerminalCase{"ByItsNameBehindAField", "com.apple.Terminal", true, "AXTextArea", "keyboard",
+                     400}),
+    CaseName());
 
 }  // namespace
 }  // namespace tervala::testing

@@ -187,6 +187,19 @@ TEST_F(SettingsViewTest, TheRowBeingRecordedWaitsForAKeyAndTheOtherStaysAsItIs) 
     EXPECT_FALSE(shows("기본값"));
 }
 
+// The user switches to Dvorak with the window open: the shortcut is named in it at the next
+// refresh, without reopening the window.
+TEST_F(SettingsViewTest, ALayoutChangeNamesTheShortcutsAnew) {
+    open();
+    model().toggleRecording(Slot::quality);
+    press(keyK, EventFlags::control | EventFlags::option);
+    ASSERT_NE(qualityRow().find("\"⌃⌥K\""), std::string::npos) << qualityRow();
+    desktop.simInputSources.current = sim::SimInputSources::dvorak;
+    desktop.simInputSources.asciiCapableLayout = sim::SimInputSources::dvorak;
+    desktop.simLoop.advance(SettingsModel::pollingInterval + 200ms);
+    EXPECT_NE(qualityRow().find("\"⌃⌥T\""), std::string::npos) << qualityRow();
+}
+
 TEST_F(SettingsViewTest, ProvidersFoundMissingCannotBeChosen) {
     sim::SimTool codex;
     codex.delay = 1s;
@@ -212,6 +225,15 @@ TEST_F(SettingsViewTest, ProvidersFoundMissingCannotBeChosen) {
     ASSERT_TRUE(window().choose("쓸 AI", "쓰지 않음"));
     EXPECT_FALSE(shows("연결 확인"));
     EXPECT_TRUE(shows("\"API 키 없이 구독 중인 요금제를 씁니다."));
+}
+
+TEST_F(SettingsViewTest, AToolInstalledWhileTheWindowIsOpenCanBeChosenSoon) {
+    settings.show();
+    desktop.simLoop.advance(30s);
+    ASSERT_TRUE(shows("item \"Claude Code (설치되어 있지 않음)\" = \"claude\" disabled"));
+    installTool("claude", sim::SimTool{});
+    desktop.simLoop.advance(SettingsModel::pollingInterval + 200ms);
+    EXPECT_TRUE(shows("item \"Claude Code · Claude Haiku\" = \"claude\"\n")) << outline();
 }
 
 TEST_F(SettingsViewTest, ThePlaceholderNamesTheQuickShortcutUntilSomethingIsTyped) {

@@ -88,6 +88,19 @@ TEST_F(ShortcutRecordingTest, RefusedPressesSayWhyAndRecordingGoesOn) {
     EXPECT_EQ(changes, 0);
 }
 
+// On Dvorak the key that types C lies at the U.S. I: taking it would turn every copy into a
+// translation.
+TEST_F(ShortcutRecordingTest, TheKeyThatTypesCIsRefusedOnAnyLayout) {
+    constexpr std::uint16_t usI = 34;
+    desktop.simInputSources.asciiCapableLayout = sim::SimInputSources::dvorak;
+    model().toggleRecording(Slot::quick);
+    press(usI, EventFlags::command);
+    EXPECT_EQ(model().shortcutMessage(),
+              message(Slot::quick, "Command(⌘) + C 키는 늘 쓰는 단축키라 쓸 수 없습니다"));
+    EXPECT_EQ(model().recordingSlot(), Slot::quick);
+    EXPECT_EQ(stored(Slot::quick), optionTab);
+}
+
 TEST_F(ShortcutRecordingTest, EscapeEndsRecordingAndKeepsTheMessage) {
     model().toggleRecording(Slot::quality);
     press(keyA);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/ViewNode.h"
+#include "platform/sim/SimApplication.h"
+#include "platform/sim/SimInputSources.h"
 #include "platform/sim/SimLocalKeyMonitors.h"
 #include "platform/sim/SimWindowSystem.h"
 
@@ -64,7 +66,9 @@ ViewNode everyKind() {
 
 TEST(ViewNode, OutlineReadsEveryKindInScreenOrder) {
     sim::SimLocalKeyMonitors monitors;
-    sim::SimWindowSystem windows(monitors);
+    const sim::SimApplication application;
+    const sim::SimInputSources inputSources;
+    sim::SimWindowSystem windows(monitors, application, inputSources);
     auto& window = dynamic_cast<sim::SimWindow&>(windows.makeWindow());
     window.setTitle("온다라 설정");
     window.setContent(everyKind());

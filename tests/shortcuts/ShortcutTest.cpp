@@ -173,15 +173,31 @@ TEST(Shortcut, KeyNamesFromTheTableThenTheAsciiCapableLayout) {
 }
 
 TEST(Shortcut, ReservedIsTheCommandModifierAloneOnTheSystemKeys) {
+    const SimInputSources us;
     for (const std::uint32_t key : {0u, 1u, 6u, 7u, 8u, 9u, 12u, 13u, 17u, 45u, 48u, 49u}) {
-        EXPECT_TRUE((Shortcut{key, 0x100}.isReserved(mac()))) << key;
-        EXPECT_TRUE((Shortcut{key, 0x1000}.isReserved(linuxDesktop()))) << key;
+        EXPECT_TRUE((Shortcut{key, 0x100}.isReserved(mac(), us))) << key;
+        EXPECT_TRUE((Shortcut{key, 0x1000}.isReserved(linuxDesktop(), us))) << key;
     }
-    EXPECT_FALSE((Shortcut{8, 0x300}.isReserved(mac())));
-    EXPECT_FALSE((Shortcut{8, 0x1000}.isReserved(mac())));
-    EXPECT_FALSE((Shortcut{8, 0x10100}.isReserved(mac())));
-    EXPECT_FALSE((Shortcut{2, 0x100}.isReserved(mac())));
-    EXPECT_FALSE((Shortcut{8, 0x100}.isReserved(linuxDesktop())));
+    EXPECT_FALSE((Shortcut{8, 0x300}.isReserved(mac(), us)));
+    EXPECT_FALSE((Shortcut{8, 0x1000}.isReserved(mac(), us)));
+    EXPECT_FALSE((Shortcut{8, 0x10100}.isReserved(mac(), us)));
+    EXPECT_FALSE((Shortcut{2, 0x100}.isReserved(mac(), us)));
+    EXPECT_FALSE((Shortcut{8, 0x100}.isReserved(linuxDesktop(), us)));
+    EXPECT_FALSE((Shortcut{65536 + 8, 0x100}.isReserved(mac(), us)));
+}
+
+// Applications take Command+C by the letter: on Dvorak it lies at the U.S. I, and the U.S. C
+// (which types J) stays reserved by place, as the system's own commands keep it.
+TEST(Shortcut, ReservedFollowsTheLetterTheLayoutTypes) {
+    SimInputSources dvorak;
+    dvorak.asciiCapableLayout = SimInputSources::dvorak;
+    constexpr std::uint32_t usI = 34, usL = 37, usK = 40, usB = 11, usF = 3;
+    for (const std::uint32_t key : {usI, usL, usK, usB, usF}) {  // c, n, t, x and u
+        EXPECT_EQ((Shortcut{key, 0x100}.isReserved(mac(), dvorak)), key != usF) << key;
+        EXPECT_EQ((Shortcut{key, 0x1000}.isReserved(linuxDesktop(), dvorak)), key != usF) << key;
+    }
+    EXPECT_TRUE((Shortcut{8, 0x100}.isReserved(mac(), dvorak)));
+    EXPECT_FALSE((Shortcut{usI, 0x900}.isReserved(mac(), dvorak)));
 }
 
 TEST(Shortcut, FromEventNeedsCommandOptionOrControl) {

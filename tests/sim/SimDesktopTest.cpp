@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Tervala/desktop/Keyboard.h"
+#include "platform/AXNames.h"
 #include "platform/sim/SimPlatform.h"
 
 using namespace std::chrono_literals;
@@ -15,6 +16,7 @@ namespace {
 class SimDesktopTest : public ::testing::Test {
 protected:
     SimDesktopTest() {
+        sim.simPermission.trusted = true;
         sim.desktop.launchWithTextField(501, "com.example.notes", u"첫 줄\n안녕하세요");
     }
 
@@ -78,6 +80,26 @@ TEST_F(SimDesktopTest, UserKeysReachTheFrontApplication) {
     field().selection = {0, 3};
     sim.keyPath.userKeyEvent({KeyEvent::keyDown, 8, EventFlags::command, false});
     EXPECT_EQ(sim.pasteboard().string(tervala::Pasteboard::plainTextType), "첫 줄");
+}
+
+// Without the permission the desktop neither answers the program nor takes its keys; the
+// user's own keys still work.
+TEST_F(SimDesktopTest, WithoutThePermissionTheProgramIsCutOff) {
+    sim.simPermission.trusted = false;
+    const auto application = sim.accessibility().createApplication(501);
+    EXPECT_EQ(sim.accessibility()
+                  .copyAttributeValue(application, tervala::AXAttribute::focusedUIElement)
+                  .status,
+              tervala::AXError::apiDisabled);
+    EXPECT_EQ(
+        sim.accessibility().isAttributeSettable(application, tervala::AXAttribute::value).status,
+        tervala::AXError::apiDisabled);
+
+    sim.simPasteboard.setString("Hello");
+    press(9, EventFlags::command);
+    EXPECT_EQ(field().value, u"첫 줄\n안녕하세요");
+    sim.keyPath.userKeyEvent({KeyEvent::keyDown, 9, EventFlags::command, false});
+    EXPECT_EQ(field().value, u"첫 줄\n안녕하세요Hello");
 }
 
 TEST_F(SimDesktopTest, TypingAtAMomentWithASyllableInComposition) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Tervala/app/MainMenu.h"
 #include "platform/sim/SimPlatform.h"
 
 using namespace tervala;
@@ -66,6 +67,8 @@ public:
 
 class SimWindowSystemTest : public testing::Test {
 protected:
+    void SetUp() override { MainMenu::install(platform.simApplication, platform.simBundleInfo); }
+
     sim::SimPlatform platform;
     CounterScreen screen{platform};
 };
@@ -112,6 +115,35 @@ TEST_F(SimWindowSystemTest, TypingReachesTheBindingAndHidesThePlaceholder) {
     windows.keyDown({.keyCode = zKey, .flags = EventFlags::command});
     EXPECT_EQ(screen.typed, u"");
     EXPECT_NE(windows.outline().find("placeholder"), std::string::npos);
+}
+
+// The edit menu's key equivalents reach the focused editor; without a main menu nothing does.
+TEST_F(SimWindowSystemTest, UndoAndRedoGoThroughTheMainMenu) {
+    auto& windows = platform.simWindows;
+    ASSERT_TRUE(screen.window.focusEditor());
+    windows.type(u"가");
+    screen.window.editor()->breakUndoCoalescing();
+    windows.type(u"나");
+    const std::uint64_t commandShift = EventFlags::command | EventFlags::shift;
+
+    windows.keyDown({.keyCode = zKey, .flags = EventFlags::command});
+    EXPECT_EQ(screen.typed, u"가");
+    windows.keyDown({.keyCode = zKey, .flags = commandShift});
+    EXPECT_EQ(screen.typed, u"가나");
+    windows.keyDown({.keyCode = zKey, .flags = commandShift});
+    EXPECT_EQ(screen.typed, u"가나");
+    windows.keyDown({.keyCode = zKey, .flags = EventFlags::command | EventFlags::option});
+    EXPECT_EQ(screen.typed, u"가나");
+
+    // A new edit after an undo leaves nothing to redo.
+    windows.keyDown({.keyCode = zKey, .flags = EventFlags::command});
+    windows.type(u"다");
+    windows.keyDown({.keyCode = zKey, .flags = commandShift});
+    EXPECT_EQ(screen.typed, u"가다");
+
+    platform.simApplication.mainMenu.reset();
+    windows.keyDown({.keyCode = zKey, .flags = EventFlags::command});
+    EXPECT_EQ(screen.typed, u"가다");
 }
 
 TEST_F(SimWindowSystemTest, TheOwnTextViewIsTheKeyWindowsFirstResponder) {

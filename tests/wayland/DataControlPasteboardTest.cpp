@@ -94,11 +94,12 @@ TEST_F(DataControlPasteboardTest, SavesAnotherClientsContentsAndRestoresThem) {
     const std::vector<std::string> types = pasteboard_->types(0);
     EXPECT_NE(std::ranges::find(types, "text/html"), types.end());
 
-    ClipboardSnapshot saved = ClipboardSnapshot::take(*pasteboard_);
+    std::optional<ClipboardSnapshot> saved = ClipboardSnapshot::take(*pasteboard_);
+    ASSERT_TRUE(saved);
     ClipboardSnapshot::putTransient(*pasteboard_, "translation");
     EXPECT_EQ(pasted("text/plain"), "translation");
     // The first owner goes when the clipboard is taken from it.
-    std::move(saved).restore();
+    std::move(*saved).restore();
 
     EXPECT_EQ(pasted("text/html"), "<b>kept</b>");
     EXPECT_EQ(pasteboard_->string("text/html"), "<b>kept</b>");

@@ -164,8 +164,10 @@ def figures(r: dict) -> list[tuple[str, str, str, str, bool | None]]:
     presses = r["BM_HeapAcrossPresses/iterations:1"]
     desktop = r["BM_LaunchToVisibleStatusItem/iterations:5/manual_time"]
     tray = r["BM_IdleInTray/iterations:5/manual_time"]
-    runner = next((entry["ratio"] for name, entry in r.items()
-                   if name.startswith("RunnerOverheadRatio/") and name.endswith("_median")), None)
+    runner_median = next((entry for name, entry in r.items()
+                          if name.startswith("RunnerOverheadRatio/") and name.endswith("_median")),
+                         None)
+    runner = runner_median["ratio"] if runner_median else None
     # A run that errs is reported without aggregates: the record says why instead.
     runner_error = next((entry.get("error_message", "") for name, entry in r.items()
                          if name.startswith("RunnerOverheadRatio/")), "")
@@ -222,6 +224,17 @@ def figures(r: dict) -> list[tuple[str, str, str, str, bool | None]]:
         ("AITranslatorBench", "runner run / direct `posix_spawn` and read",
          f"{runner:.3f}" if runner is not None else f"not measured: {runner_error}",
          "≤ 1.10", runner is not None and runner <= 1.10),
+    ]
+    if runner_median:
+        # Where the floor is: the spawn the runner must make, made in line on one thread.
+        rows += [
+            ("AITranslatorBench", "the floor: the runner's isolated spawn made in line (own "
+             "session, three streams, work folder, clean descriptors and signals) / direct",
+             f"{runner_median['floorRatio']:.3f}", "not judged (what the isolation costs)", None),
+            ("AITranslatorBench", "runner run / the floor: the runner's own thread and loop",
+             f"{runner_median['overFloor']:.3f}", "≤ 1.10", runner_median["overFloor"] <= 1.10),
+        ]
+    rows += [
         ("ProgramMemoryBench", "RSS added by the program's construction and launch",
          f"{launch['programRss'] / MIB:.2f} MiB", "≤ 8 MiB", launch["programRss"] <= 8 * MIB),
         ("ProgramMemoryBench", "process RSS after launch, benchmark harness and sim included",
@@ -268,6 +281,12 @@ def desktop_press_figures(r: dict) -> list[tuple[str, str, str, str, bool | None
                      f"{entry['timersLateMs']:.1f} ms{other})",
                      f"{entry['ownMedianMs']:.1f} ms", f"≤ {entry['targetMs']:.0f} ms",
                      entry["ownMedianMs"] <= entry["targetMs"]))
+        rows.append(("DesktopPressBench",
+                     f"key release to English in a GTK 3 entry, {route} route (translation "
+                     f"instant, waits included): median (worst {entry['englishMaxMs']:.1f} ms)",
+                     f"{entry['englishMedianMs']:.1f} ms",
+                     f"≤ {entry['englishTargetMs']:.0f} ms",
+                     entry["englishMedianMs"] <= entry["englishTargetMs"]))
     return rows
 
 
@@ -411,15 +430,21 @@ def render(about: list[tuple[str, str]], rows: list, results: dict, notes: list[
         "run of one benchmark executable. The launch's memory target is judged on the resident",
         "memory the program adds to the process (the simulated desktop is built before the",
         "measurement); the growth across presses is judged on the heap's bytes in use, which shows",
-        "even a small leak. The runner's ratio is of wall time, with runs and direct spawns",
-        "strictly alternating and every answer checked; it is the median of five such runs.",
+        "even a small leak. The runner's ratios are of wall time, with runs, direct spawns and",
+        "the floor's spawns strictly alternating and every answer checked (a side that fails",
+        "says why); each is the median of five such runs. The floor is the spawn the runner must",
+        "make (its own session, three streams, the work folder, clean descriptors and signals)",
+        "made in line on one thread: above it is the cost of the runner's supervisor thread and",
+        "loop, below it the cost of the isolation itself.",
         "Every press is checked to have translated the field. The clipboard ratios compare like",
         "with like: at 16 MiB both copies land on warm heap pages, at 50 MiB both on fresh ones.",
         "The desktop program's memory target is judged at a later launch, as it sits in the tray",
         "with no window open and the tiny fixture model chosen; the first launch opens the",
         "settings window, and its memory is shown beside it. A press on the desktop is timed on",
         "the wall clock less the fixed waits the core scheduled on its way (its sleeps), with a",
-        "translator that answers at once; the median of the presses is judged.",
+        "translator that answers at once; the median of the presses is judged. Beside it, the",
+        "time from the press to the English in the field, waits included, is what the user",
+        "waits for.",
         "",
         "| benchmark | figure | measured | target | met |",
         "|---|---|---|---|---|",

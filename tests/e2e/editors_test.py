@@ -1,0 +1,127 @@
+"""The quick shortcut on a real X server in text editors whose field lies below other focused
+objects: KWrite (Qt 5's KTextEditor, whose text has no editable-text interface, below a filler,
+status-bar buttons and a tab that are all marked focused) and FocusWriter (Qt 6, a focused tab
+beside its text).
+
+    harness.sh /usr/bin/python3 tests/e2e/editors_test.py build/debug/tervala
+
+Each editor opens a file of a line with an emoji and a Korean line, the caret at its end, while
+another program holds the clipboard with text, markup and an image. After the press the file's
+text must hold what `tervala translate` prints for the Korean line in its place, every target of
+the clipboard must be as it was, and one Ctrl+Z must bring the Korean back."""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+try:
+    import gi
+
+    gi.require_version("Atspi", "2.0")
+    from gi.repository import Atspi
+except (ImportError, ValueError):
+    print("skipped: python3-gi with AT-SPI is not installed (./run test installs it)")
+    sys.exit(77)
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from desktop_run import (USER_CLIPBOARD, ClipboardOwner, QuickProgram, active_pid,  # noqa: E402
+                         check, clipboard_differences, english_of, press_quick_shortcut, stopped,
+                         verdict)
+from sni_watcher import run_until  # noqa: E402
+
+PROGRAM = sys.argv[1]
+ABOVE = "첫 줄 😀\n"
+KOREAN = "안녕하세요 세계"
+
+# (name, editor's command before the file's name, the route the run takes)
+EDITORS = [
+    ("kwrite", ["kwrite"], "ax-select+paste"),
+    ("focuswriter", ["focuswriter"], "ax-select+paste"),
+]
+
+
+def focused_text(pid):
+    """The text of the focused object with a text interface in pid's windows, over AT-SPI."""
+    Atspi.set_timeout(500, 0)
+
+    def below(node, depth):
+        if node is None or depth > 40:
+            return None
+        states = node.get_state_set()
+        if states.contains(Atspi.StateType.FOCUSED) and "Text" in node.get_interfaces():
+            return node
+        return next((found for index in range(node.get_child_count())
+                     if (found := below(node.get_child_at_index(index), depth + 1))), None)
+
+    try:
+        desktop = Atspi.get_desktop(0)
+        for index in range(desktop.get_child_count()):
+            application = desktop.get_child_at_index(index)
+            if application is not None and application.get_process_id() == pid:
+                field = below(application, 0)
+                if field is not None:
+                    return Atspi.Text.get_text(field, 0, Atspi.Text.get_character_count(field))
+    except gi.repository.GLib.Error:
+        return None
+    return None
+
+
+def routes_taken(program):
+    return [line.rpartition(" route=")[2] for line in program.log_lines() if " done in " in line]
+
+
+def translated_in(program, name, command, route, english):
+    folder = tempfile.TemporaryDirectory()
+    path = os.path.join(folder.name, "note.txt")
+    with open(path, "w", encoding="utf-8") as note:
+        note.write(ABOVE + KOREAN)
+    editor = subprocess.Popen(command + [path], stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL)
+    try:
+        if not check(f"{name}: the editor shows the file", run_until(
+                lambda: active_pid() == editor.pid and
+                focused_text(editor.pid) == ABOVE + KOREAN, 30),
+                (active_pid(), editor.pid, focused_text(editor.pid))):
+            return
+        subprocess.run(["xdotool", "key", "ctrl+End"], check=True)
+        runs = len(routes_taken(program))
+        with ClipboardOwner(USER_CLIPBOARD) as owner:
+            if not check(f"{name}: another program holds text, markup and an image",
+                         owner.owns(), clipboard_differences(USER_CLIPBOARD)):
+                return
+            press_quick_shortcut()
+            check(f"{name}: the Korean line is translated in its place",
+                  run_until(lambda: focused_text(editor.pid) == ABOVE + english, 15),
+                  focused_text(editor.pid))
+            check(f"{name}: the run took the route {route}",
+                  run_until(lambda: routes_taken(program)[runs:] == [route], 5),
+                  routes_taken(program)[runs:])
+            check(f"{name}: every target of the clipboard is as it was, byte for byte",
+                  run_until(lambda: not clipboard_differences(USER_CLIPBOARD), 5),
+                  clipboard_differences(USER_CLIPBOARD))
+        subprocess.run(["xdotool", "key", "ctrl+z"], check=True)
+        check(f"{name}: one undo brings the Korean back",
+              run_until(lambda: focused_text(editor.pid) == ABOVE + KOREAN, 5),
+              focused_text(editor.pid))
+    finally:
+        stopped(editor)
+        folder.cleanup()
+
+
+def main():
+    present = [editor for editor in EDITORS if shutil.which(editor[1][0])]
+    if not present:
+        print("skipped: neither kwrite nor focuswriter is installed (./run test installs them)")
+        return 77
+    english = english_of(PROGRAM, KOREAN)
+    with QuickProgram(PROGRAM) as program:
+        if program.ready():
+            for name, command, route in present:
+                translated_in(program, name, command, route, english)
+    return verdict()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
