@@ -14,15 +14,30 @@
 #include "support/Logger.h"
 #include "tools/DesktopPlatform.h"
 
+#ifdef TERVALA_HAVE_WAYLAND
+#include "platform/wayland/WaylandConnection.h"
+#endif
+
 namespace tervala::tools {
 
 namespace {
 
+// Whether an X11 server or a Wayland compositor answers where the environment says.
+bool displayAnswers() {
+#ifdef TERVALA_HAVE_WAYLAND
+    if (wayland::WaylandConnection::open()) {
+        return true;
+    }
+#endif
+    return x11::X11Connection::open() != nullptr;
+}
+
 int runDesktop() {
     // Qt would abort with advice to reinstall it; what is missing is the display.
-    if (!x11::X11Connection::open()) {
-        std::cerr << "tervala desktop: no X11 display to run on (DISPLAY is not set, or its "
-                     "server does not answer); start it inside an X11 or XWayland session\n";
+    if (!displayAnswers()) {
+        std::cerr << "tervala desktop: no display to run on (neither WAYLAND_DISPLAY nor DISPLAY "
+                     "is set, or what they name does not answer); start it inside a Wayland or "
+                     "X11 session\n";
         return 1;
     }
     const qt::DesktopApplication application;
