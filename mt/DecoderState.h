@@ -20,6 +20,10 @@ struct DecoderState {
     std::vector<std::vector<std::vector<float>>> crossValues;  // [layer][line][source][width]
     // What a reorder gathers into and swaps with a cache, so that a beam step allocates nothing.
     std::vector<float> spare;
+    // A step's activations and attention scores, grown once and reused by every step.
+    struct StepBuffers {
+        std::vector<float> x, projected, context, y, query, scores;
+    } buffers;
 };
 
 }  // namespace mt

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <initializer_list>
+#include <iostream>
 #include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -14,6 +15,7 @@
 #include "mt/RegularFile.h"
 #include "mt/Search.h"
 #include "mt/SourcePieces.h"
+#include "mt/WeightCache.h"
 #include "mt/WeightFile.h"
 
 namespace mt {
@@ -112,8 +114,16 @@ Expected<Engine> Engine::load(const std::filesystem::path& folder, const EngineO
         const WeightFile weights = WeightFile::open(folder);
         checkVocabularySizes(config, weights);
         Tokenizer tokenizer = Tokenizer::load(folder, config);
-        return Engine(Model::load(weights, config, options.precision), std::move(tokenizer),
-                      options);
+        // Int8 weights come from the converted weights kept next to the pack, made at the first
+        // start; the other precisions convert the weight file at every start.
+        const WeightCache::Log log = options.log ? options.log : [](const std::string& message) {
+            std::clog << "mt: " << message << "\n";
+        };
+        Model model = options.precision == Precision::i8
+                          ? WeightCache::load(folder, config, weights, log)
+                          : Model::load(weights, config, options.precision);
+        model.useThreads(options.threads > 0 ? options.threads : Workers::defaultThreads());
+        return Engine(std::move(model), std::move(tokenizer), options);
     } catch (const ModelError& error) {
         return error.error();
     } catch (const std::filesystem::filesystem_error& error) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "mt/Precision.h"
@@ -14,6 +15,12 @@ struct EngineOptions {
     // The pair asked for, checked against what the model's tokenizer_config.json declares.
     std::string sourceLanguage = "ko";
     std::string targetLanguage = "en";
+    // Threads a translation shares its large products among, the caller's included; 0 takes the
+    // cores there are, at most four. Idle threads sleep.
+    int threads = 0;
+    // Where the engine says what the user may want to know but that does not stop it (converted
+    // weights that could not be kept, say); empty: standard error.
+    std::function<void(const std::string&)> log;
 };
 
 }  // namespace mt

@@ -7,115 +7,69 @@
 #include <stdexcept>
 #include <string>
 
+#include "mt/FloatWeightSource.h"
 #include "mt/Kernels.h"
 #include "mt/Ops.h"
-#include "mt/WeightFile.h"
 
 namespace mt {
 
-namespace {
-
-// Reads the tensors of one model, naming them the way MarianMTModel's state dict does.
-class LayerReader {
-public:
-    LayerReader(const WeightFile& weights, int64_t width) : weights_(weights), width_(width) {}
-
-    std::vector<float> read(const std::string& name, const std::vector<int64_t>& shape) const {
-        return weights_.floats({name}, shape);
-    }
-
-    // The q, k and v projections (or only the listed ones) stacked into one [n·d][d] matrix.
-    std::pair<std::vector<float>, std::vector<float>> stacked(
-        const std::string& prefix, std::initializer_list<const char*> projections) const {
-        std::vector<float> weight;
-        std::vector<float> bias;
-        for (const char* projection : projections) {
-            const std::vector<float> w = read(prefix + projection + ".weight", {width_, width_});
-            const std::vector<float> b = read(prefix + projection + ".bias", {width_});
-            weight.insert(weight.end(), w.begin(), w.end());
-            bias.insert(bias.end(), b.begin(), b.end());
-        }
-        return {std::move(weight), std::move(bias)};
-    }
-
-    std::pair<std::vector<float>, std::vector<float>> linear(const std::string& name, int64_t out,
-                                                             int64_t in) const {
-        return {read(name + ".weight", {out, in}), read(name + ".bias", {out})};
-    }
-
-    std::vector<float> norm(const std::string& name, bool gamma) const {
-        return read(name + (gamma ? ".weight" : ".bias"), {width_});
-    }
-
-private:
-    const WeightFile& weights_;
-    int64_t width_;
-};
-
-}  // namespace
-
 Model Model::load(const WeightFile& weights, const ModelConfig& config, Precision precision) {
+    FloatWeightSource source(weights, precision);
+    return build(source, config);
+}
+
+Model Model::build(ModelSource& source, const ModelConfig& config) {
     const int64_t d = config.modelWidth;
-    const LayerReader reader(weights, d);
-    const std::vector<float> target =
-        config.sharedEmbeddings
-            ? weights.floats({"model.shared.weight", "model.encoder.embed_tokens.weight",
-                              "model.decoder.embed_tokens.weight", "lm_head.weight"},
-                             {config.sourceVocabularySize, d})
-            : weights.floats({"model.decoder.embed_tokens.weight", "lm_head.weight"},
-                             {config.targetVocabularySize, d});
     Model model(config,
-                PackedMatrix::fromFloats(target, config.targetVocabularySize, d, precision));
+                config.sharedEmbeddings
+                    ? source.embedding({"model.shared.weight", "model.encoder.embed_tokens.weight",
+                                        "model.decoder.embed_tokens.weight", "lm_head.weight"},
+                                       config.sourceVocabularySize, d)
+                    : source.embedding({"model.decoder.embed_tokens.weight", "lm_head.weight"},
+                                       config.targetVocabularySize, d));
     if (!config.sharedEmbeddings) {
-        model.sourceEmbedding_ = PackedMatrix::fromFloats(
-            weights.floats({"model.encoder.embed_tokens.weight", "model.shared.weight"},
-                           {config.sourceVocabularySize, d}),
-            config.sourceVocabularySize, d, precision);
+        model.sourceEmbedding_ =
+            source.embedding({"model.encoder.embed_tokens.weight", "model.shared.weight"},
+                             config.sourceVocabularySize, d);
     }
     model.embedScale_ = config.scaleEmbedding ? std::sqrt(static_cast<float>(d)) : 1.0F;
-    // Hugging Face treats a missing bias as zeros.
     model.finalLogitsBias_ =
-        weights.contains("final_logits_bias")
-            ? weights.floats({"final_logits_bias"}, {1, config.targetVocabularySize})
-            : std::vector<float>(static_cast<std::size_t>(config.targetVocabularySize));
-
-    const auto packed = [&](std::pair<std::vector<float>, std::vector<float>> parts, int64_t in) {
-        const auto rows = static_cast<int64_t>(parts.second.size());
-        return Packed{PackedMatrix::fromFloats(parts.first, rows, in, precision),
-                      std::move(parts.second)};
+        source.vector("final_logits_bias", {1, config.targetVocabularySize}, true);
+    const auto norm = [&](const std::string& name) {
+        return Norm{source.vector(name + ".weight", {d}, false),
+                    source.vector(name + ".bias", {d}, false)};
     };
     for (int64_t i = 0; i < config.encoderLayers; ++i) {
         const std::string p = "model.encoder.layers." + std::to_string(i) + ".";
         const int64_t ffn = config.encoderFfnWidth;
         model.encoderLayers_.push_back(EncoderLayer{
-            .qkv = packed(reader.stacked(p + "self_attn.", {"q_proj", "k_proj", "v_proj"}), d),
-            .output = packed(reader.linear(p + "self_attn.out_proj", d, d), d),
-            .ffnIn = packed(reader.linear(p + "fc1", ffn, d), d),
-            .ffnOut = packed(reader.linear(p + "fc2", d, ffn), ffn),
-            .attentionNorm = {reader.norm(p + "self_attn_layer_norm", true),
-                              reader.norm(p + "self_attn_layer_norm", false)},
-            .ffnNorm = {reader.norm(p + "final_layer_norm", true),
-                        reader.norm(p + "final_layer_norm", false)}});
+            .qkv = source.dense(p + "self_attn.", {"q_proj", "k_proj", "v_proj"}, 3 * d, d),
+            .output = source.dense(p + "self_attn.out_proj", {}, d, d),
+            .ffnIn = source.dense(p + "fc1", {}, ffn, d),
+            .ffnOut = source.dense(p + "fc2", {}, d, ffn),
+            .attentionNorm = norm(p + "self_attn_layer_norm"),
+            .ffnNorm = norm(p + "final_layer_norm")});
     }
     for (int64_t i = 0; i < config.decoderLayers; ++i) {
         const std::string p = "model.decoder.layers." + std::to_string(i) + ".";
         const int64_t ffn = config.decoderFfnWidth;
         model.decoderLayers_.push_back(DecoderLayer{
-            .qkv = packed(reader.stacked(p + "self_attn.", {"q_proj", "k_proj", "v_proj"}), d),
-            .output = packed(reader.linear(p + "self_attn.out_proj", d, d), d),
-            .crossQuery = packed(reader.linear(p + "encoder_attn.q_proj", d, d), d),
-            .crossOutput = packed(reader.linear(p + "encoder_attn.out_proj", d, d), d),
-            .ffnIn = packed(reader.linear(p + "fc1", ffn, d), d),
-            .ffnOut = packed(reader.linear(p + "fc2", d, ffn), ffn),
-            .crossKeyValue = packed(reader.stacked(p + "encoder_attn.", {"k_proj", "v_proj"}), d),
-            .attentionNorm = {reader.norm(p + "self_attn_layer_norm", true),
-                              reader.norm(p + "self_attn_layer_norm", false)},
-            .crossNorm = {reader.norm(p + "encoder_attn_layer_norm", true),
-                          reader.norm(p + "encoder_attn_layer_norm", false)},
-            .ffnNorm = {reader.norm(p + "final_layer_norm", true),
-                        reader.norm(p + "final_layer_norm", false)}});
+            .qkv = source.dense(p + "self_attn.", {"q_proj", "k_proj", "v_proj"}, 3 * d, d),
+            .output = source.dense(p + "self_attn.out_proj", {}, d, d),
+            .crossQuery = source.dense(p + "encoder_attn.q_proj", {}, d, d),
+            .crossOutput = source.dense(p + "encoder_attn.out_proj", {}, d, d),
+            .ffnIn = source.dense(p + "fc1", {}, ffn, d),
+            .ffnOut = source.dense(p + "fc2", {}, d, ffn),
+            .crossKeyValue = source.dense(p + "encoder_attn.", {"k_proj", "v_proj"}, 2 * d, d),
+            .attentionNorm = norm(p + "self_attn_layer_norm"),
+            .crossNorm = norm(p + "encoder_attn_layer_norm"),
+            .ffnNorm = norm(p + "final_layer_norm")});
     }
     return model;
+}
+
+void Model::useThreads(int threads) {
+    workers_ = threads > 1 ? std::make_unique<Workers>(threads) : nullptr;
 }
 
 const PackedMatrix& Model::sourceEmbedding() const {
@@ -268,7 +222,8 @@ void Model::decode(DecoderState& state, std::span<const int32_t> tokens, int cou
     }
     const auto d = static_cast<int>(config_.modelWidth);
     const int rows = state.rows * count;
-    std::vector<float> x(static_cast<std::size_t>(rows) * d);
+    std::vector<float>& x = state.buffers.x;
+    x.resize(static_cast<std::size_t>(rows) * d);
     for (int r = 0; r < state.rows; ++r) {
         embed(outputProjection_, tokens.subspan(static_cast<std::size_t>(r) * count, count),
               state.length, x.data() + static_cast<std::ptrdiff_t>(r) * count * d);
@@ -276,24 +231,26 @@ void Model::decode(DecoderState& state, std::span<const int32_t> tokens, int cou
     for (int i = 0; i < static_cast<int>(decoderLayers_.size()); ++i) {
         decoderLayer(i, state, x, count);
     }
-    multiplyRows(x.data(), rows, outputProjection_.view(), finalLogitsBias_.data(), logits);
+    multiplyRows(x.data(), rows, outputProjection_.view(), finalLogitsBias_.data(), logits,
+                 activeIsa(), workers_.get());
     state.length += count;
 }
 
-void Model::runPacked(const Packed& dense, const std::vector<float>& x, int rows,
-                      std::vector<float>& y) {
+void Model::runPacked(const DenseWeights& dense, const std::vector<float>& x, int rows,
+                      std::vector<float>& y) const {
     y.resize(static_cast<std::size_t>(rows) * dense.bias.size());
-    multiplyRows(x.data(), rows, dense.weight.view(), dense.bias.data(), y.data());
+    multiplyRows(x.data(), rows, dense.weight.view(), dense.bias.data(), y.data(), activeIsa(),
+                 workers_.get());
 }
 
-void Model::runOnTokens(const Packed& dense, const float* x, int rows, float* y) {
+void Model::runOnTokens(const DenseWeights& dense, const float* x, int rows, float* y) const {
     const WeightMatrix weights = dense.weight.view();
     if (weights.precision == Precision::f32) {
         ops::multiplyTransposed(x, rows, static_cast<int>(weights.cols),
                                 static_cast<const float*>(weights.data),
                                 static_cast<int>(weights.rows), dense.bias.data(), y);
     } else {
-        multiplyRows(x, rows, weights, dense.bias.data(), y);
+        multiplyRows(x, rows, weights, dense.bias.data(), y, activeIsa(), workers_.get());
     }
 }
 
@@ -301,9 +258,10 @@ void Model::decoderLayer(int index, DecoderState& state, std::vector<float>& x, 
     const DecoderLayer& layer = decoderLayers_[static_cast<std::size_t>(index)];
     const auto d = static_cast<int>(config_.modelWidth);
     const int rows = state.rows * count;
-    std::vector<float> projected;
-    std::vector<float> context(x.size());
-    std::vector<float> y;
+    std::vector<float>& projected = state.buffers.projected;
+    std::vector<float>& context = state.buffers.context;
+    std::vector<float>& y = state.buffers.y;
+    context.resize(x.size());
 
     runPacked(layer.qkv, x, rows, projected);
     selfAttention(index, state, projected, count, context);
@@ -360,8 +318,9 @@ void Model::selfAttention(int index, DecoderState& state, const std::vector<floa
     const float scaling = 1.0F / std::sqrt(static_cast<float>(dh));
     std::vector<float>& keys = state.selfKeys[static_cast<std::size_t>(index)];
     std::vector<float>& values = state.selfValues[static_cast<std::size_t>(index)];
-    std::vector<float> query(static_cast<std::size_t>(dh));
-    std::vector<float> scores;
+    std::vector<float>& query = state.buffers.query;
+    query.resize(static_cast<std::size_t>(dh));
+    std::vector<float>& scores = state.buffers.scores;
     for (int r = 0; r < state.rows; ++r) {
         float* rowKeys = keys.data() + static_cast<std::ptrdiff_t>(r) * state.capacity * d;
         float* rowValues = values.data() + static_cast<std::ptrdiff_t>(r) * state.capacity * d;
@@ -386,8 +345,8 @@ void Model::selfAttention(int index, DecoderState& state, const std::vector<floa
     }
 }
 
-void Model::crossAttention(int index, const DecoderState& state, std::vector<float>& query,
-                           int count, std::vector<float>& context) const {
+void Model::crossAttention(int index, DecoderState& state, std::vector<float>& query, int count,
+                           std::vector<float>& context) const {
     const auto d = static_cast<int>(config_.modelWidth);
     const int heads = static_cast<int>(config_.decoderHeads);
     const int dh = d / heads;
@@ -397,7 +356,7 @@ void Model::crossAttention(int index, const DecoderState& state, std::vector<flo
     }
     const auto& keys = state.crossKeys[static_cast<std::size_t>(index)];
     const auto& values = state.crossValues[static_cast<std::size_t>(index)];
-    std::vector<float> scores;
+    std::vector<float>& scores = state.buffers.scores;
     for (int r = 0; r < state.rows * count; ++r) {
         const auto line =
             static_cast<std::size_t>(state.rowLines[static_cast<std::size_t>(r / count)]);

@@ -1,18 +1,22 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <utility>
 #include <vector>
 
 #include "mt/DecoderState.h"
+#include "mt/DenseWeights.h"
 #include "mt/ModelConfig.h"
 #include "mt/PackedMatrix.h"
 #include "mt/Precision.h"
+#include "mt/Workers.h"
 
 namespace mt {
 
+class ModelSource;
 class WeightFile;
 
 // The Marian transformer of Hugging Face's MarianMTModel: post-norm layers, embeddings scaled by
@@ -25,6 +29,12 @@ class Model {
 public:
     // Throws ModelError naming the tensor that is missing or of the wrong shape.
     static Model load(const WeightFile& weights, const ModelConfig& config, Precision precision);
+    // The same from any source of weights (converted ones read back, say).
+    static Model build(ModelSource& source, const ModelConfig& config);
+
+    // Shares each large product among this many threads (the caller's included) from now on.
+    void useThreads(int threads);
+    int threads() const { return workers_ ? workers_->threads() : 1; }
 
     const ModelConfig& config() const { return config_; }
     int vocabularySize() const { return static_cast<int>(config_.targetVocabularySize); }
@@ -52,16 +62,12 @@ private:
         std::vector<float> gamma;
         std::vector<float> beta;
     };
-    struct Packed {  // [out][in] in the chosen precision
-        PackedMatrix weight;
-        std::vector<float> bias;
-    };
     struct EncoderLayer {
-        Packed qkv, output, ffnIn, ffnOut;
+        DenseWeights qkv, output, ffnIn, ffnOut;
         Norm attentionNorm, ffnNorm;
     };
     struct DecoderLayer {
-        Packed qkv, output, crossQuery, crossOutput, ffnIn, ffnOut, crossKeyValue;
+        DenseWeights qkv, output, crossQuery, crossOutput, ffnIn, ffnOut, crossKeyValue;
         Norm attentionNorm, crossNorm, ffnNorm;
     };
 
@@ -81,12 +87,12 @@ private:
     void decoderLayer(int index, DecoderState& state, std::vector<float>& x, int count) const;
     void selfAttention(int index, DecoderState& state, const std::vector<float>& qkv, int count,
                        std::vector<float>& context) const;
-    void crossAttention(int index, const DecoderState& state, std::vector<float>& query, int count,
+    void crossAttention(int index, DecoderState& state, std::vector<float>& query, int count,
                         std::vector<float>& context) const;
-    static void runPacked(const Packed& dense, const std::vector<float>& x, int rows,
-                          std::vector<float>& y);
+    void runPacked(const DenseWeights& dense, const std::vector<float>& x, int rows,
+                   std::vector<float>& y) const;
     // y = x·Wᵀ + bias over the many rows of a source's tokens, x [rows][in], y [rows][out].
-    static void runOnTokens(const Packed& dense, const float* x, int rows, float* y);
+    void runOnTokens(const DenseWeights& dense, const float* x, int rows, float* y) const;
 
     ModelConfig config_;
     float embedScale_ = 1.0F;
@@ -95,6 +101,7 @@ private:
     std::vector<float> finalLogitsBias_;
     std::vector<EncoderLayer> encoderLayers_;
     std::vector<DecoderLayer> decoderLayers_;
+    std::unique_ptr<Workers> workers_;  // none: every product on the caller's thread
 };
 
 }  // namespace mt

@@ -1,10 +1,12 @@
 #include "mt/Search.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <numeric>
 
+#include "mt/Kernels.h"
 #include "mt/LoopGuard.h"
 #include "mt/Model.h"
 
@@ -30,13 +32,9 @@ Lines encodeLines(const Model& model, const std::vector<std::vector<int32_t>>& s
 }
 
 int bestAllowed(const float* logits, int size, int padId) {
-    int best = padId == 0 ? 1 : 0;
-    for (int id = 0; id < size; ++id) {
-        if (id != padId && logits[id] > logits[best]) {
-            best = id;
-        }
-    }
-    return best;
+    std::array<kernels::ScoredId, 1> best{};
+    scanLogits(std::span(logits, static_cast<std::size_t>(size)), padId, best, false);
+    return best.front().id;
 }
 
 std::vector<Hypothesis> greedy(const Model& model, const Lines& lines, bool loopGuard) {
@@ -128,43 +126,28 @@ struct RowScoring {
     float beamScore;
 };
 
-// log(sum(exp(logit - largest))), summed in double; exp itself need not be. A term below e^-88
-// cannot move a sum of at least 1, and skipping it spares exp's slow underflow path.
-float logSumOfShifted(const float* row, int size, float largest) {
-    constexpr float negligible = -88.0F;
-    double sum = 0;
-    for (int id = 0; id < size; ++id) {
-        const float shifted = row[id] - largest;
-        if (shifted > negligible) {
-            sum += static_cast<double>(std::exp(shifted));
-        }
-    }
-    return static_cast<float>(std::log(sum));
-}
-
-// Adds one row's best `count` candidates to `best`, highest score first, ties in id order. The
-// vocabulary is scanned once and only a candidate that beats the kept ones is placed, so the
-// 65k-id rows of a real model cost one comparison per id.
+// Adds one row's best `count` candidates to `best`, highest score first, ties in id order: one
+// vectorised pass over the vocabulary gives the best logits and log-softmax's normaliser, which
+// is the same for the whole row. A row forced to end offers </s> at no cost, and out-of-reach
+// fillers (the lowest ids) so that every row offers as many candidates as any other.
 void addBestOfRow(const RowScoring& row, int rowIndex, int count, std::vector<Candidate>& best) {
-    const float largest = *std::max_element(row.logits, row.logits + row.size);
-    const float logSum = logSumOfShifted(row.logits, row.size, largest);
-    const auto first = static_cast<std::ptrdiff_t>(best.size());
-    for (int id = 0; id < row.size; ++id) {
-        const bool allowed = id != row.padId && (!row.forcedEnd || id == row.eosId);
-        const float logProbability =
-            !allowed ? banned : (row.forcedEnd ? 0.0F : row.logits[id] - largest - logSum);
-        const float score = logProbability + row.beamScore;
-        const auto kept = static_cast<std::ptrdiff_t>(best.size()) - first;
-        if (kept == count && !(score > best.back().score)) {
-            continue;
+    if (row.forcedEnd) {
+        const std::size_t end = best.size() + static_cast<std::size_t>(count);
+        best.push_back({row.beamScore, rowIndex, row.eosId});
+        for (int id = 0; best.size() < end && id < row.size; ++id) {
+            if (id != row.eosId) {
+                best.push_back({banned, rowIndex, id});
+            }
         }
-        if (kept == count) {
-            best.pop_back();
-        }
-        const auto place = std::upper_bound(
-            best.begin() + first, best.end(), score,
-            [](float value, const Candidate& candidate) { return value > candidate.score; });
-        best.insert(place, {score, rowIndex, id});
+        return;
+    }
+    thread_local std::vector<kernels::ScoredId> kept;
+    kept.resize(static_cast<std::size_t>(count));
+    const kernels::LogitSummary summary = scanLogits(
+        std::span(row.logits, static_cast<std::size_t>(row.size)), row.padId, kept, true);
+    for (const kernels::ScoredId& candidate : kept) {
+        const float logProbability = candidate.logit - summary.largest - summary.logSum;
+        best.push_back({logProbability + row.beamScore, rowIndex, candidate.id});
     }
 }
 

@@ -53,12 +53,16 @@ double percentile(std::vector<double> values, double fraction) {
     return values[index];
 }
 
+// threads > 1 runs on the cores the process was given (taskset), one thread on one of them.
 void translateEachLine(benchmark::State& state, const std::filesystem::path& folder,
-                       mt::Precision precision, int beamSize) {
-    pinToOneCore();
+                       mt::Precision precision, int beamSize, int threads) {
+    if (threads == 1) {
+        pinToOneCore();
+    }
     // The peer has no loop guard, so neither side may stop a repeating line early.
     auto loaded = mt::Engine::load(
-        folder, {.precision = precision, .beamSize = beamSize, .loopGuard = false});
+        folder,
+        {.precision = precision, .beamSize = beamSize, .loopGuard = false, .threads = threads});
     if (!loaded) {
         state.SkipWithError(loaded.error().message().c_str());
         return;
@@ -92,6 +96,39 @@ void translateEachLine(benchmark::State& state, const std::filesystem::path& fol
                                                  benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// One decoder step (every layer and the output layer) for `rows` rows of one 20-token line, at
+// positions 0 to 39 over and over: the figure to hold against the bandwidth floor, the weights a
+// step reads divided by what one core reads per second (KernelsBench's BM_ReadBandwidth).
+void decodeSteps(benchmark::State& state, const std::filesystem::path& folder,
+                 mt::Precision precision, int rows, int threads) {
+    if (threads == 1) {
+        pinToOneCore();
+    }
+    auto loaded = mt::Engine::load(folder, {.precision = precision, .threads = threads});
+    if (!loaded) {
+        state.SkipWithError(loaded.error().message().c_str());
+        return;
+    }
+    const mt::Model& model = loaded.value().model();
+    constexpr int sourceLength = 20;
+    constexpr int positions = 40;
+    const std::vector<std::vector<float>> encoded =
+        model.encodeLines({std::vector<int32_t>(sourceLength, 5)});
+    const std::vector<int32_t> tokens(static_cast<std::size_t>(rows), 7);
+    std::vector<float> logits(static_cast<std::size_t>(rows) * model.vocabularySize());
+    mt::DecoderState decoder = model.startDecoding(encoded, std::vector<int>(rows, 0), positions);
+    for (auto _ : state) {
+        if (decoder.length == positions) {
+            state.PauseTiming();
+            decoder = model.startDecoding(encoded, std::vector<int>(rows, 0), positions);
+            state.ResumeTiming();
+        }
+        model.decode(decoder, tokens, 1, logits.data());
+        benchmark::DoNotOptimize(logits.data());
+    }
+    state.SetLabel(folder.string());
+}
+
 std::optional<std::filesystem::path> folderFrom(const char* variable) {
     // NOLINTNEXTLINE(concurrency-mt-unsafe): nothing here changes the environment.
     if (const char* folder = std::getenv(variable); folder != nullptr && *folder) {
@@ -115,15 +152,39 @@ const bool registered = [] {
     }
     for (const auto& [name, folder] : models) {
         for (const auto& [precisionName, precision] :
+             {std::pair{"fp32", mt::Precision::f32}, std::pair{"int8", mt::Precision::i8}}) {
+            for (const int rows : {1, 4}) {
+                for (const int threads : {1, 4}) {
+                    const std::string label = "BM_DecoderStep/" + name + "/" + precisionName +
+                                              "/rows:" + std::to_string(rows) +
+                                              "/threads:" + std::to_string(threads);
+                    benchmark::RegisterBenchmark(label.c_str(), decodeSteps, folder, precision,
+                                                 rows, threads)
+                        ->Unit(benchmark::kMillisecond)
+                        ->MinTime(0.5);
+                }
+            }
+        }
+        for (const auto& [precisionName, precision] :
              {std::pair{"fp32", mt::Precision::f32}, std::pair{"fp16", mt::Precision::f16},
               std::pair{"int8", mt::Precision::i8}}) {
             for (const int beams : {1, 4}) {
-                const std::string label = "BM_Translate/" + name + "/" + precisionName +
-                                          (beams == 1 ? "/greedy" : "/beam4");
+                const std::string configuration =
+                    name + "/" + precisionName + (beams == 1 ? "/greedy" : "/beam4");
+                const std::string label = "BM_Translate/" + configuration;
                 benchmark::RegisterBenchmark(label.c_str(), translateEachLine, folder, precision,
-                                             beams)
+                                             beams, 1)
                     ->Unit(benchmark::kMillisecond)
                     ->MinTime(0.5);
+                // Named apart, so that readers of the one-thread figures see only those.
+                for (const int threads : {2, 4}) {
+                    const std::string threaded = "BM_TranslateThreads/" + configuration +
+                                                 "/threads:" + std::to_string(threads);
+                    benchmark::RegisterBenchmark(threaded.c_str(), translateEachLine, folder,
+                                                 precision, beams, threads)
+                        ->Unit(benchmark::kMillisecond)
+                        ->MinTime(0.5);
+                }
             }
         }
     }

@@ -53,11 +53,13 @@ void BM_MultiplyRows(benchmark::State& state) {
         state.SkipWithError("the CPU lacks this path");
         return;
     }
-    const PackedMatrix matrix =
-        PackedMatrix::fromFloats(randomValues(rows * cols), rows, cols, precision);
-    const int64_t bytes = bytesOf(matrix);
-    const std::vector<PackedMatrix> copies(
-        static_cast<size_t>(std::max<int64_t>(2, streamedBytes / bytes + 1)), matrix);
+    const std::vector<float> values = randomValues(rows * cols);
+    std::vector<PackedMatrix> copies;
+    copies.push_back(PackedMatrix::fromFloats(values, rows, cols, precision));
+    const int64_t bytes = bytesOf(copies.front());
+    while (copies.size() < static_cast<size_t>(std::max<int64_t>(2, streamedBytes / bytes + 1))) {
+        copies.push_back(PackedMatrix::fromFloats(values, rows, cols, precision));
+    }
     const std::vector<float> x = randomValues(m * cols);
     const std::vector<float> bias = randomValues(rows);
     std::vector<float> y(static_cast<size_t>(m * rows));
@@ -76,7 +78,7 @@ void BM_MultiplyRows(benchmark::State& state) {
 void decoderShapes(benchmark::internal::Benchmark* bench) {
     bench->ArgNames({"rows", "cols", "m", "precision", "isa"});
     const int64_t shapes[][2] = {{512, 512}, {2048, 512}, {512, 2048}, {65001, 512}};
-    for (const auto isa : {Isa::avx2, Isa::portable}) {
+    for (const auto isa : {Isa::avx512Vnni, Isa::avxVnni, Isa::avx2, Isa::portable}) {
         for (const auto precision : {Precision::f32, Precision::f16, Precision::i8}) {
             for (const auto& shape : shapes) {
                 for (const int64_t m : {1, 4, 8}) {

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "mt/Half.h"
-#include "mt/kernels/QuantizedRows.h"
 
 namespace mt::kernels {
 
@@ -47,45 +46,45 @@ const float* floatRow(const WeightMatrix& w, int64_t row, std::vector<float>& bu
     return buffer.data();
 }
 
-void multiplyFloats(const float* x, int m, const WeightMatrix& w, RowSelection rows,
-                    const float* bias, float* y) {
+void multiplyFloats(const Activations& x, const WeightMatrix& w, RowSelection rows,
+                    OutputRange range, const float* bias, float* y) {
     std::vector<float> buffer(w.precision == Precision::f32 ? 0 : static_cast<size_t>(w.cols));
-    for (int64_t j = 0; j < rows.count; ++j) {
+    for (int64_t j = range.begin; j < range.end; ++j) {
         const int64_t row = rows.rowAt(j);
         const float* weights = floatRow(w, row, buffer);
         const float offset = bias == nullptr ? 0.0F : bias[row];
-        for (int i = 0; i < m; ++i) {
-            const auto sum = dot<float>(x + static_cast<ptrdiff_t>(i) * w.cols, weights, w.cols);
+        for (int i = 0; i < x.m; ++i) {
+            const auto sum =
+                dot<float>(x.floats + static_cast<ptrdiff_t>(i) * w.cols, weights, w.cols);
             y[static_cast<ptrdiff_t>(i) * rows.count + j] = sum + offset;
         }
     }
 }
 
 // The same integer products as the vector path, summed exactly (64 bits never overflow here).
-void multiplyInt8(const float* x, int m, const WeightMatrix& w, RowSelection rows,
+void multiplyInt8(const Activations& x, const WeightMatrix& w, RowSelection rows, OutputRange range,
                   const float* bias, float* y) {
-    const QuantizedRows quantized = QuantizedRows::fromFloats(x, m, w.cols);
-    for (int64_t j = 0; j < rows.count; ++j) {
+    for (int64_t j = range.begin; j < range.end; ++j) {
         const int64_t row = rows.rowAt(j);
         const int8_t* weights = static_cast<const int8_t*>(w.data) + row * w.cols;
         const float offset = bias == nullptr ? 0.0F : bias[row];
-        for (int i = 0; i < m; ++i) {
-            const int8_t* input = quantized.values.data() + static_cast<ptrdiff_t>(i) * w.cols;
+        for (int i = 0; i < x.m; ++i) {
+            const int8_t* input = x.quantized + static_cast<ptrdiff_t>(i) * w.cols;
             const auto sum = static_cast<float>(dot<int64_t>(input, weights, w.cols));
             y[static_cast<ptrdiff_t>(i) * rows.count + j] =
-                sum * (w.scales[row] * quantized.scales[static_cast<size_t>(i)]) + offset;
+                sum * (w.scales[row] * x.scales[i]) + offset;
         }
     }
 }
 
 }  // namespace
 
-void multiplyPortable(const float* x, int m, const WeightMatrix& w, RowSelection rows,
-                      const float* bias, float* y) {
+void multiplyPortable(const Activations& x, const WeightMatrix& w, RowSelection rows,
+                      OutputRange range, const float* bias, float* y) {
     if (w.precision == Precision::i8) {
-        multiplyInt8(x, m, w, rows, bias, y);
+        multiplyInt8(x, w, rows, range, bias, y);
     } else {
-        multiplyFloats(x, m, w, rows, bias, y);
+        multiplyFloats(x, w, rows, range, bias, y);
     }
 }
 

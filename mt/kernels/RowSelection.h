@@ -12,4 +12,11 @@ struct RowSelection {
     int64_t rowAt(int64_t j) const { return ids == nullptr ? j : ids[j]; }
 };
 
+// The outputs [begin, end) of a selection, one worker's share; each output row of y stays
+// selection.count wide.
+struct OutputRange {
+    int64_t begin;
+    int64_t end;
+};
+
 }  // namespace mt::kernels

@@ -13,6 +13,7 @@
 #include "platform/packs/PackState.h"
 #include "platform/packs/download/PackDownloadError.h"
 #include "support/Detached.h"
+#include "support/Logger.h"
 #include "support/UnicodeText.h"
 
 namespace tervala::packs {
@@ -63,7 +64,10 @@ struct EngineTranslationService::Shared {
         }
         mt::Expected<mt::Engine> engine = mt::Engine::load(
             folder,
-            {.precision = options.precision, .sourceLanguage = source, .targetLanguage = target});
+            {.precision = options.precision,
+             .sourceLanguage = source,
+             .targetLanguage = target,
+             .log = [](const std::string& line) { appLog().log("engine: %{public}s", line); }});
         if (!engine) {
             throw translationError(engine.error(), folder);
         }

@@ -13,6 +13,7 @@
 #include "mt/Half.h"
 #include "mt/Kernels.h"
 #include "mt/PackedMatrix.h"
+#include "mt/Workers.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ struct StoredWeights {
     std::vector<uint16_t> halves;
     std::vector<int8_t> quantized;
     std::vector<float> scales;
+    std::vector<int32_t> rowSums;
 
     WeightMatrix view() const {
         const void* data = precision == Precision::f32 ? static_cast<const void*>(floats.data())
@@ -40,7 +42,8 @@ struct StoredWeights {
                 .rows = rows,
                 .cols = cols,
                 .data = data,
-                .scales = scales.data()};
+                .scales = scales.data(),
+                .rowSums = rowSums.data()};
     }
 
     // The exact value the kernel is meant to read at [row][col].
@@ -77,6 +80,17 @@ StoredWeights makeWeights(Precision precision, int64_t rows, int64_t cols, std::
     if (rows > 2) {
         // A row whose int8 values are all zero, with a non-zero scale.
         std::fill_n(w.quantized.begin() + 2 * cols, cols, int8_t{0});
+    }
+    if (rows > 3) {
+        // A row at the extremes, where an unsigned activation times -127 is largest.
+        for (int64_t k = 0; k < cols; ++k) {
+            w.quantized[static_cast<size_t>(3 * cols + k)] =
+                static_cast<int8_t>(k % 2 == 0 ? -127 : 127);
+        }
+    }
+    for (int64_t r = 0; r < rows; ++r) {
+        const auto row = w.quantized.begin() + r * cols;
+        w.rowSums.push_back(std::accumulate(row, row + cols, int32_t{0}));
     }
     return w;
 }
@@ -214,6 +228,24 @@ TEST_P(KernelsTest, SelectedRowsMatchANaiveSum) {
     }
 }
 
+// A product large enough to be shared among threads (millions of weights, as an output layer)
+// gives each output as one thread would, the parts meeting where the output count is not a
+// multiple of their granule.
+TEST_P(KernelsTest, ThreadsShareAProductWithoutChangingIt) {
+    std::mt19937 random(19);
+    mt::Workers workers(4);
+    for (const Shape& shape : {Shape{1, 8195, 512}, Shape{4, 2051, 1030}, Shape{17, 1000, 1100}}) {
+        SCOPED_TRACE(describe(shape));
+        const Operands in = makeOperands(shape, precision(), random);
+        std::vector<float> alone(static_cast<size_t>(shape.m * shape.rows));
+        std::vector<float> shared(alone.size(), NAN);
+        mt::multiplyRows(in.x.data(), shape.m, in.w.view(), in.bias.data(), alone.data(), isa());
+        mt::multiplyRows(in.x.data(), shape.m, in.w.view(), in.bias.data(), shared.data(), isa(),
+                         &workers);
+        EXPECT_EQ(shared, alone);
+    }
+}
+
 class KernelsInt8Test : public testing::TestWithParam<Isa> {
 protected:
     void SetUp() override {
@@ -280,7 +312,27 @@ TEST_P(KernelsInt8Test, QuantisedActivationsStayCloseToTheFloatProduct) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryPath, KernelsInt8Test, testing::Values(Isa::portable, Isa::avx2),
+// Integer sums are exact on every path, so the vector paths must give the portable path's
+// outputs bit for bit, over long rows too, where a 32-bit lane holds the most.
+TEST_P(KernelsInt8Test, EveryPathGivesThePortableOutputs) {
+    std::mt19937 random(17);
+    for (const Shape& shape :
+         {Shape{1, 40, 2048}, Shape{4, 33, 512}, Shape{8, 17, 4099}, Shape{12, 9, 70}}) {
+        SCOPED_TRACE(describe(shape));
+        const Operands in = makeOperands(shape, Precision::i8, random);
+        std::vector<float> expected(static_cast<size_t>(shape.m * shape.rows));
+        std::vector<float> actual(expected.size(), NAN);
+        mt::multiplyRows(in.x.data(), shape.m, in.w.view(), in.bias.data(), expected.data(),
+                         Isa::portable);
+        mt::multiplyRows(in.x.data(), shape.m, in.w.view(), in.bias.data(), actual.data(),
+                         GetParam());
+        EXPECT_EQ(actual, expected);
+    }
+}
+
+const auto everyIsa = testing::Values(Isa::portable, Isa::avx2, Isa::avxVnni, Isa::avx512Vnni);
+
+INSTANTIATE_TEST_SUITE_P(EveryPath, KernelsInt8Test, everyIsa,
                          [](const testing::TestParamInfo<Isa>& info) {
                              return std::string(mt::isaName(info.param));
                          });
@@ -294,9 +346,8 @@ std::string pathName(const testing::TestParamInfo<std::tuple<Isa, Precision>>& i
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryPath, KernelsTest,
-                         testing::Combine(testing::Values(Isa::portable, Isa::avx2),
-                                          testing::Values(Precision::f32, Precision::f16,
-                                                          Precision::i8)),
+                         testing::Combine(everyIsa, testing::Values(Precision::f32, Precision::f16,
+                                                                    Precision::i8)),
                          pathName);
 
 }  // namespace
