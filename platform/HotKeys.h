@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 
 namespace tervala {
 
@@ -37,6 +38,14 @@ public:
     virtual Registration registerEventHotKey(std::uint32_t keyCode, std::uint32_t modifiers,
                                              EventHotKeyID id) = 0;
     virtual Status unregisterEventHotKey(EventHotKeyRef ref) = 0;
+
+    // Where the desktop binds the keys itself, the line the user adds to its configuration for
+    // a combination; absent where the registration is the binding.
+    virtual std::optional<std::string> bindingLine(std::uint32_t /*keyCode*/,
+                                                   std::uint32_t /*modifiers*/,
+                                                   EventHotKeyID /*id*/) const {
+        return std::nullopt;
+    }
 };
 
 }  // namespace tervala

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "support/Geometry.h"
 
@@ -27,6 +28,8 @@ public:
     // Opens an address (a settings pane, a web page) with the desktop's handler; tells whether
     // it was opened.
     virtual bool openURL(const std::string& url) = 0;
+    // What this desktop does not let the program do, one line each for the user to read.
+    virtual std::vector<std::string> desktopLimits() const { return {}; }
 };
 
 }  // namespace tervala

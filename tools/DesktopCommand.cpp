@@ -1,6 +1,7 @@
 #include "tools/DesktopCommand.h"
 
 #include <iostream>
+#include <memory>
 
 #include "Tervala/app/AppInfo.h"
 #include "Tervala/app/Program.h"
@@ -13,15 +14,30 @@
 #include "support/Logger.h"
 #include "tools/DesktopPlatform.h"
 
+#ifdef TERVALA_HAVE_WAYLAND
+#include "platform/wayland/WaylandConnection.h"
+#endif
+
 namespace tervala::tools {
 
 namespace {
 
+// Whether an X11 server or a Wayland compositor answers where the environment says.
+bool displayAnswers() {
+#ifdef TERVALA_HAVE_WAYLAND
+    if (wayland::WaylandConnection::open()) {
+        return true;
+    }
+#endif
+    return x11::X11Connection::open() != nullptr;
+}
+
 int runDesktop() {
     // Qt would abort with advice to reinstall it; what is missing is the display.
-    if (!x11::X11Connection::open()) {
-        std::cerr << "tervala desktop: no X11 display to run on (DISPLAY is not set, or its "
-                     "server does not answer); start it inside an X11 or XWayland session\n";
+    if (!displayAnswers()) {
+        std::cerr << "tervala desktop: no display to run on (neither WAYLAND_DISPLAY nor DISPLAY "
+                     "is set, or what they name does not answer); start it inside a Wayland or "
+                     "X11 session\n";
         return 1;
     }
     const qt::DesktopApplication application;
@@ -44,6 +60,7 @@ int runDesktop() {
     bus.onPost = [&platform](const std::string& name) {
         platform.busNotifications().deliver(name);
     };
+    bus.onPress = [&platform](const std::string& word) { return platform.press(word); };
     {
         Program program(platform);
         program.launch();
@@ -55,9 +72,23 @@ int runDesktop() {
 }  // namespace
 
 void addDesktopCommand(CLI::App& app, int& exitCode) {
-    auto* desktop =
-        app.add_subcommand("desktop", "Run the program on this desktop (X11, through Qt 6)");
+    auto* desktop = app.add_subcommand(
+        "desktop", "Run the program on this desktop (X11 or Wayland, through Qt 6)");
     desktop->callback([&exitCode] { exitCode = runDesktop(); });
+
+    auto* press = app.add_subcommand(
+        "press", "Press a shortcut of the running program, for the desktop's own key binding");
+    auto word = std::make_shared<std::string>();
+    press->add_option("shortcut", *word, "quick or quality")
+        ->required()
+        ->check(CLI::IsMember({"quick", "quality"}));
+    press->callback([&exitCode, word] {
+        std::string reason;
+        exitCode = qt::SessionBusService::press(*word, reason) ? 0 : 1;
+        if (exitCode != 0) {
+            std::cerr << "tervala press: " << reason << "\n";
+        }
+    });
 }
 
 }  // namespace tervala::tools

@@ -19,24 +19,19 @@
 #include "platform/qt/QtRepeatingTimers.h"
 #include "platform/qt/QtScreens.h"
 #include "platform/qt/QtStatusBar.h"
-#include "platform/qt/QtToastPanel.h"
 #include "platform/qt/QtWindows.h"
 #include "platform/qt/QtWorkspace.h"
 #include "platform/qt/XdgLoginItemService.h"
 #include "platform/x11/X11EventTaps.h"
-#include "platform/x11/X11HotKeys.h"
-#include "platform/x11/X11KeyEventPoster.h"
-#include "platform/x11/X11KeyLayouts.h"
-#include "platform/x11/X11SecureInput.h"
-#include "platform/x11/X11Workspace.h"
-#include "platform/x11clipboard/X11Pasteboard.h"
+#include "tools/DisplayPorts.h"
 
 namespace tervala::tools {
 
-// The real desktop: the ports of the Qt backend, the keys and windows of X11, other programs'
-// fields over AT-SPI, the clipboard, real files and processes, and the on-device engine over the
-// installed translation pack. Made on the main thread once the application object exists; it
-// fails with a plain message where there is no X11 display or no XTest.
+// The real desktop: the ports of the Qt backend, the keys, clipboard, toast and windows of X11 or
+// of a native Wayland session, other programs' fields over AT-SPI, real files and processes, and
+// the on-device engine over the installed translation pack. Made on the main thread once the
+// application object exists; on X11 it fails with a plain message where there is no display or
+// no XTest.
 class DesktopPlatform final : public Platform {
 public:
     struct Places {
@@ -69,17 +64,17 @@ public:
     }
     DarwinNotifications& darwinNotifications() override { return busNotifications_; }
     RepeatingTimers& repeatingTimers() override { return timers_; }
-    HotKeys& hotKeys() override { return hotKeys_; }
+    HotKeys& hotKeys() override { return *display_.hotKeys; }
     EventTaps& eventTaps() override { return eventTaps_; }
     Windows& windows() override { return windows_; }
     LocalKeyMonitors& localKeyMonitors() override { return keyMonitors_; }
     Accessibility& accessibility() override { return accessibility_; }
-    Pasteboard& pasteboard() override { return pasteboard_; }
-    KeyEventPoster& keyEventPoster() override { return *keyboard_; }
-    SecureEventInput& secureEventInput() override { return secureInput_; }
+    Pasteboard& pasteboard() override { return *display_.pasteboard; }
+    KeyEventPoster& keyEventPoster() override { return *display_.keyboard; }
+    SecureEventInput& secureEventInput() override { return *display_.secureInput; }
     Screens& screens() override { return screens_; }
-    ToastPanel& toastPanel() override { return toastPanel_; }
-    Workspace& workspace() override { return workspace_; }
+    ToastPanel& toastPanel() override { return *display_.toastPanel; }
+    Workspace& workspace() override { return *display_.workspace; }
     TranslationService& translationService() override { return translation_; }
     ChildProcesses& childProcesses() override { return processes_; }
     FileSystem& fileSystem() override { return files_; }
@@ -88,12 +83,14 @@ public:
     qt::QtApplication& qtApplication() { return application_; }
     qt::BusNotifications& busNotifications() { return busNotifications_; }
     qt::QtWindows& qtWindows() { return windows_; }
-    qt::QtToastPanel& qtToastPanel() { return toastPanel_; }
+    // A press the `press` command named; tells whether this desktop takes presses so.
+    bool press(const std::string& word) { return display_.press && display_.press(word); }
 
 private:
     // The running applications with windows that toolkits left off the accessibility bus, since
     // it was off when they started.
     std::vector<std::string> applicationsOffTheBus();
+    static DisplayPorts displayPorts(const DisplayPorts::Context& context);
 
     // Declared first so that it outlives every part that may still hold tasks on it.
     qt::QtEventLoop loop_;
@@ -101,10 +98,11 @@ private:
     posix::FileDefaults defaults_;
     qt::DesktopBundleInfo bundleInfo_;
     atspi::AtspiAccessibilityPermission permission_;
-    x11::X11KeyLayouts keyLayouts_;
-    ime::InputMethodSources inputSources_{keyLayouts_,
+    atspi::AtspiAccessibility accessibility_;
+    qt::QtWorkspace desktopWorkspace_;
+    DisplayPorts display_;
+    ime::InputMethodSources inputSources_{*display_.keyLayouts,
                                           ime::InputMethodSources::desktopInputMethods()};
-    x11::X11SecureInput secureInput_;
     qt::QtApplication application_;
     qt::QtStatusBar statusBar_;
     qt::QtImageFactory imageFactory_;
@@ -112,17 +110,10 @@ private:
     qt::AccessibilityStatusWatch accessibilityStatus_;
     qt::BusNotifications busNotifications_;
     qt::QtRepeatingTimers timers_;
-    x11::X11HotKeys hotKeys_;
     x11::X11EventTaps eventTaps_;
     qt::QtWindows windows_;
     qt::QtLocalKeyMonitors keyMonitors_;
-    atspi::AtspiAccessibility accessibility_;
-    x11clipboard::X11Pasteboard pasteboard_;
-    std::unique_ptr<x11::X11KeyEventPoster> keyboard_;
     qt::QtScreens screens_;
-    qt::QtToastPanel toastPanel_;
-    qt::QtWorkspace desktopWorkspace_;
-    x11::X11Workspace workspace_;
     packs::EngineTranslationService translation_;
     posix::PosixFileSystem files_;
     posix::PosixChildProcesses processes_{loop_};

@@ -124,6 +124,10 @@ public:
     Shortcut shortcut() const { return shortcut(Shortcut::Slot::quick); }
     // The system refused the slot's shortcut, so pressing it does nothing.
     bool isShortcutRefused(Shortcut::Slot slot) const { return ports_.hotKeys.isRefused(slot); }
+    // The line to bind the slot's shortcut in the desktop's own configuration, where it takes one.
+    std::optional<std::string> bindingLine(Shortcut::Slot slot) const {
+        return ports_.hotKeys.bindingLine(shortcut(slot), slot);
+    }
     static std::string slotTitle(Shortcut::Slot slot);
 
 private:

@@ -63,6 +63,9 @@ ViewNode SettingsView::body() {
     if (!ports_.statusBar.showsItems()) {
         parts.push_back(noStatusAreaLine());
     }
+    for (const std::string& limit : ports_.workspace.desktopLimits()) {
+        parts.push_back(warningLine(limit));
+    }
     parts.push_back(ready() ? readyLine() : section("시작하기", steps()));
     parts.push_back(section("단축키", shortcutRow()));
     parts.push_back(section("써 보기", tryOut()));
@@ -91,13 +94,16 @@ ViewNode SettingsView::readyLine() const {
 
 // Without a status area the menu cannot be reached, so the way back to this window is said here.
 ViewNode SettingsView::noStatusAreaLine() const {
+    return warningLine(
+        "이 데스크톱에는 상태 항목을 보여 줄 곳이 없습니다.\n프로그램을 다시 실행하면 이 창이 "
+        "열립니다.");
+}
+
+ViewNode SettingsView::warningLine(const std::string& line) {
     return hstack(Alignment::center, 6,
                   {Symbol{"exclamationmark.triangle.fill",
                           {.font = TextFont::callout, .color = ViewColor::orange}},
-                   text("이 데스크톱에는 상태 항목을 보여 줄 곳이 없습니다.\n프로그램을 다시 "
-                        "실행하면 이 창이 열립니다.",
-                        callout),
-                   Spacer{}})
+                   text(line, callout), Spacer{}})
         .padding(EdgeInsets::symmetric(4, 0));
 }
 
@@ -207,14 +213,21 @@ ViewNode SettingsView::shortcutLine(Shortcut::Slot slot, const std::string& deta
         line.emplace_back(
             Button{.title = "기본값", .action = [this, slot] { model_.resetShortcut(slot); }});
     }
-    return vstack(Alignment::leading, 3,
-                  {hstack(Alignment::center, rowSpacing, std::move(line)),
-                   hasMessage ? text(message->text, calloutOrange)
-                   : model_.isShortcutRefused(slot)
-                       ? text("이 단축키는 지금 작동하지 않습니다. 다른 프로그램이 쓰고 있을 수 "
-                              "있으니 바꾸기를 눌러 다른 키를 고르십시오",
-                              calloutOrange)
-                       : text(detail, calloutSecondary)});
+    std::vector<ViewNode> rows{
+        hstack(Alignment::center, rowSpacing, std::move(line)),
+        hasMessage ? text(message->text, calloutOrange)
+        : model_.isShortcutRefused(slot)
+            ? text("이 단축키는 지금 작동하지 않습니다. 다른 프로그램이 쓰고 있을 수 "
+                   "있으니 바꾸기를 눌러 다른 키를 고르십시오",
+                   calloutOrange)
+            : text(detail, calloutSecondary)};
+    // A desktop that binds keys itself is told how to, in the words of its own configuration.
+    if (const std::optional<std::string> binding = model_.bindingLine(slot)) {
+        rows.push_back(text("데스크톱 설정에 이 줄을 넣으십시오:", calloutSecondary));
+        rows.push_back(
+            text(*binding, {.font = TextFont::callout, .design = FontDesign::monospaced}));
+    }
+    return vstack(Alignment::leading, 3, std::move(rows));
 }
 
 ViewNode SettingsView::aiPicker() {

@@ -46,6 +46,7 @@ private:
     ViewNode header() const;
     ViewNode readyLine() const;
     ViewNode noStatusAreaLine() const;
+    static ViewNode warningLine(const std::string& line);
     ViewNode steps();
     ViewNode downloadLinkRow();
     std::string downloadingText() const;

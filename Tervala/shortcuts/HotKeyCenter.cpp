@@ -33,6 +33,12 @@ HotKeyCenter::~HotKeyCenter() {
     unregisterAll();
 }
 
+std::optional<std::string> HotKeyCenter::bindingLine(const Shortcut& shortcut,
+                                                     Shortcut::Slot slot) const {
+    return hotKeys_.bindingLine(shortcut.keyCode, shortcut.modifiers,
+                                {signature, Shortcut::rawValue(slot)});
+}
+
 HotKeyCenter::Mode HotKeyCenter::mode(Shortcut::Slot slot) const {
     const auto found = modes_.find(slot);
     return found == modes_.end() ? Mode::none : found->second;

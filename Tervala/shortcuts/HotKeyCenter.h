@@ -57,6 +57,9 @@ public:
     // The slot's last registration got neither a hot key nor the tap: its shortcut does nothing
     // until it is changed or the system lets it go.
     bool isRefused(Shortcut::Slot slot) const { return refused_.contains(slot); }
+    // Where the desktop binds keys itself, the line the user adds to its configuration for a
+    // shortcut of the slot.
+    std::optional<std::string> bindingLine(const Shortcut& shortcut, Shortcut::Slot slot) const;
     bool hasTap() const { return tap_.has_value(); }
 
     // The body of the tap's callback: the event to pass on, or nothing to swallow it. It runs for

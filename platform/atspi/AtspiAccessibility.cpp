@@ -153,6 +153,20 @@ std::optional<std::vector<int>> AtspiAccessibility::applicationProcesses() {
                                            std::chrono::milliseconds(timeoutMilliseconds_.load()));
 }
 
+std::optional<RunningApplication> AtspiAccessibility::activeApplication() {
+    const auto active = worker_->call<std::optional<calls::ActiveApplication>>(
+        [] { return calls::activeApplication(); },
+        std::chrono::milliseconds(timeoutMilliseconds_.load()));
+    if (!active || !*active) {
+        return std::nullopt;
+    }
+    const calls::ActiveApplication& found = **active;
+    return RunningApplication{.processIdentifier = found.pid,
+                              .bundleIdentifier = found.name.empty()
+                                                      ? std::nullopt
+                                                      : std::optional<std::string>(found.name)};
+}
+
 // libatspi has one timeout for every call; the first seconds of a new application get no
 // longer grace, since a hung one would hold each call for up to fifteen seconds.
 AXError AtspiAccessibility::setMessagingTimeout(const AXElementRef& /*element*/, float seconds) {

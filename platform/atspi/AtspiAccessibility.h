@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/Accessibility.h"
+#include "platform/Workspace.h"
 #include "platform/atspi/AtspiWorker.h"
 
 namespace tervala::atspi {
@@ -37,6 +38,9 @@ public:
     // The processes of the applications on the accessibility bus; absent when it does not
     // answer within the messaging timeout.
     std::optional<std::vector<int>> applicationProcesses();
+    // The application whose window the desktop marks active, named as it names itself; absent
+    // when none is or the bus does not answer within the messaging timeout.
+    std::optional<RunningApplication> activeApplication();
 
     AXElementRef createApplication(int pid) override;
     AXError setMessagingTimeout(const AXElementRef& element, float seconds) override;

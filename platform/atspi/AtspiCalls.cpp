@@ -2,7 +2,9 @@
 
 #include <atspi/atspi.h>
 #include <dbus/dbus.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <thread>
 #include <vector>
 
@@ -306,6 +308,36 @@ std::vector<int> applicationProcesses() {
     }
     release(applications);
     return processes;
+}
+
+std::optional<ActiveApplication> activeApplication() {
+    AtspiAccessible* desktop = atspi_get_desktop(0);
+    if (desktop == nullptr) {
+        return std::nullopt;
+    }
+    const std::vector<AtspiAccessible*> applications = children(desktop);
+    g_object_unref(desktop);
+    std::optional<ActiveApplication> found;
+    for (AtspiAccessible* each : applications) {
+        // The process comes from the bus; this program's own windows are asked nothing, since
+        // its main thread waits for this answer.
+        ErrorSlot error;
+        const auto pid = static_cast<int>(atspi_accessible_get_process_id(each, &error));
+        if (found || error.failed() || pid == getpid()) {
+            continue;
+        }
+        const std::vector<AtspiAccessible*> windows = children(each);
+        if (std::ranges::any_of(windows, [](AtspiAccessible* window) {
+                return hasState(window, ATSPI_STATE_ACTIVE);
+            })) {
+            ErrorSlot nameError;
+            found = ActiveApplication{.pid = pid,
+                                      .name = taken(atspi_accessible_get_name(each, &nameError))};
+        }
+        release(windows);
+    }
+    release(applications);
+    return found;
 }
 
 std::string toolkitName(AtspiAccessible* application) {

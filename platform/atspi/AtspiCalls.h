@@ -25,6 +25,12 @@ AtspiAccessible* application(int pid);
 // The processes of the applications on the desktop.
 std::vector<int> applicationProcesses();
 std::string toolkitName(AtspiAccessible* application);
+// The application with an active window, as the desktop marks it: its process and its name.
+struct ActiveApplication {
+    int pid = 0;
+    std::string name;
+};
+std::optional<ActiveApplication> activeApplication();
 // The focused object in the application's active window (any window when none is marked
 // active), searched depth first through what is shown, and searched again while none is
 // focused, until the deadline.

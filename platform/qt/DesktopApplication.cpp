@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QStandardPaths>
 
+#include <cstdlib>
+
 namespace tervala::qt {
 
 namespace {
@@ -27,6 +29,13 @@ std::string DesktopApplication::launchPath() {
     const QString installed = QStandardPaths::findExecutable(QStringLiteral("tervala"));
     return (installed.isEmpty() ? QCoreApplication::applicationFilePath() : installed)
         .toStdString();
+}
+
+// The program never changes its environment, and getenv races only with setenv.
+bool DesktopApplication::onWayland() {
+    const char* compositor = std::getenv("WAYLAND_DISPLAY");  // NOLINT(concurrency-mt-unsafe)
+    return compositor != nullptr && *compositor != '\0' &&
+           QGuiApplication::platformName() != QStringLiteral("xcb");
 }
 
 }  // namespace tervala::qt

@@ -20,6 +20,9 @@ public:
     // What a login should start: the program installed on the PATH where there is one, since
     // the running copy may be a build folder's, else the running one.
     static std::string launchPath();
+    // Whether Qt draws on a native Wayland session: a compositor is named and Qt is not on
+    // XWayland.
+    static bool onWayland();
 
 private:
     std::unique_ptr<QApplication> application_;

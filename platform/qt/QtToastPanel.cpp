@@ -1,7 +1,5 @@
 #include "platform/qt/QtToastPanel.h"
 
-#include <QTimer>
-
 #include <cmath>
 
 #include "platform/qt/ScreenSpace.h"
@@ -10,9 +8,6 @@ namespace tervala::qt {
 
 void QtToastPanel::make(const ToastPanelStyle& style) {
     window_ = std::make_unique<ToastWindow>(style.cornerRadius, style.fontSize);
-    fade_ = std::make_unique<QVariantAnimation>();
-    QObject::connect(fade_.get(), &QVariantAnimation::valueChanged, window_.get(),
-                     [this](const QVariant& value) { applyAlpha(value.toDouble()); });
     setContentSize(style.contentSize);
 }
 
@@ -42,7 +37,7 @@ void QtToastPanel::setFrameOrigin(Point origin) {
 
 void QtToastPanel::setAlphaValue(double alpha) {
     // Setting the alpha directly stops a running fade where it is.
-    fade_->stop();
+    fade_.stop();
     applyAlpha(alpha);
 }
 
@@ -60,25 +55,7 @@ bool QtToastPanel::isVisible() const {
 }
 
 void QtToastPanel::animateAlpha(double alpha, Duration duration, std::function<void()> completion) {
-    const auto milliseconds = std::chrono::ceil<std::chrono::milliseconds>(duration);
-    fade_->stop();
-    fade_->setStartValue(alpha_);
-    fade_->setEndValue(alpha);
-    fade_->setDuration(static_cast<int>(milliseconds.count()));
-    fade_->start();
-    // The completion comes when the time is up, also when the fade was stopped meanwhile; a
-    // fade still running then ends at its value first, unless a newer one has taken over.
-    const int fade = ++fades_;
-    QTimer::singleShot(milliseconds, window_.get(),
-                       [this, fade, alpha, completion = std::move(completion)] {
-                           if (fade == fades_ && fade_->state() == QAbstractAnimation::Running) {
-                               fade_->stop();
-                               applyAlpha(alpha);
-                           }
-                           if (completion) {
-                               completion();
-                           }
-                       });
+    fade_.animate(alpha_, alpha, duration, std::move(completion));
 }
 
 void QtToastPanel::applyAlpha(double alpha) {

@@ -2,9 +2,8 @@
 
 #include <memory>
 
-#include <QVariantAnimation>
-
 #include "platform/ToastPanel.h"
+#include "platform/qt/ToastFade.h"
 #include "platform/qt/ToastWindow.h"
 
 namespace tervala::qt {
@@ -31,12 +30,10 @@ private:
     void applyAlpha(double alpha);
 
     std::unique_ptr<ToastWindow> window_;
-    std::unique_ptr<QVariantAnimation> fade_;
+    ToastFade fade_{[this](double alpha) { applyAlpha(alpha); }};
     // Where the panel's bottom-left corner is to be, in the system's coordinates.
     Point origin_;
     double alpha_ = 1;
-    // Counts the fades asked for, so that an older one's end leaves a newer one alone.
-    int fades_ = 0;
 };
 
 }  // namespace tervala::qt

@@ -1,8 +1,11 @@
 #include "platform/qt/SessionBusService.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+
+#include <array>
 
 #include "support/Logger.h"
 
@@ -38,6 +41,36 @@ void SessionBusService::Reopen() {
     if (onReopen) {
         onReopen();
     }
+}
+
+bool SessionBusService::Press(const QString& word) {
+    return onPress && onPress(word.toStdString());
+}
+
+// The session bus is the user's own: no other user can reach the running program through it.
+bool SessionBusService::press(const std::string& word, std::string& reason) {
+    // QtDBus wants an application object; no display is needed.
+    int argumentCount = 1;
+    std::array<char, 8> name{"tervala"};
+    std::array<char*, 2> arguments{name.data(), nullptr};
+    const QCoreApplication application(argumentCount, arguments.data());
+    const auto call = QDBusMessage::createMethodCall(
+                          QString::fromLatin1(serviceName), QString::fromLatin1(objectPath),
+                          QString::fromLatin1(serviceName), QStringLiteral("Press"))
+                      << QString::fromStdString(word);
+    // The name is not started by the bus: a press with no program running presses nothing.
+    QDBusMessage message = call;
+    message.setAutoStartService(false);
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(message, QDBus::Block, 2000);
+    if (reply.type() == QDBusMessage::ErrorMessage) {
+        reason = reply.errorMessage().toStdString();
+        return false;
+    }
+    if (reply.arguments().value(0).toBool()) {
+        return true;
+    }
+    reason = "the running program takes no presses of '" + word + "' on this desktop";
+    return false;
 }
 
 void SessionBusService::Post(const QString& name) {

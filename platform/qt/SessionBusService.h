@@ -32,10 +32,19 @@ public:
     std::function<void()> onReopen;
     // Called on the main thread with the name another program posted.
     std::function<void(const std::string& name)> onPost;
+    // Called on the main thread with the shortcut a `press` command names ("quick", "quality");
+    // tells whether a press was taken.
+    std::function<bool(const std::string& word)> onPress;
+
+    // Asks the running program to press a shortcut, as the desktop's own key binding does;
+    // tells whether it took the press, with the reason when it did not. For a process of its
+    // own, which has no application object yet.
+    static bool press(const std::string& word, std::string& reason);
 
 public Q_SLOTS:
     Q_SCRIPTABLE void Reopen();
     Q_SCRIPTABLE void Post(const QString& name);
+    Q_SCRIPTABLE bool Press(const QString& word);
 };
 
 }  // namespace tervala::qt

@@ -71,4 +71,13 @@ std::vector<SimHotKeys::Registered> SimHotKeys::registered() const {
     return all;
 }
 
+std::optional<std::string> SimHotKeys::bindingLine(std::uint32_t keyCode, std::uint32_t modifiers,
+                                                   EventHotKeyID id) const {
+    if (!bindsKeysItself) {
+        return std::nullopt;
+    }
+    return "bind " + std::to_string(keyCode) + " " + std::to_string(modifiers) + " press " +
+           std::to_string(id.id);
+}
+
 }  // namespace tervala::sim

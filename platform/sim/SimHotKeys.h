@@ -27,6 +27,8 @@ public:
     Registration registerEventHotKey(std::uint32_t keyCode, std::uint32_t modifiers,
                                      EventHotKeyID id) override;
     Status unregisterEventHotKey(EventHotKeyRef ref) override;
+    std::optional<std::string> bindingLine(std::uint32_t keyCode, std::uint32_t modifiers,
+                                           EventHotKeyID id) const override;
 
     // The user's key-down: true when a registered hot key took it. Holding the keys presses the
     // hot key once; its repeats are taken without another press.
@@ -34,6 +36,9 @@ public:
 
     // The scene: combinations that other programs hold (their presses are not modelled).
     std::set<Combination> heldByOtherPrograms;
+    // A desktop that binds keys itself, as a Wayland compositor does: each combination is given
+    // a line "bind KEYCODE MODIFIERS press ID" for its configuration.
+    bool bindsKeysItself = false;
 
     std::size_t handlerCount() const { return handlers_.size(); }
     std::vector<Registered> registered() const;

@@ -20,6 +20,7 @@ public:
         return RunningApplication{app->pid, app->bundleIdentifier, app->windowFrame};
     }
     int processIdentifier() const override { return ownPid; }
+    std::vector<std::string> desktopLimits() const override { return limits; }
     bool openURL(const std::string& url) override {
         openedURLs.push_back(url);
         return opensURLs;
@@ -27,6 +28,8 @@ public:
 
     int ownPid = 100;
     bool opensURLs = true;
+    // What the scene's desktop does not let the program do.
+    std::vector<std::string> limits;
     std::vector<std::string> openedURLs;
 
 private:

@@ -175,6 +175,25 @@ TEST_F(AtspiAccessibilityTest, TheFrontApplicationIsTheOneOfTheActiveWindow) {
     EXPECT_TRUE(front->bundleIdentifier);
 }
 
+// Where the display names no active window (Wayland), the bus does: the application whose window
+// it marks active, of two, with the name the application gives itself.
+TEST_F(AtspiAccessibilityTest, TheBusNamesTheApplicationOfTheActiveWindow) {
+    FieldApp behind(FieldApp::Kind::entry, "", 0);
+    ASSERT_TRUE(behind.waitUntilReady(10s));
+    FieldApp front(FieldApp::Kind::entry, "", 0);
+    ASSERT_TRUE(front.waitUntilReady(10s));
+    std::optional<RunningApplication> active;
+    const auto end = std::chrono::steady_clock::now() + 5s;
+    while (std::chrono::steady_clock::now() < end &&
+           (!active || active->processIdentifier != front.pid())) {
+        active = ax.activeApplication();
+        std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_TRUE(active);
+    EXPECT_EQ(active->processIdentifier, front.pid());
+    EXPECT_TRUE(active->bundleIdentifier);
+}
+
 TEST_F(AtspiAccessibilityTest, AnApplicationOffTheBusIsKnownByItsWindowOnly) {
     FieldApp seen(FieldApp::Kind::entry, "", 0);
     FieldApp unseen(FieldApp::Kind::entry, "", 0, FieldApp::Toolkit::gtk3,

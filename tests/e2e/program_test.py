@@ -85,7 +85,7 @@ def without_display():
     check("without a display the program ends with status 1", ended.returncode == 1,
           ended.returncode)
     check("and says that the display is missing",
-          "tervala desktop: no X11 display to run on" in ended.stderr and
+          "tervala desktop: no display to run on" in ended.stderr and
           "reinstall" not in ended.stderr, ended.stderr)
 
 

@@ -92,6 +92,25 @@ TEST_F(SettingsViewTest, ADesktopWithoutAStatusAreaIsToldHowToComeBack) {
         << outline();
 }
 
+// Where the desktop binds keys itself each shortcut shows the line for its configuration, and
+// what the desktop lacks stands above, a warning line each.
+TEST_F(SettingsViewTest, ADesktopThatBindsKeysItselfShowsTheLinesAndItsLimits) {
+    desktop.simHotKeys.bindsKeysItself = true;
+    desktop.simWorkspace.limits = {"no clipboard here", "no toast here"};
+    open();
+    const Shortcut quick = Shortcut::defaultShortcut(Slot::quick, desktop.conventions());
+    EXPECT_NE(quickRow().find("\"데스크톱 설정에 이 줄을 넣으십시오:\""), std::string::npos)
+        << quickRow();
+    EXPECT_NE(quickRow().find("bind " + std::to_string(quick.keyCode) + " " +
+                              std::to_string(quick.modifiers) + " press 1"),
+              std::string::npos)
+        << quickRow();
+    EXPECT_NE(qualityRow().find("press 2"), std::string::npos) << qualityRow();
+    for (const std::string& limit : desktop.simWorkspace.limits) {
+        EXPECT_NE(outline().find(limit), std::string::npos) << outline();
+    }
+}
+
 TEST_F(SettingsViewTest, BeforeTheFirstRefreshThePackIsBeingChecked) {
     settings.show();
     const std::string first = desktop.simWindows.outline();

@@ -1,0 +1,85 @@
+#include "platform/wayland/XkbKeymap.h"
+
+#include <xkbcommon/xkbcommon.h>
+
+#include <array>
+#include <cstdlib>
+
+#include "platform/linux/KeyPlaces.h"
+
+namespace tervala::wayland {
+
+namespace {
+
+// The program never changes its environment, and getenv races only with setenv.
+std::string environment(const char* name, const char* fallback) {
+    const char* value = std::getenv(name);  // NOLINT(concurrency-mt-unsafe)
+    std::string text = value != nullptr && *value != '\0' ? value : fallback;
+    // Only the first of several layouts: the keyboard types in one.
+    return text.substr(0, text.find(','));
+}
+
+}  // namespace
+
+std::unique_ptr<XkbKeymap> XkbKeymap::fromEnvironment() {
+    xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+    if (context == nullptr) {
+        return nullptr;
+    }
+    const std::string layout = environment("XKB_DEFAULT_LAYOUT", "us");
+    const std::string variant = environment("XKB_DEFAULT_VARIANT", "");
+    const xkb_rule_names names{.rules = "evdev",
+                               .model = "pc105",
+                               .layout = layout.c_str(),
+                               .variant = variant.c_str(),
+                               .options = nullptr};
+    xkb_keymap* keymap = xkb_keymap_new_from_names(context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS);
+    if (keymap == nullptr) {
+        xkb_context_unref(context);
+        return nullptr;
+    }
+    return std::unique_ptr<XkbKeymap>(
+        new XkbKeymap(context, keymap, variant.empty() ? layout : layout + "(" + variant + ")"));
+}
+
+XkbKeymap::~XkbKeymap() {
+    xkb_keymap_unref(keymap_);
+    xkb_context_unref(context_);
+}
+
+std::string XkbKeymap::text() const {
+    char* text = xkb_keymap_get_as_string(keymap_, XKB_KEYMAP_FORMAT_TEXT_V1);
+    std::string copy = text != nullptr ? text : "";
+    std::free(text);  // NOLINT(cppcoreguidelines-no-malloc): xkbcommon's own allocation
+    return copy;
+}
+
+std::uint32_t XkbKeymap::modifierMask(const char* name) const {
+    const xkb_mod_index_t index = xkb_keymap_mod_get_index(keymap_, name);
+    return index == XKB_MOD_INVALID ? 0 : 1U << index;
+}
+
+std::string XkbKeymap::typed(std::uint32_t evdevCode, int level) const {
+    const xkb_keysym_t* symbols = nullptr;
+    const int count =
+        xkb_keymap_key_get_syms_by_level(keymap_, evdevCode + linuxdesktop::x11KeyCodeOffset, 0,
+                                         static_cast<xkb_level_index_t>(level), &symbols);
+    std::array<char, 16> text{};
+    if (count < 1 || xkb_keysym_to_utf8(symbols[0], text.data(), text.size()) <= 0) {
+        return {};
+    }
+    return text.data();
+}
+
+std::string XkbKeymap::keysymName(std::uint32_t evdevCode) const {
+    const xkb_keysym_t* symbols = nullptr;
+    std::array<char, 64> name{};
+    if (xkb_keymap_key_get_syms_by_level(keymap_, evdevCode + linuxdesktop::x11KeyCodeOffset, 0, 0,
+                                         &symbols) < 1 ||
+        xkb_keysym_get_name(symbols[0], name.data(), name.size()) <= 0) {
+        return {};
+    }
+    return name.data();
+}
+
+}  // namespace tervala::wayland
