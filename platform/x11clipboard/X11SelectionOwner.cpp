@@ -16,12 +16,6 @@ constexpr auto handOverDeadline = std::chrono::seconds(2);
 // Larger targets go in parts of this size; every server takes requests this large.
 constexpr std::size_t partSize = std::size_t{64} * 1024;
 
-struct FreeDeleter {
-    void operator()(void* pointer) const { std::free(pointer); }
-};
-template <typename T>
-using Reply = std::unique_ptr<T, FreeDeleter>;
-
 // The next event, waiting until the deadline; null once it passes.
 xcb_generic_event_t* nextEvent(xcb_connection_t* connection,
                                X11SelectionOwner::Clock::time_point deadline) {
@@ -45,25 +39,20 @@ std::uint8_t kind(const xcb_generic_event_t* event) {
 
 }  // namespace
 
-X11SelectionOwner::X11SelectionOwner() : connection_(xcb_connect(nullptr, nullptr)) {
-    if (xcb_connection_has_error(connection_) != 0) {
+X11SelectionOwner::X11SelectionOwner() {
+    if (!x_.isUsable()) {
         return;
     }
-    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
-    window_ = xcb_generate_id(connection_);
-    const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
-    xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window_, screen->root, 0, 0, 1, 1, 0,
-                      XCB_WINDOW_CLASS_INPUT_ONLY, screen->root_visual, XCB_CW_EVENT_MASK, &events);
-    clipboard_ = atom("CLIPBOARD");
-    targets_ = atom("TARGETS");
-    multiple_ = atom("MULTIPLE");
-    timestamp_ = atom("TIMESTAMP");
-    incr_ = atom("INCR");
-    atomPair_ = atom("ATOM_PAIR");
-    clipboardManager_ = atom("CLIPBOARD_MANAGER");
-    saveTargets_ = atom("SAVE_TARGETS");
-    handOver_ = atom("_TERVALA_HAND_OVER");
-    notifier_ = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(connection_),
+    clipboard_ = x_.atom("CLIPBOARD");
+    targets_ = x_.atom("TARGETS");
+    multiple_ = x_.atom("MULTIPLE");
+    timestamp_ = x_.atom("TIMESTAMP");
+    incr_ = x_.atom("INCR");
+    atomPair_ = x_.atom("ATOM_PAIR");
+    clipboardManager_ = x_.atom("CLIPBOARD_MANAGER");
+    saveTargets_ = x_.atom("SAVE_TARGETS");
+    handOver_ = x_.atom("_TERVALA_HAND_OVER");
+    notifier_ = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(x_.connection()),
                                                   QSocketNotifier::Read);
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { handleEvents(); });
 }
@@ -73,27 +62,18 @@ X11SelectionOwner::~X11SelectionOwner() {
         handToClipboardManager();
     }
     notifier_.reset();
-    xcb_disconnect(connection_);
-}
-
-xcb_atom_t X11SelectionOwner::atom(const std::string& name) const {
-    const Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
-        connection_,
-        xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(name.size()), name.c_str()),
-        nullptr));
-    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
 }
 
 std::optional<xcb_timestamp_t> X11SelectionOwner::serverTime() {
     // Appending nothing to a property changes nothing but still reports the time.
-    xcb_change_property(connection_, XCB_PROP_MODE_APPEND, window_, XCB_ATOM_WM_NAME,
+    xcb_change_property(x_.connection(), XCB_PROP_MODE_APPEND, x_.window(), XCB_ATOM_WM_NAME,
                         XCB_ATOM_STRING, 8, 0, nullptr);
-    xcb_flush(connection_);
+    xcb_flush(x_.connection());
     const Clock::time_point deadline = Clock::now() + timeDeadline;
-    while (xcb_generic_event_t* event = nextEvent(connection_, deadline)) {
-        const Reply<xcb_generic_event_t> held(event);
+    while (xcb_generic_event_t* event = nextEvent(x_.connection(), deadline)) {
+        const XcbReply<xcb_generic_event_t> held(event);
         const auto* change = reinterpret_cast<const xcb_property_notify_event_t*>(event);
-        if (kind(event) == XCB_PROPERTY_NOTIFY && change->window == window_ &&
+        if (kind(event) == XCB_PROPERTY_NOTIFY && change->window == x_.window() &&
             change->atom == XCB_ATOM_WM_NAME) {
             return change->time;
         }
@@ -103,7 +83,7 @@ std::optional<xcb_timestamp_t> X11SelectionOwner::serverTime() {
 }
 
 bool X11SelectionOwner::own(std::vector<PasteboardEntry> entries) {
-    if (xcb_connection_has_error(connection_) != 0) {
+    if (!x_.isUsable()) {
         return false;
     }
     const std::optional<xcb_timestamp_t> now = serverTime();
@@ -113,13 +93,13 @@ bool X11SelectionOwner::own(std::vector<PasteboardEntry> entries) {
     entries_ = std::move(entries);
     atoms_.clear();
     for (const PasteboardEntry& entry : entries_) {
-        atoms_.push_back(atom(entry.type));
+        atoms_.push_back(x_.atom(entry.type));
     }
     transfers_.clear();
-    xcb_set_selection_owner(connection_, window_, clipboard_, *now);
-    const Reply<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(
-        connection_, xcb_get_selection_owner(connection_, clipboard_), nullptr));
-    owned_ = owner && owner->owner == window_;
+    xcb_set_selection_owner(x_.connection(), x_.window(), clipboard_, *now);
+    const XcbReply<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(
+        x_.connection(), xcb_get_selection_owner(x_.connection(), clipboard_), nullptr));
+    owned_ = owner && owner->owner == x_.window();
     ownedSince_ = *now;
     return owned_;
 }
@@ -129,16 +109,16 @@ void X11SelectionOwner::release() {
         return;
     }
     const std::optional<xcb_timestamp_t> now = serverTime();
-    xcb_set_selection_owner(connection_, XCB_NONE, clipboard_, now.value_or(XCB_CURRENT_TIME));
-    xcb_flush(connection_);
+    xcb_set_selection_owner(x_.connection(), XCB_NONE, clipboard_, now.value_or(XCB_CURRENT_TIME));
+    xcb_flush(x_.connection());
     owned_ = false;
     entries_.clear();
     atoms_.clear();
 }
 
 void X11SelectionOwner::handleEvents() {
-    while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
-        const Reply<xcb_generic_event_t> held(event);
+    while (xcb_generic_event_t* event = xcb_poll_for_event(x_.connection())) {
+        const XcbReply<xcb_generic_event_t> held(event);
         handle(event);
     }
 }
@@ -168,7 +148,7 @@ void X11SelectionOwner::handle(const xcb_generic_event_t* event) {
         default:
             break;
     }
-    xcb_flush(connection_);
+    xcb_flush(x_.connection());
 }
 
 void X11SelectionOwner::answer(const xcb_selection_request_event_t& request) {
@@ -191,7 +171,7 @@ void X11SelectionOwner::answer(const xcb_selection_request_event_t& request) {
     notify.selection = request.selection;
     notify.target = request.target;
     notify.property = sent ? property : xcb_atom_t{XCB_ATOM_NONE};
-    xcb_send_event(connection_, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT,
+    xcb_send_event(x_.connection(), 0, request.requestor, XCB_EVENT_MASK_NO_EVENT,
                    reinterpret_cast<const char*>(&notify));
 }
 
@@ -199,12 +179,13 @@ bool X11SelectionOwner::put(xcb_window_t requestor, xcb_atom_t target, xcb_atom_
     if (target == targets_) {
         std::vector<xcb_atom_t> listed = {targets_, multiple_, timestamp_, saveTargets_};
         listed.insert(listed.end(), atoms_.begin(), atoms_.end());
-        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, requestor, property, XCB_ATOM_ATOM,
-                            32, static_cast<std::uint32_t>(listed.size()), listed.data());
+        xcb_change_property(x_.connection(), XCB_PROP_MODE_REPLACE, requestor, property,
+                            XCB_ATOM_ATOM, 32, static_cast<std::uint32_t>(listed.size()),
+                            listed.data());
         return true;
     }
     if (target == timestamp_) {
-        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, requestor, property,
+        xcb_change_property(x_.connection(), XCB_PROP_MODE_REPLACE, requestor, property,
                             XCB_ATOM_INTEGER, 32, 1, &ownedSince_);
         return true;
     }
@@ -213,25 +194,25 @@ bool X11SelectionOwner::put(xcb_window_t requestor, xcb_atom_t target, xcb_atom_
         return false;
     }
     if (entry->data.size() <= partSize) {
-        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, requestor, property, target, 8,
+        xcb_change_property(x_.connection(), XCB_PROP_MODE_REPLACE, requestor, property, target, 8,
                             static_cast<std::uint32_t>(entry->data.size()), entry->data.data());
         return true;
     }
     // Too large for one request: the requestor deletes the property for each next part.
     const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
-    xcb_change_window_attributes(connection_, requestor, XCB_CW_EVENT_MASK, &events);
+    xcb_change_window_attributes(x_.connection(), requestor, XCB_CW_EVENT_MASK, &events);
     const auto size = static_cast<std::uint32_t>(entry->data.size());
-    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, requestor, property, incr_, 32, 1,
+    xcb_change_property(x_.connection(), XCB_PROP_MODE_REPLACE, requestor, property, incr_, 32, 1,
                         &size);
     transfers_[{requestor, property}] = Transfer{entry->data, 0, target};
     return true;
 }
 
 void X11SelectionOwner::putMultiple(const xcb_selection_request_event_t& request) {
-    const Reply<xcb_get_property_reply_t> pairs(
-        xcb_get_property_reply(connection_,
-                               xcb_get_property(connection_, 0, request.requestor, request.property,
-                                                atomPair_, 0, UINT32_MAX / 4),
+    const XcbReply<xcb_get_property_reply_t> pairs(
+        xcb_get_property_reply(x_.connection(),
+                               xcb_get_property(x_.connection(), 0, request.requestor,
+                                                request.property, atomPair_, 0, UINT32_MAX / 4),
                                nullptr));
     if (!pairs) {
         return;
@@ -245,7 +226,7 @@ void X11SelectionOwner::putMultiple(const xcb_selection_request_event_t& request
             atoms[index + 1] = XCB_ATOM_NONE;
         }
     }
-    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, request.requestor, request.property,
+    xcb_change_property(x_.connection(), XCB_PROP_MODE_REPLACE, request.requestor, request.property,
                         atomPair_, 32, static_cast<std::uint32_t>(count), atoms);
 }
 
@@ -256,8 +237,8 @@ void X11SelectionOwner::continueTransfer(xcb_window_t requestor, xcb_atom_t prop
     }
     Transfer& transfer = found->second;
     const std::size_t part = std::min(partSize, transfer.bytes.size() - transfer.sent);
-    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, requestor, property, transfer.type, 8,
-                        static_cast<std::uint32_t>(part), transfer.bytes.data() + transfer.sent);
+    xcb_change_property(x_.connection(), XCB_PROP_MODE_REPLACE, requestor, property, transfer.type,
+                        8, static_cast<std::uint32_t>(part), transfer.bytes.data() + transfer.sent);
     transfer.sent += part;
     // The empty part that ends the transfer has been sent.
     if (part == 0) {
@@ -268,18 +249,18 @@ void X11SelectionOwner::continueTransfer(xcb_window_t requestor, xcb_atom_t prop
 void X11SelectionOwner::handToClipboardManager() {
     // The manager takes the clipboard once it has the contents: no loss to report then.
     onLost = nullptr;
-    const Reply<xcb_get_selection_owner_reply_t> manager(xcb_get_selection_owner_reply(
-        connection_, xcb_get_selection_owner(connection_, clipboardManager_), nullptr));
+    const XcbReply<xcb_get_selection_owner_reply_t> manager(xcb_get_selection_owner_reply(
+        x_.connection(), xcb_get_selection_owner(x_.connection(), clipboardManager_), nullptr));
     if (!manager || manager->owner == XCB_NONE) {
         return;
     }
-    xcb_convert_selection(connection_, window_, clipboardManager_, saveTargets_, handOver_,
+    xcb_convert_selection(x_.connection(), x_.window(), clipboardManager_, saveTargets_, handOver_,
                           XCB_CURRENT_TIME);
-    xcb_flush(connection_);
+    xcb_flush(x_.connection());
     // The manager reads every target from this program before it answers.
     const Clock::time_point deadline = Clock::now() + handOverDeadline;
-    while (xcb_generic_event_t* event = nextEvent(connection_, deadline)) {
-        const Reply<xcb_generic_event_t> held(event);
+    while (xcb_generic_event_t* event = nextEvent(x_.connection(), deadline)) {
+        const XcbReply<xcb_generic_event_t> held(event);
         const auto* notify = reinterpret_cast<const xcb_selection_notify_event_t*>(event);
         if (kind(event) == XCB_SELECTION_NOTIFY && notify->selection == clipboardManager_) {
             return;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/Pasteboard.h"
+#include "platform/x11clipboard/XcbWindow.h"
 
 namespace tervala::x11clipboard {
 
@@ -57,10 +58,8 @@ private:
     void handToClipboardManager();
     std::optional<xcb_timestamp_t> serverTime();
     const PasteboardEntry* entryFor(xcb_atom_t target) const;
-    xcb_atom_t atom(const std::string& name) const;
 
-    xcb_connection_t* connection_ = nullptr;
-    xcb_window_t window_ = 0;
+    XcbWindow x_;
     xcb_atom_t clipboard_ = 0;
     xcb_atom_t targets_ = 0;
     xcb_atom_t multiple_ = 0;

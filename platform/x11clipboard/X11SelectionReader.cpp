@@ -11,12 +11,6 @@ namespace tervala::x11clipboard {
 
 namespace {
 
-struct FreeDeleter {
-    void operator()(void* pointer) const { std::free(pointer); }
-};
-template <typename T>
-using Reply = std::unique_ptr<T, FreeDeleter>;
-
 int millisecondsUntil(X11SelectionReader::Clock::time_point deadline) {
     const auto left =
         std::chrono::ceil<std::chrono::milliseconds>(deadline - X11SelectionReader::Clock::now());
@@ -25,42 +19,24 @@ int millisecondsUntil(X11SelectionReader::Clock::time_point deadline) {
 
 }  // namespace
 
-X11SelectionReader::X11SelectionReader() : connection_(xcb_connect(nullptr, nullptr)) {
-    if (xcb_connection_has_error(connection_) != 0) {
+X11SelectionReader::X11SelectionReader() {
+    if (!x_.isUsable()) {
         return;
     }
-    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
-    window_ = xcb_generate_id(connection_);
-    const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
-    xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window_, screen->root, 0, 0, 1, 1, 0,
-                      XCB_WINDOW_CLASS_INPUT_ONLY, screen->root_visual, XCB_CW_EVENT_MASK, &events);
-    clipboard_ = atom("CLIPBOARD");
-    targets_ = atom("TARGETS");
-    incr_ = atom("INCR");
-    property_ = atom("_TERVALA_CLIPBOARD");
-    activeWindow_ = atom("_NET_ACTIVE_WINDOW");
-    root_ = screen->root;
-}
-
-X11SelectionReader::~X11SelectionReader() {
-    xcb_disconnect(connection_);
-}
-
-xcb_atom_t X11SelectionReader::atom(const char* name) const {
-    const Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
-        connection_,
-        xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
-        nullptr));
-    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    clipboard_ = x_.atom("CLIPBOARD");
+    targets_ = x_.atom("TARGETS");
+    incr_ = x_.atom("INCR");
+    property_ = x_.atom("_TERVALA_CLIPBOARD");
+    activeWindow_ = x_.atom("_NET_ACTIVE_WINDOW");
 }
 
 std::optional<std::vector<PasteboardEntry>> X11SelectionReader::readAll(
     Clock::time_point deadline, const std::vector<std::string>& skipped) const {
-    if (xcb_connection_has_error(connection_) != 0) {
+    if (!x_.isUsable()) {
         return std::nullopt;
     }
-    const Reply<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(
-        connection_, xcb_get_selection_owner(connection_, clipboard_), nullptr));
+    const XcbReply<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(
+        x_.connection(), xcb_get_selection_owner(x_.connection(), clipboard_), nullptr));
     if (!owner) {
         return std::nullopt;
     }
@@ -96,10 +72,10 @@ std::optional<std::vector<PasteboardEntry>> X11SelectionReader::readAll(
 
 std::optional<Data> X11SelectionReader::read(const std::string& target,
                                              Clock::time_point deadline) const {
-    if (xcb_connection_has_error(connection_) != 0) {
+    if (!x_.isUsable()) {
         return std::nullopt;
     }
-    Conversion converted = convert(atom(target.c_str()), deadline);
+    Conversion converted = convert(x_.atom(target.c_str()), deadline);
     if (converted.status != Conversion::Status::sent) {
         return std::nullopt;
     }
@@ -107,15 +83,16 @@ std::optional<Data> X11SelectionReader::read(const std::string& target,
 }
 
 std::optional<bool> X11SelectionReader::activeClientHoldsPrimary() const {
-    if (xcb_connection_has_error(connection_) != 0) {
+    if (!x_.isUsable()) {
         return std::nullopt;
     }
-    const auto primaryCookie = xcb_get_selection_owner(connection_, XCB_ATOM_PRIMARY);
-    const Reply<xcb_get_property_reply_t> active(xcb_get_property_reply(
-        connection_, xcb_get_property(connection_, 0, root_, activeWindow_, XCB_ATOM_WINDOW, 0, 1),
+    const auto primaryCookie = xcb_get_selection_owner(x_.connection(), XCB_ATOM_PRIMARY);
+    const XcbReply<xcb_get_property_reply_t> active(xcb_get_property_reply(
+        x_.connection(),
+        xcb_get_property(x_.connection(), 0, x_.root(), activeWindow_, XCB_ATOM_WINDOW, 0, 1),
         nullptr));
-    const Reply<xcb_get_selection_owner_reply_t> primary(
-        xcb_get_selection_owner_reply(connection_, primaryCookie, nullptr));
+    const XcbReply<xcb_get_selection_owner_reply_t> primary(
+        xcb_get_selection_owner_reply(x_.connection(), primaryCookie, nullptr));
     if (!active || !primary || xcb_get_property_value_length(active.get()) < 4) {
         return std::nullopt;
     }
@@ -125,7 +102,7 @@ std::optional<bool> X11SelectionReader::activeClientHoldsPrimary() const {
         return std::nullopt;
     }
     // Every resource of one client shares the bits outside the server's id mask.
-    const std::uint32_t clientBits = ~xcb_get_setup(connection_)->resource_id_mask;
+    const std::uint32_t clientBits = ~xcb_get_setup(x_.connection())->resource_id_mask;
     return primary->owner != XCB_NONE && (primary->owner & clientBits) == (window & clientBits);
 }
 
@@ -134,13 +111,13 @@ std::vector<std::string> X11SelectionReader::namesOf(const std::vector<xcb_atom_
     std::vector<xcb_get_atom_name_cookie_t> cookies;
     cookies.reserve(atoms.size());
     for (const xcb_atom_t each : atoms) {
-        cookies.push_back(xcb_get_atom_name(connection_, each));
+        cookies.push_back(xcb_get_atom_name(x_.connection(), each));
     }
     std::vector<std::string> names;
     names.reserve(atoms.size());
     for (const xcb_get_atom_name_cookie_t cookie : cookies) {
-        const Reply<xcb_get_atom_name_reply_t> reply(
-            xcb_get_atom_name_reply(connection_, cookie, nullptr));
+        const XcbReply<xcb_get_atom_name_reply_t> reply(
+            xcb_get_atom_name_reply(x_.connection(), cookie, nullptr));
         names.emplace_back(reply ? std::string(xcb_get_atom_name_name(reply.get()),
                                                static_cast<std::size_t>(
                                                    xcb_get_atom_name_name_length(reply.get())))
@@ -152,14 +129,15 @@ std::vector<std::string> X11SelectionReader::namesOf(const std::vector<xcb_atom_
 X11SelectionReader::Conversion X11SelectionReader::convert(xcb_atom_t target,
                                                            Clock::time_point deadline) const {
     // Whatever came late for an earlier conversion is no answer to this one.
-    while (xcb_generic_event_t* stale = xcb_poll_for_event(connection_)) {
+    while (xcb_generic_event_t* stale = xcb_poll_for_event(x_.connection())) {
         std::free(stale);
     }
     awaited_ = target;
-    xcb_delete_property(connection_, window_, property_);
-    xcb_convert_selection(connection_, window_, clipboard_, target, property_, XCB_CURRENT_TIME);
-    xcb_flush(connection_);
-    const Reply<xcb_generic_event_t> event(
+    xcb_delete_property(x_.connection(), x_.window(), property_);
+    xcb_convert_selection(x_.connection(), x_.window(), clipboard_, target, property_,
+                          XCB_CURRENT_TIME);
+    xcb_flush(x_.connection());
+    const XcbReply<xcb_generic_event_t> event(
         waitFor(&X11SelectionReader::isSelectionNotify, deadline));
     if (!event) {
         return {};
@@ -182,7 +160,8 @@ X11SelectionReader::Conversion X11SelectionReader::convert(xcb_atom_t target,
 X11SelectionReader::Conversion X11SelectionReader::readInParts(Clock::time_point deadline) const {
     Data whole;
     for (;;) {
-        const Reply<xcb_generic_event_t> event(waitFor(&X11SelectionReader::isNewValue, deadline));
+        const XcbReply<xcb_generic_event_t> event(
+            waitFor(&X11SelectionReader::isNewValue, deadline));
         if (!event) {
             return {};
         }
@@ -199,12 +178,12 @@ X11SelectionReader::Conversion X11SelectionReader::readInParts(Clock::time_point
 }
 
 std::optional<Data> X11SelectionReader::takeProperty(xcb_atom_t* type) const {
-    const Reply<xcb_get_property_reply_t> reply(
-        xcb_get_property_reply(connection_,
-                               xcb_get_property(connection_, 1, window_, property_,
+    const XcbReply<xcb_get_property_reply_t> reply(
+        xcb_get_property_reply(x_.connection(),
+                               xcb_get_property(x_.connection(), 1, x_.window(), property_,
                                                 XCB_GET_PROPERTY_TYPE_ANY, 0, UINT32_MAX / 4),
                                nullptr));
-    xcb_flush(connection_);
+    xcb_flush(x_.connection());
     if (!reply) {
         return std::nullopt;
     }
@@ -217,17 +196,16 @@ std::optional<Data> X11SelectionReader::takeProperty(xcb_atom_t* type) const {
 xcb_generic_event_t* X11SelectionReader::waitFor(
     bool (X11SelectionReader::*accepted)(const xcb_generic_event_t*) const,
     Clock::time_point deadline) const {
-    pollfd readable{xcb_get_file_descriptor(connection_), POLLIN, 0};
+    pollfd readable{xcb_get_file_descriptor(x_.connection()), POLLIN, 0};
     for (;;) {
-        while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(x_.connection())) {
             if ((this->*accepted)(event)) {
                 return event;
             }
             std::free(event);
         }
         const int left = millisecondsUntil(deadline);
-        if (left == 0 || xcb_connection_has_error(connection_) != 0 ||
-            poll(&readable, 1, left) <= 0) {
+        if (left == 0 || !x_.isUsable() || poll(&readable, 1, left) <= 0) {
             return nullptr;
         }
     }
@@ -235,13 +213,13 @@ xcb_generic_event_t* X11SelectionReader::waitFor(
 
 bool X11SelectionReader::isSelectionNotify(const xcb_generic_event_t* event) const {
     const auto* notify = reinterpret_cast<const xcb_selection_notify_event_t*>(event);
-    return (event->response_type & 0x7F) == XCB_SELECTION_NOTIFY && notify->requestor == window_ &&
-           notify->target == awaited_;
+    return (event->response_type & 0x7F) == XCB_SELECTION_NOTIFY &&
+           notify->requestor == x_.window() && notify->target == awaited_;
 }
 
 bool X11SelectionReader::isNewValue(const xcb_generic_event_t* event) const {
     const auto* change = reinterpret_cast<const xcb_property_notify_event_t*>(event);
-    return (event->response_type & 0x7F) == XCB_PROPERTY_NOTIFY && change->window == window_ &&
+    return (event->response_type & 0x7F) == XCB_PROPERTY_NOTIFY && change->window == x_.window() &&
            change->atom == property_ && change->state == XCB_PROPERTY_NEW_VALUE;
 }
 

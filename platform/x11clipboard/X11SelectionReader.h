@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/Pasteboard.h"
+#include "platform/x11clipboard/XcbWindow.h"
 
 namespace tervala::x11clipboard {
 
@@ -19,7 +20,6 @@ public:
     using Clock = std::chrono::steady_clock;
 
     X11SelectionReader();
-    ~X11SelectionReader();
     X11SelectionReader(const X11SelectionReader&) = delete;
     X11SelectionReader& operator=(const X11SelectionReader&) = delete;
 
@@ -53,16 +53,13 @@ private:
     bool isSelectionNotify(const xcb_generic_event_t* event) const;
     bool isNewValue(const xcb_generic_event_t* event) const;
     std::vector<std::string> namesOf(const std::vector<xcb_atom_t>& atoms) const;
-    xcb_atom_t atom(const char* name) const;
 
-    xcb_connection_t* connection_ = nullptr;
-    xcb_window_t window_ = 0;
+    XcbWindow x_;
     xcb_atom_t clipboard_ = 0;
     xcb_atom_t targets_ = 0;
     xcb_atom_t incr_ = 0;
     xcb_atom_t property_ = 0;
     xcb_atom_t activeWindow_ = 0;
-    xcb_window_t root_ = 0;
     // The target of the conversion under way.
     mutable xcb_atom_t awaited_ = 0;
 };
