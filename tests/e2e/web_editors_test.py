@@ -41,7 +41,8 @@ ABOVE = "첫 줄 😀"
 KOREAN = "안녕하세요 😀 세계"
 # (editor on the page, the key that puts the caret at its end)
 EDITORS = [("divs", "F7"), ("brs", "F8"), ("pre", "F9")]
-# Firefox starts without asking anything of a new profile.
+# Firefox starts without asking anything of a new profile. An Alt pressed and released alone
+# (the shortcut's Alt, when its other keys are grabbed) would move the focus to the menu bar.
 FIREFOX_PREFERENCES = """
 user_pref("browser.shell.checkDefaultBrowser", false);
 user_pref("browser.startup.homepage_override.mstone", "ignore");
@@ -50,6 +51,7 @@ user_pref("datareporting.policy.dataSubmissionEnabled", false);
 user_pref("toolkit.telemetry.reportingpolicy.firstRun", false);
 user_pref("browser.tabs.warnOnClose", false);
 user_pref("dom.ipc.reportProcessHangs", false);
+user_pref("ui.key.menuAccessKeyFocuses", false);
 """
 
 
