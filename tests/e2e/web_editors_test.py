@@ -41,8 +41,9 @@ ABOVE = "첫 줄 😀"
 KOREAN = "안녕하세요 😀 세계"
 # (editor on the page, the key that puts the caret at its end)
 EDITORS = [("divs", "F7"), ("brs", "F8"), ("pre", "F9")]
-# Firefox starts without asking anything of a new profile. An Alt pressed and released alone
-# (the shortcut's Alt, when its other keys are grabbed) would move the focus to the menu bar.
+# Firefox starts without asking anything of a new profile. F7, which puts the caret in the first
+# editor, is also Firefox's caret-browsing key, whose dialog would take the focus when Firefox
+# sees the key before the page does.
 FIREFOX_PREFERENCES = """
 user_pref("browser.shell.checkDefaultBrowser", false);
 user_pref("browser.startup.homepage_override.mstone", "ignore");
@@ -51,7 +52,8 @@ user_pref("datareporting.policy.dataSubmissionEnabled", false);
 user_pref("toolkit.telemetry.reportingpolicy.firstRun", false);
 user_pref("browser.tabs.warnOnClose", false);
 user_pref("dom.ipc.reportProcessHangs", false);
-user_pref("ui.key.menuAccessKeyFocuses", false);
+user_pref("accessibility.browsewithcaret_shortcut.enabled", false);
+user_pref("accessibility.warn_on_browsewithcaret", false);
 """
 
 
