@@ -25,9 +25,9 @@ except ImportError:
     sys.exit(77)
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desktop_run import (SOURCE, USER_CLIPBOARD, ClipboardOwner, QuickProgram,  # noqa: E402
-                         active_pid, check, clipboard_differences, english_of, geometry,
-                         press_quick_shortcut, shown_windows, stopped, verdict)
+from desktop_run import (SOURCE, QuickProgram, active_pid, check, english_of,  # noqa: E402
+                         geometry, press_quick_shortcut, pressed_in_place, shown_windows,
+                         stopped, verdict)
 from sni_watcher import run_until  # noqa: E402
 
 PROGRAM = sys.argv[1]
@@ -87,10 +87,6 @@ class Chromium:
         self.profile.cleanup()
 
 
-def routes_taken(program):
-    return [line.rpartition(" route=")[2] for line in program.log_lines() if " done in " in line]
-
-
 def toast_of(program):
     shown = shown_windows(program.process.pid)
     return shown[0] if shown else None
@@ -104,10 +100,10 @@ def refused_near_caret(program, chromium):
         return
     page = geometry(subprocess.run(["xdotool", "getactivewindow"], capture_output=True,
                                    text=True).stdout.strip())
-    runs = len(routes_taken(program))
+    runs = len(program.routes_taken())
     press_quick_shortcut()
     check("input_without_hangul: the run ends before writing",
-          run_until(lambda: routes_taken(program)[runs:] == ["ax"], 5), routes_taken(program))
+          run_until(lambda: program.routes_taken()[runs:] == ["ax"], 5), program.routes_taken())
     check("input_without_hangul: a message is shown",
           run_until(lambda: toast_of(program) is not None, 5))
     toast = geometry(toast_of(program)) if toast_of(program) else None
@@ -125,24 +121,8 @@ def translate_in_field(program, chromium, name, field, key, before, line, route,
             lambda: window_title() == shown(field, before + line) and
             active_pid() == chromium.process.pid, 20), (window_title(), active_pid())):
         return
-    runs = len(routes_taken(program))
-    with ClipboardOwner(USER_CLIPBOARD) as owner:
-        if not check(f"{name}: another program holds text, markup and an image", owner.owns(),
-                     clipboard_differences(USER_CLIPBOARD)):
-            return
-        press_quick_shortcut()
-        check(f"{name}: the field then holds the translation in the line's place",
-              run_until(lambda: window_title() == shown(field, before + english), 20),
-              (shown(field, before + english), window_title()))
-        check(f"{name}: the run took the route {route}",
-              run_until(lambda: routes_taken(program)[runs:] == [route], 5),
-              routes_taken(program)[runs:])
-        check(f"{name}: every target of the clipboard is as it was, byte for byte",
-              run_until(lambda: not clipboard_differences(USER_CLIPBOARD), 5),
-              clipboard_differences(USER_CLIPBOARD))
-    subprocess.run(["xdotool", "key", "ctrl+z"], check=True)
-    check(f"{name}: one undo brings the Korean back",
-          run_until(lambda: window_title() == shown(field, before + line), 5), window_title())
+    pressed_in_place(program, name, window_title, shown(field, before + english),
+                     shown(field, before + line), route)
 
 
 def main():

@@ -204,6 +204,29 @@ def press_quick_shortcut():
     subprocess.run(["xdotool", "key", "--delay", "200", "super+alt+space"], check=True)
 
 
+def pressed_in_place(program, name, text_now, translated, untouched, route, wait=20):
+    """Presses the quick shortcut while another program holds text, markup and an image, then
+    checks that the field holds the translation, the press took route, the clipboard is as it
+    was and one undo brings the Korean back. text_now reads what the field shows."""
+    runs = len(program.routes_taken())
+    with ClipboardOwner(USER_CLIPBOARD) as owner:
+        if not check(f"{name}: another program holds text, markup and an image", owner.owns(),
+                     clipboard_differences(USER_CLIPBOARD)):
+            return
+        press_quick_shortcut()
+        check(f"{name}: the Korean line is translated in its place",
+              run_until(lambda: text_now() == translated, wait), (translated, text_now()))
+        check(f"{name}: the run took the route {route}",
+              run_until(lambda: program.routes_taken()[runs:] == [route], 5),
+              program.routes_taken()[runs:])
+        check(f"{name}: every target of the clipboard is as it was, byte for byte",
+              run_until(lambda: not clipboard_differences(USER_CLIPBOARD), 5),
+              clipboard_differences(USER_CLIPBOARD))
+    subprocess.run(["xdotool", "key", "ctrl+z"], check=True)
+    check(f"{name}: one undo brings the Korean back",
+          run_until(lambda: text_now() == untouched, 5), text_now())
+
+
 def english_of(program, korean):
     """What `tervala translate` prints for a line over the tiny model."""
     printed = subprocess.run([program, "translate", "--model-dir", MODEL, korean],
@@ -239,6 +262,10 @@ class QuickProgram:
         program writes through shares its offset, and a seek there would move its writes."""
         with open(self.log.name, encoding="utf-8") as log:
             return [line.rstrip("\n") for line in log if line.endswith("\n")]
+
+    def routes_taken(self):
+        """The route of each press so far, from the program's "done in" lines."""
+        return [line.rpartition(" route=")[2] for line in self.log_lines() if " done in " in line]
 
     def _close_settings(self):
         if run_until(lambda: visible_window(SETTINGS_TITLE) is not None, 10):

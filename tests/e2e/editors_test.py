@@ -26,9 +26,8 @@ except (ImportError, ValueError):
     sys.exit(77)
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desktop_run import (USER_CLIPBOARD, ClipboardOwner, QuickProgram, active_pid,  # noqa: E402
-                         check, clipboard_differences, english_of, press_quick_shortcut, stopped,
-                         verdict)
+from desktop_run import (QuickProgram, active_pid, check, english_of,  # noqa: E402
+                         pressed_in_place, stopped, verdict)
 from sni_watcher import run_until  # noqa: E402
 
 PROGRAM = sys.argv[1]
@@ -68,10 +67,6 @@ def focused_text(pid):
     return None
 
 
-def routes_taken(program):
-    return [line.rpartition(" route=")[2] for line in program.log_lines() if " done in " in line]
-
-
 def translated_in(program, name, command, route, english):
     folder = tempfile.TemporaryDirectory()
     path = os.path.join(folder.name, "note.txt")
@@ -86,25 +81,8 @@ def translated_in(program, name, command, route, english):
                 (active_pid(), editor.pid, focused_text(editor.pid))):
             return
         subprocess.run(["xdotool", "key", "ctrl+End"], check=True)
-        runs = len(routes_taken(program))
-        with ClipboardOwner(USER_CLIPBOARD) as owner:
-            if not check(f"{name}: another program holds text, markup and an image",
-                         owner.owns(), clipboard_differences(USER_CLIPBOARD)):
-                return
-            press_quick_shortcut()
-            check(f"{name}: the Korean line is translated in its place",
-                  run_until(lambda: focused_text(editor.pid) == ABOVE + english, 15),
-                  focused_text(editor.pid))
-            check(f"{name}: the run took the route {route}",
-                  run_until(lambda: routes_taken(program)[runs:] == [route], 5),
-                  routes_taken(program)[runs:])
-            check(f"{name}: every target of the clipboard is as it was, byte for byte",
-                  run_until(lambda: not clipboard_differences(USER_CLIPBOARD), 5),
-                  clipboard_differences(USER_CLIPBOARD))
-        subprocess.run(["xdotool", "key", "ctrl+z"], check=True)
-        check(f"{name}: one undo brings the Korean back",
-              run_until(lambda: focused_text(editor.pid) == ABOVE + KOREAN, 5),
-              focused_text(editor.pid))
+        pressed_in_place(program, name, lambda: focused_text(editor.pid), ABOVE + english,
+                         ABOVE + KOREAN, route, wait=15)
     finally:
         stopped(editor)
         folder.cleanup()

@@ -30,9 +30,8 @@ except (ImportError, ValueError):
     sys.exit(77)
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desktop_run import (SOURCE, USER_CLIPBOARD, ClipboardOwner, QuickProgram,  # noqa: E402
-                         active_pid, check, clipboard_differences, english_of,
-                         press_quick_shortcut, stopped, verdict)
+from desktop_run import (SOURCE, QuickProgram, active_pid, check, english_of,  # noqa: E402
+                         pressed_in_place, stopped, verdict)
 from sni_watcher import run_until  # noqa: E402
 
 PROGRAM = sys.argv[1]
@@ -89,6 +88,10 @@ class Browser:
         title = named.stdout.rstrip("\n") if named.returncode == 0 else ""
         return title.removesuffix(" - Chromium").removesuffix(" — Mozilla Firefox")
 
+    def shown_text(self):
+        """What the front window's title shows of its editor, while the browser runs."""
+        return self.title() if self.process.poll() is None else None
+
     def showing(self, editor, text):
         """Whether the browser is in front with the editor focused and holding text."""
         return self.title() == shown(editor, text) and self.process.poll() is None
@@ -125,10 +128,6 @@ def caret_known(pid):
     return False
 
 
-def routes_taken(program):
-    return [line.rpartition(" route=")[2] for line in program.log_lines() if " done in " in line]
-
-
 def translated_in(program, browser, editor, key, english):
     name = f"{browser.name} {editor}"
     subprocess.run(["xdotool", "key", key], check=True)
@@ -136,24 +135,8 @@ def translated_in(program, browser, editor, key, english):
             lambda: browser.showing(editor, ABOVE + "\n" + KOREAN) and
             (browser.name != "firefox" or caret_known(active_pid())), 20), browser.title()):
         return
-    runs = len(routes_taken(program))
-    with ClipboardOwner(USER_CLIPBOARD) as owner:
-        if not check(f"{name}: another program holds text, markup and an image", owner.owns(),
-                     clipboard_differences(USER_CLIPBOARD)):
-            return
-        press_quick_shortcut()
-        check(f"{name}: the Korean line is translated in its place, on its own line",
-              run_until(lambda: browser.showing(editor, ABOVE + "\n" + english), 20),
-              browser.title())
-        check(f"{name}: the run took the accessibility route",
-              run_until(lambda: routes_taken(program)[runs:] == ["ax-select+paste"], 5),
-              routes_taken(program)[runs:])
-        check(f"{name}: every target of the clipboard is as it was, byte for byte",
-              run_until(lambda: not clipboard_differences(USER_CLIPBOARD), 5),
-              clipboard_differences(USER_CLIPBOARD))
-    subprocess.run(["xdotool", "key", "ctrl+z"], check=True)
-    check(f"{name}: one undo brings the Korean back",
-          run_until(lambda: browser.showing(editor, ABOVE + "\n" + KOREAN), 5), browser.title())
+    pressed_in_place(program, name, browser.shown_text, shown(editor, ABOVE + "\n" + english),
+                     shown(editor, ABOVE + "\n" + KOREAN), "ax-select+paste")
 
 
 def main():
