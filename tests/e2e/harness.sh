@@ -16,24 +16,8 @@ done
 # The desktop's own libraries leak at exit under the leak checker; those leaks are not ours.
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$(dirname "$(readlink -f "$0")")/lsan.supp}
 
-for tool in Xvfb dbus-run-session openbox xprop gdbus; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "skipped: $tool is not installed (./run test installs it)" >&2
-        exit 77
-    fi
-done
-
-# Polls a command until it succeeds or the deadline (in tenths of a second) passes.
-wait_for() {
-    local tenths=$1
-    shift
-    for ((i = 0; i < tenths; i++)); do
-        "$@" >/dev/null 2>&1 && return 0
-        sleep 0.1
-    done
-    echo "harness: gave up waiting for: $*" >&2
-    return 1
-}
+. "$(dirname "$(readlink -f "$0")")/harness_lib.sh"
+require_tools Xvfb dbus-run-session openbox xprop gdbus
 
 root=$(mktemp -d -t tervala-desktop-XXXXXX)
 chmod 700 "$root"

@@ -24,24 +24,8 @@ case $compositor in
     weston) tools=(weston) ;;
     *) echo "harness: no such compositor: $compositor" >&2; exit 2 ;;
 esac
-for tool in "${tools[@]}" dbus-run-session gdbus; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "skipped: $tool is not installed (./run test installs it)" >&2
-        exit 77
-    fi
-done
-
-# Polls a command until it succeeds or the deadline (in tenths of a second) passes.
-wait_for() {
-    local tenths=$1
-    shift
-    for ((i = 0; i < tenths; i++)); do
-        "$@" >/dev/null 2>&1 && return 0
-        sleep 0.1
-    done
-    echo "harness: gave up waiting for: $*" >&2
-    return 1
-}
+. "$(dirname "$(readlink -f "$0")")/../e2e/harness_lib.sh"
+require_tools "${tools[@]}" dbus-run-session gdbus
 
 # The compositor is there once its socket is; its log is in the harness's folder.
 wait_for_socket() {
