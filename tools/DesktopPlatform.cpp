@@ -45,7 +45,8 @@ DesktopPlatform::DesktopPlatform(Places places)
                              .desktopWorkspace = desktopWorkspace_,
                              .programPath = places.launchCommand.empty()
                                                 ? std::string("tervala")
-                                                : places.launchCommand.front()})),
+                                                : places.launchCommand.front(),
+                             .defaults = defaults_})),
       loginItems_(places.autostartFolder, std::move(places.appName),
                   std::move(places.launchCommand)),
       translation_(packs::PackCatalogue::standard(),

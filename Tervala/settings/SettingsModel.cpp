@@ -51,6 +51,13 @@ Task<void> SettingsModel::refresh() {
     const bool trustedNow = ports_.permission.isProcessTrusted();
     const bool loginItemOn = loginItemIsOn();
     std::optional<std::string> layoutNow = ports_.inputSources.currentASCIICapableKeyboardLayout();
+    // A desktop that binds the shortcuts itself answers later.
+    std::vector<std::optional<std::string>> notesNow{desktopNote(Shortcut::Slot::quick),
+                                                     desktopNote(Shortcut::Slot::quality)};
+    if (notesNow != desktopNotes_) {
+        set(desktopNotes_, std::move(notesNow));
+        changed();
+    }
 
     if (!pack_ || *pack_ != newPack || trusted_ != trustedNow || layoutNow != layout_) {
         set(layout_, std::move(layoutNow));

@@ -128,6 +128,10 @@ public:
     std::optional<std::string> bindingLine(Shortcut::Slot slot) const {
         return ports_.hotKeys.bindingLine(shortcut(slot), slot);
     }
+    // What the desktop says it made of the slot's shortcut, where it binds keys itself.
+    std::optional<std::string> desktopNote(Shortcut::Slot slot) const {
+        return ports_.hotKeys.desktopNote(shortcut(slot), slot);
+    }
     static std::string slotTitle(Shortcut::Slot slot);
 
 private:
@@ -162,6 +166,7 @@ private:
     bool trusted_;
     // The layout the shortcuts were last named in: they are named again when it changes.
     std::optional<std::string> layout_;
+    std::vector<std::optional<std::string>> desktopNotes_;
     std::optional<Translator::PackState> pack_;
     std::map<Shortcut::Slot, Shortcut> shortcuts_;
     std::optional<Shortcut::Slot> recordingSlot_;

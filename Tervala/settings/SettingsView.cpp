@@ -227,6 +227,9 @@ ViewNode SettingsView::shortcutLine(Shortcut::Slot slot, const std::string& deta
         rows.push_back(
             text(*binding, {.font = TextFont::callout, .design = FontDesign::monospaced}));
     }
+    if (const std::optional<std::string> note = model_.desktopNote(slot)) {
+        rows.push_back(text(*note, calloutOrange));
+    }
     return vstack(Alignment::leading, 3, std::move(rows));
 }
 
