@@ -1,8 +1,8 @@
 #include "platform/wayland/PortalHotKeys.h"
 
 #include <QDBusConnection>
-#include <QDBusPendingCall>
 #include <QDBusObjectPath>
+#include <QDBusPendingCall>
 #include <QTimer>
 
 #include <algorithm>
@@ -228,13 +228,14 @@ void PortalHotKeys::bind() {
 void PortalHotKeys::listBound(std::uint64_t generation) {
     QDBusMessage list = globalShortcuts("ListShortcuts");
     list << QVariant::fromValue(QDBusObjectPath(session_));
-    PortalRequest::send(std::move(list), {}, setUpDeadline,
-                        [alive = liveness_.watch(), generation](const PortalRequest::Answer& answer) {
-                            PortalHotKeys* self = alive.get();
-                            if (self != nullptr && generation == self->generation_) {
-                                self->boundChanged(answer.results.value(QStringLiteral("shortcuts")));
-                            }
-                        });
+    PortalRequest::send(
+        std::move(list), {}, setUpDeadline,
+        [alive = liveness_.watch(), generation](const PortalRequest::Answer& answer) {
+            PortalHotKeys* self = alive.get();
+            if (self != nullptr && generation == self->generation_) {
+                self->boundChanged(answer.results.value(QStringLiteral("shortcuts")));
+            }
+        });
 }
 
 void PortalHotKeys::boundChanged(const QVariant& shortcuts) {
