@@ -1,5 +1,6 @@
-"""The quick shortcut on headless sway: `tervala desktop` translates another program's field in
-place, in GTK 4 and Qt 6 running as Wayland clients.
+"""The quick shortcut on headless sway (and, with TERVALA_DESKTOP=gnome or kwin, on GNOME or
+Plasma inside tests/wayland/portal_session.sh): `tervala desktop` translates another program's
+field in place, in GTK 4 and Qt 6 running as Wayland clients.
 
     tests/wayland/harness.sh /usr/bin/python3 tests/wayland/quick_translation_test.py \\
         build/asan/tervala build/asan/tervala_qt_field build/asan/.../clipboard_owner
