@@ -44,6 +44,7 @@ PortalMessages::Shortcuts PortalMessages::shortcuts(const QVariant& value) {
 }
 
 void PortalMessages::registerTypes() {
+    qDBusRegisterMetaType<Shortcuts::value_type>();
     qDBusRegisterMetaType<Shortcuts>();
 }
 

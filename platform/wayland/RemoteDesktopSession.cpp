@@ -29,8 +29,13 @@ std::string text(const QString& message) {
 }  // namespace
 
 RemoteDesktopSession::RemoteDesktopSession(Defaults& defaults, SessionNotes& notes,
-                                           std::uint32_t version, bool withClipboard)
-    : defaults_(defaults), notes_(notes), version_(version), withClipboard_(withClipboard) {}
+                                           std::uint32_t version, bool withClipboard,
+                                           Deadlines deadlines)
+    : defaults_(defaults),
+      notes_(notes),
+      version_(version),
+      withClipboard_(withClipboard),
+      deadlines_(deadlines) {}
 
 RemoteDesktopSession::~RemoteDesktopSession() {
     if (!handle_.isEmpty() && state_ == State::started) {
@@ -46,9 +51,9 @@ void RemoteDesktopSession::start() {
                "창이 뜨면 원격 제어(키보드)를 허용하고 공유를 누르십시오.");
     appLog().log("portal: asking for a RemoteDesktop session (keyboard%{public}s)",
                  withClipboard_ ? " and clipboard" : "");
-    PortalRequest::send(remoteDesktop("CreateSession"),
+    PortalRequest::send(requests_, remoteDesktop("CreateSession"),
                         {{QStringLiteral("session_handle_token"), QStringLiteral("tervala")}},
-                        setUpDeadline, [alive = liveness_.watch()](const PortalRequest::Answer& answer) {
+                        deadlines_.setUp, [alive = liveness_.watch()](const PortalRequest::Answer& answer) {
                             RemoteDesktopSession* self = alive.get();
                             if (self == nullptr) {
                                 return;
@@ -84,7 +89,7 @@ void RemoteDesktopSession::created(const QVariantMap& results) {
     }
     QDBusMessage select = remoteDesktop("SelectDevices");
     select << QVariant::fromValue(QDBusObjectPath(handle_));
-    PortalRequest::send(std::move(select), options, setUpDeadline,
+    PortalRequest::send(requests_, std::move(select), options, deadlines_.setUp,
                         [alive = liveness_.watch()](const PortalRequest::Answer& answer) {
                             RemoteDesktopSession* self = alive.get();
                             if (self == nullptr) {
@@ -109,11 +114,11 @@ void RemoteDesktopSession::selected() {
             PortalMessages::call(PortalInterfaces::clipboard, "RequestClipboard");
         request << QVariant::fromValue(QDBusObjectPath(handle_)) << QVariantMap();
         QDBusConnection::sessionBus().asyncCall(request,
-                                                static_cast<int>(std::chrono::milliseconds(setUpDeadline).count()));
+                                                static_cast<int>(deadlines_.setUp.count()));
     }
     QDBusMessage start = remoteDesktop("Start");
     start << QVariant::fromValue(QDBusObjectPath(handle_)) << QString();
-    PortalRequest::send(std::move(start), {}, dialogDeadline,
+    PortalRequest::send(requests_, std::move(start), {}, deadlines_.dialog,
                         [alive = liveness_.watch()](const PortalRequest::Answer& answer) {
                             RemoteDesktopSession* self = alive.get();
                             if (self == nullptr) {
