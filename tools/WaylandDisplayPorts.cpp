@@ -76,7 +76,8 @@ void logGlobals(const WaylandConnection& connection) {
 }
 
 // The program's keymap: the compositor's where it hands one over, else the environment's.
-std::unique_ptr<wayland::WaylandKeyLayouts> programKeyLayouts(std::vector<std::shared_ptr<void>>& parts) {
+std::unique_ptr<wayland::WaylandKeyLayouts> programKeyLayouts(
+    std::vector<std::shared_ptr<void>>& parts) {
     std::unique_ptr<wayland::XkbKeymap> keymap = wayland::XkbKeymap::fromEnvironment();
     if (!keymap) {
         throw std::runtime_error("xkbcommon cannot make a keymap for the program's keyboard");
@@ -84,9 +85,10 @@ std::unique_ptr<wayland::WaylandKeyLayouts> programKeyLayouts(std::vector<std::s
     std::shared_ptr<wayland::SeatKeymap> seat =
         wayland::SeatKeymap::open(WaylandConnection::open(), *keymap);
     if (!seat) {
-        appLog().log("wayland: the compositor gave the program no keymap: keys are typed and named in "
-                     "%{public}s",
-                     keymap->layoutName());
+        appLog().log(
+            "wayland: the compositor gave the program no keymap: keys are typed and named in "
+            "%{public}s",
+            keymap->layoutName());
     }
     auto layouts = std::make_unique<wayland::WaylandKeyLayouts>(std::move(keymap));
     // The seat writes into the layouts' keymap: it goes first.
@@ -127,9 +129,8 @@ DisplayPorts DisplayPorts::wayland(const Context& context) {
         appLog().log("wayland: no zwlr_data_control_manager_v1: the clipboard is the portal's");
         pasteboard = std::make_unique<wayland::PortalPasteboard>(remoteDesktop(true));
     }
-    pasteboard = orMissing<Pasteboard>(std::move(pasteboard),
-                                       std::make_unique<wayland::MissingPasteboard>(), noClipboard,
-                                       limits);
+    pasteboard = orMissing<Pasteboard>(
+        std::move(pasteboard), std::make_unique<wayland::MissingPasteboard>(), noClipboard, limits);
     // Every key route pastes: without a clipboard of its own to paste from, the program would
     // paste the user's, so it sends no keys at all, and asks for none.
     std::unique_ptr<KeyEventPoster> keyboard = std::make_unique<wayland::MissingKeyEventPoster>();
@@ -137,8 +138,9 @@ DisplayPorts DisplayPorts::wayland(const Context& context) {
         std::unique_ptr<KeyEventPoster> found =
             wayland::VirtualKeyboardPoster::open(WaylandConnection::open(), layouts->keymap());
         if (!found && portals.has(PortalInterfaces::remoteDesktop)) {
-            appLog().log("wayland: no zwp_virtual_keyboard_manager_v1: keys go through the "
-                         "RemoteDesktop portal");
+            appLog().log(
+                "wayland: no zwp_virtual_keyboard_manager_v1: keys go through the "
+                "RemoteDesktop portal");
             found = std::make_unique<wayland::PortalKeyEventPoster>(remoteDesktop(portalClipboard));
         }
         keyboard = orMissing<KeyEventPoster>(std::move(found), std::move(keyboard), noKeys, limits);
@@ -160,7 +162,7 @@ DisplayPorts DisplayPorts::wayland(const Context& context) {
     if (!onSway && portals.has(PortalInterfaces::globalShortcuts)) {
         appLog().log("wayland: shortcuts are bound through the GlobalShortcuts portal");
         hotKeys = std::make_unique<wayland::PortalHotKeys>(layouts->keymap(), applicationId,
-                                                          portals.has(PortalInterfaces::registry));
+                                                           portals.has(PortalInterfaces::registry));
     } else {
         auto commands = std::make_unique<wayland::CommandHotKeys>(
             layouts->keymap(), context.programPath,
@@ -185,19 +187,19 @@ DisplayPorts DisplayPorts::wayland(const Context& context) {
         notes->addLasting(std::move(limit));
     }
     parts.push_back(notes);
-    DisplayPorts ports{.sharedParts = std::move(parts),
-                       .keyLayouts = std::move(layouts),
-                       .secureInput = std::make_unique<wayland::UnseenSecureInput>(),
-                       .hotKeys = std::move(hotKeys),
-                       .keyboard = std::move(keyboard),
-                       .pasteboard = std::move(pasteboard),
-                       .toastPanel = std::move(toast),
-                       .workspace = std::make_unique<atspi::AtspiWorkspace>(
-                           context.accessibility, context.desktopWorkspace,
-                           [notes] { return notes->lines(); }),
-                       .activeWindowOrigin = {},
-                       .applicationsWithWindows = {},
-                       .press = std::move(press)};
+    DisplayPorts ports{
+        .sharedParts = std::move(parts),
+        .keyLayouts = std::move(layouts),
+        .secureInput = std::make_unique<wayland::UnseenSecureInput>(),
+        .hotKeys = std::move(hotKeys),
+        .keyboard = std::move(keyboard),
+        .pasteboard = std::move(pasteboard),
+        .toastPanel = std::move(toast),
+        .workspace = std::make_unique<atspi::AtspiWorkspace>(
+            context.accessibility, context.desktopWorkspace, [notes] { return notes->lines(); }),
+        .activeWindowOrigin = {},
+        .applicationsWithWindows = {},
+        .press = std::move(press)};
     return ports;
 }
 

@@ -178,8 +178,7 @@ std::optional<Data> DataControlPasteboard::receive(
             const PasteboardEntry* entry = ClipboardTypes::servedFor(*served_, type);
             return entry != nullptr ? std::optional(entry->data) : std::nullopt;
         }
-        const std::optional<std::string> wanted =
-            ClipboardTypes::offeredFor(type, selectionTypes_);
+        const std::optional<std::string> wanted = ClipboardTypes::offeredFor(type, selectionTypes_);
         if (selection_ == nullptr || !wanted) {
             return std::nullopt;
         }

@@ -1,8 +1,8 @@
 #include "platform/wayland/PortalHotKeys.h"
 
 #include <QDBusConnection>
-#include <QDBusPendingCall>
 #include <QDBusObjectPath>
+#include <QDBusPendingCall>
 #include <QTimer>
 
 #include <algorithm>
@@ -193,8 +193,8 @@ void PortalHotKeys::bind() {
                          hotKey.trigger);
         }
     }
-    PortalRequest::send(requests_, 
-        globalShortcuts("CreateSession"),
+    PortalRequest::send(
+        requests_, globalShortcuts("CreateSession"),
         {{QStringLiteral("session_handle_token"), QStringLiteral("tervala%1").arg(generation)},
          {QStringLiteral("shortcuts"), QVariant::fromValue(shortcuts)}},
         setUpDeadline,
@@ -228,13 +228,14 @@ void PortalHotKeys::bind() {
 void PortalHotKeys::listBound(std::uint64_t generation) {
     QDBusMessage list = globalShortcuts("ListShortcuts");
     list << QVariant::fromValue(QDBusObjectPath(session_));
-    PortalRequest::send(requests_, std::move(list), {}, setUpDeadline,
-                        [alive = liveness_.watch(), generation](const PortalRequest::Answer& answer) {
-                            PortalHotKeys* self = alive.get();
-                            if (self != nullptr && generation == self->generation_) {
-                                self->boundChanged(answer.results.value(QStringLiteral("shortcuts")));
-                            }
-                        });
+    PortalRequest::send(
+        requests_, std::move(list), {}, setUpDeadline,
+        [alive = liveness_.watch(), generation](const PortalRequest::Answer& answer) {
+            PortalHotKeys* self = alive.get();
+            if (self != nullptr && generation == self->generation_) {
+                self->boundChanged(answer.results.value(QStringLiteral("shortcuts")));
+            }
+        });
 }
 
 void PortalHotKeys::boundChanged(const QVariant& shortcuts) {

@@ -16,12 +16,12 @@ namespace tervala::wayland {
 namespace {
 
 constexpr std::array<const char*, 4> used = {
-    PortalInterfaces::globalShortcuts, PortalInterfaces::remoteDesktop,
-    PortalInterfaces::clipboard, PortalInterfaces::registry};
+    PortalInterfaces::globalShortcuts, PortalInterfaces::remoteDesktop, PortalInterfaces::clipboard,
+    PortalInterfaces::registry};
 
 int remaining(std::chrono::steady_clock::time_point end) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        end - std::chrono::steady_clock::now());
     return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 1));
 }
 
@@ -30,9 +30,9 @@ int remaining(std::chrono::steady_clock::time_point end) {
 PortalInterfaces PortalInterfaces::read(std::chrono::milliseconds deadline) {
     const auto end = std::chrono::steady_clock::now() + deadline;
     QDBusConnection bus = QDBusConnection::sessionBus();
-    const QDBusReply<QString> introspection = bus.call(
-        PortalMessages::call("org.freedesktop.DBus.Introspectable", "Introspect"), QDBus::Block,
-        remaining(end));
+    const QDBusReply<QString> introspection =
+        bus.call(PortalMessages::call("org.freedesktop.DBus.Introspectable", "Introspect"),
+                 QDBus::Block, remaining(end));
     PortalInterfaces found;
     if (!introspection.isValid()) {
         appLog().error("portal: no desktop portal answers (%{public}s)",
@@ -42,7 +42,8 @@ PortalInterfaces PortalInterfaces::read(std::chrono::milliseconds deadline) {
     // The introspection names every interface in an element of its own.
     static const QRegularExpression interfaceElement(
         QStringLiteral("<interface\\s+name=\"([^\"]+)\""));
-    QRegularExpressionMatchIterator interfaces = interfaceElement.globalMatch(introspection.value());
+    QRegularExpressionMatchIterator interfaces =
+        interfaceElement.globalMatch(introspection.value());
     while (interfaces.hasNext()) {
         const std::string name = interfaces.next().captured(1).toStdString();
         if (std::ranges::find(used, name) == used.end()) {
@@ -52,8 +53,8 @@ PortalInterfaces PortalInterfaces::read(std::chrono::milliseconds deadline) {
         get << QString::fromStdString(name) << QStringLiteral("version");
         const QDBusReply<QDBusVariant> version = bus.call(get, QDBus::Block, remaining(end));
         // The host registry has no version property.
-        found.versions_[name] = version.isValid() ? std::max(version.value().variant().toUInt(), 1U)
-                                                  : 1;
+        found.versions_[name] =
+            version.isValid() ? std::max(version.value().variant().toUInt(), 1U) : 1;
         appLog().log("portal: %{public}s version %{public}u", name, found.versions_[name]);
     }
     for (const char* interface : used) {

@@ -1,8 +1,8 @@
 #include "platform/wayland/PortalPasteboard.h"
 
 #include <QDBusConnection>
-#include <QDBusPendingCall>
 #include <QDBusObjectPath>
+#include <QDBusPendingCall>
 #include <QDBusReply>
 #include <QDBusUnixFileDescriptor>
 
@@ -33,8 +33,8 @@ QDBusMessage clipboardCall(const char* method, const QString& session) {
 int remaining(std::chrono::steady_clock::time_point deadline) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
-    return static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(left.count(), 1,
-                                                                       callDeadlineMilliseconds));
+    return static_cast<int>(
+        std::clamp<std::chrono::milliseconds::rep>(left.count(), 1, callDeadlineMilliseconds));
 }
 
 }  // namespace
@@ -88,8 +88,8 @@ std::optional<std::vector<PasteboardItem>> PortalPasteboard::readContents(
         types(0), [&](const std::string& type) { return receive(type, deadline); });
 }
 
-std::optional<Data> PortalPasteboard::receive(const std::string& type,
-                                              std::chrono::steady_clock::time_point deadline) const {
+std::optional<Data> PortalPasteboard::receive(
+    const std::string& type, std::chrono::steady_clock::time_point deadline) const {
     if (served_) {
         const PasteboardEntry* entry = ClipboardTypes::servedFor(*served_, type);
         return entry != nullptr ? std::optional(entry->data) : std::nullopt;
@@ -194,8 +194,7 @@ void PortalPasteboard::transferRequested(const QDBusMessage& signal) {
     const std::string type = arguments[1].toString().toStdString();
     const unsigned serial = arguments[2].toUInt();
     const std::shared_ptr<const std::vector<PasteboardEntry>> served = served_;
-    const PasteboardEntry* entry =
-        served ? ClipboardTypes::servedFor(*served, type) : nullptr;
+    const PasteboardEntry* entry = served ? ClipboardTypes::servedFor(*served, type) : nullptr;
     QDBusConnection bus = QDBusConnection::sessionBus();
     bool written = false;
     if (entry != nullptr) {

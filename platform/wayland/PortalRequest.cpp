@@ -47,28 +47,27 @@ void PortalRequest::send(QObject& owner, QDBusMessage call, QVariantMap options,
     const int callDeadline = static_cast<int>(deadline.count());
     auto* watcher = new QDBusPendingCallWatcher(
         QDBusConnection::sessionBus().asyncCall(call, callDeadline), request);
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, request,
-                     [request](QDBusPendingCallWatcher* answered) {
-                         const QDBusPendingReply<QDBusObjectPath> reply = *answered;
-                         answered->deleteLater();
-                         if (reply.isError()) {
-                             request->finish(
-                                 {.outcome = Outcome::failed, .error = reply.error().message()});
-                             return;
-                         }
-                         // A portal older than handle tokens answers on a path of its own.
-                         const QString handle = reply.value().path();
-                         if (handle != request->handle_ && request->listen(handle)) {
-                             request->handle_ = handle;
-                         }
-                     });
+    QObject::connect(
+        watcher, &QDBusPendingCallWatcher::finished, request,
+        [request](QDBusPendingCallWatcher* answered) {
+            const QDBusPendingReply<QDBusObjectPath> reply = *answered;
+            answered->deleteLater();
+            if (reply.isError()) {
+                request->finish({.outcome = Outcome::failed, .error = reply.error().message()});
+                return;
+            }
+            // A portal older than handle tokens answers on a path of its own.
+            const QString handle = reply.value().path();
+            if (handle != request->handle_ && request->listen(handle)) {
+                request->handle_ = handle;
+            }
+        });
 }
 
 bool PortalRequest::listen(const QString& handle) {
-    return QDBusConnection::sessionBus().connect(QString(), handle,
-                                                 QString::fromLatin1(requestInterface),
-                                                 QStringLiteral("Response"), this,
-                                                 SLOT(responded(QDBusMessage)));
+    return QDBusConnection::sessionBus().connect(
+        QString(), handle, QString::fromLatin1(requestInterface), QStringLiteral("Response"), this,
+        SLOT(responded(QDBusMessage)));
 }
 
 void PortalRequest::responded(const QDBusMessage& response) {
@@ -96,8 +95,7 @@ void PortalRequest::finish(const Answer& answer) {
     // An unanswered dialog is taken down rather than left on the screen.
     if (answer.outcome == Outcome::timedOut) {
         bus.asyncCall(QDBusMessage::createMethodCall(QString::fromLatin1(PortalMessages::service),
-                                                     handle_,
-                                                     QString::fromLatin1(requestInterface),
+                                                     handle_, QString::fromLatin1(requestInterface),
                                                      QStringLiteral("Close")));
     }
     Done done = std::move(done_);

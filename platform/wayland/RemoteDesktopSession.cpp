@@ -1,8 +1,8 @@
 #include "platform/wayland/RemoteDesktopSession.h"
 
 #include <QDBusConnection>
-#include <QDBusPendingCall>
 #include <QDBusObjectPath>
+#include <QDBusPendingCall>
 
 #include "platform/wayland/PortalInterfaces.h"
 #include "platform/wayland/PortalMessages.h"
@@ -51,23 +51,23 @@ void RemoteDesktopSession::start() {
                "창이 뜨면 원격 제어(키보드)를 허용하고 공유를 누르십시오.");
     appLog().log("portal: asking for a RemoteDesktop session (keyboard%{public}s)",
                  withClipboard_ ? " and clipboard" : "");
-    PortalRequest::send(requests_, remoteDesktop("CreateSession"),
-                        {{QStringLiteral("session_handle_token"), QStringLiteral("tervala")}},
-                        deadlines_.setUp, [alive = liveness_.watch()](const PortalRequest::Answer& answer) {
-                            RemoteDesktopSession* self = alive.get();
-                            if (self == nullptr) {
-                                return;
-                            }
-                            if (answer.outcome != PortalRequest::Outcome::granted) {
-                                self->end(State::failed,
-                                          "the portal made no RemoteDesktop session: " +
-                                              text(answer.error),
-                                          "데스크톱이 원격 제어 세션을 만들지 않아 번역을 붙여 넣지 "
-                                          "못합니다.");
-                                return;
-                            }
-                            self->created(answer.results);
-                        });
+    PortalRequest::send(
+        requests_, remoteDesktop("CreateSession"),
+        {{QStringLiteral("session_handle_token"), QStringLiteral("tervala")}}, deadlines_.setUp,
+        [alive = liveness_.watch()](const PortalRequest::Answer& answer) {
+            RemoteDesktopSession* self = alive.get();
+            if (self == nullptr) {
+                return;
+            }
+            if (answer.outcome != PortalRequest::Outcome::granted) {
+                self->end(State::failed,
+                          "the portal made no RemoteDesktop session: " + text(answer.error),
+                          "데스크톱이 원격 제어 세션을 만들지 않아 번역을 붙여 넣지 "
+                          "못합니다.");
+                return;
+            }
+            self->created(answer.results);
+        });
 }
 
 void RemoteDesktopSession::created(const QVariantMap& results) {
@@ -89,22 +89,22 @@ void RemoteDesktopSession::created(const QVariantMap& results) {
     }
     QDBusMessage select = remoteDesktop("SelectDevices");
     select << QVariant::fromValue(QDBusObjectPath(handle_));
-    PortalRequest::send(requests_, std::move(select), options, deadlines_.setUp,
-                        [alive = liveness_.watch()](const PortalRequest::Answer& answer) {
-                            RemoteDesktopSession* self = alive.get();
-                            if (self == nullptr) {
-                                return;
-                            }
-                            if (answer.outcome != PortalRequest::Outcome::granted) {
-                                self->end(State::failed,
-                                          "the portal gave the session no keyboard: " +
-                                              text(answer.error),
-                                          "데스크톱이 원격 제어에 키보드를 주지 않아 번역을 붙여 넣지 "
-                                          "못합니다.");
-                                return;
-                            }
-                            self->selected();
-                        });
+    PortalRequest::send(
+        requests_, std::move(select), options, deadlines_.setUp,
+        [alive = liveness_.watch()](const PortalRequest::Answer& answer) {
+            RemoteDesktopSession* self = alive.get();
+            if (self == nullptr) {
+                return;
+            }
+            if (answer.outcome != PortalRequest::Outcome::granted) {
+                self->end(State::failed,
+                          "the portal gave the session no keyboard: " + text(answer.error),
+                          "데스크톱이 원격 제어에 키보드를 주지 않아 번역을 붙여 넣지 "
+                          "못합니다.");
+                return;
+            }
+            self->selected();
+        });
 }
 
 void RemoteDesktopSession::selected() {
@@ -118,30 +118,29 @@ void RemoteDesktopSession::selected() {
     }
     QDBusMessage start = remoteDesktop("Start");
     start << QVariant::fromValue(QDBusObjectPath(handle_)) << QString();
-    PortalRequest::send(requests_, std::move(start), {}, deadlines_.dialog,
-                        [alive = liveness_.watch()](const PortalRequest::Answer& answer) {
-                            RemoteDesktopSession* self = alive.get();
-                            if (self == nullptr) {
-                                return;
-                            }
-                            switch (answer.outcome) {
-                                case PortalRequest::Outcome::granted:
-                                    self->started(answer.results);
-                                    return;
-                                case PortalRequest::Outcome::cancelled:
-                                    self->end(State::refused,
-                                              "the user refused the RemoteDesktop session",
-                                              "원격 제어를 허용하지 않아 번역을 붙여 넣지 못합니다. "
-                                              "프로그램을 다시 시작하면 다시 묻습니다.");
-                                    return;
-                                default:
-                                    self->end(State::failed,
-                                              "the RemoteDesktop session did not start: " +
-                                                  text(answer.error),
-                                              "원격 제어 세션이 시작되지 않아 번역을 붙여 넣지 "
-                                              "못합니다.");
-                            }
-                        });
+    PortalRequest::send(
+        requests_, std::move(start), {}, deadlines_.dialog,
+        [alive = liveness_.watch()](const PortalRequest::Answer& answer) {
+            RemoteDesktopSession* self = alive.get();
+            if (self == nullptr) {
+                return;
+            }
+            switch (answer.outcome) {
+                case PortalRequest::Outcome::granted:
+                    self->started(answer.results);
+                    return;
+                case PortalRequest::Outcome::cancelled:
+                    self->end(State::refused, "the user refused the RemoteDesktop session",
+                              "원격 제어를 허용하지 않아 번역을 붙여 넣지 못합니다. "
+                              "프로그램을 다시 시작하면 다시 묻습니다.");
+                    return;
+                default:
+                    self->end(State::failed,
+                              "the RemoteDesktop session did not start: " + text(answer.error),
+                              "원격 제어 세션이 시작되지 않아 번역을 붙여 넣지 "
+                              "못합니다.");
+            }
+        });
 }
 
 void RemoteDesktopSession::started(const QVariantMap& results) {
@@ -155,10 +154,11 @@ void RemoteDesktopSession::started(const QVariantMap& results) {
         defaults_.set(restoreTokenKey, token.toStdString());
     }
     state_ = State::started;
-    appLog().log("portal: the RemoteDesktop session started (keyboard %{public}s, clipboard "
-                 "%{public}s, %{public}s)",
-                 keyboard_ ? "yes" : "no", clipboard_ ? "yes" : "no",
-                 token.isEmpty() ? "not remembered" : "remembered");
+    appLog().log(
+        "portal: the RemoteDesktop session started (keyboard %{public}s, clipboard "
+        "%{public}s, %{public}s)",
+        keyboard_ ? "yes" : "no", clipboard_ ? "yes" : "no",
+        token.isEmpty() ? "not remembered" : "remembered");
     if (keyboard_) {
         notes_.clear(noteTopic);
     } else {

@@ -29,7 +29,8 @@ bool typesLetters(xkb_keymap* keymap) {
              !found && key <= xkb_keymap_max_keycode(keymap); ++key) {
             const xkb_keysym_t* symbols = nullptr;
             const int count = xkb_keymap_key_get_syms_by_level(keymap, key, 0, 0, &symbols);
-            found = std::find(symbols, symbols + std::max(count, 0), wanted) != symbols + std::max(count, 0);
+            found = std::find(symbols, symbols + std::max(count, 0), wanted) !=
+                    symbols + std::max(count, 0);
         }
         if (!found) {
             return false;
@@ -67,8 +68,8 @@ XkbKeymap::~XkbKeymap() {
 }
 
 bool XkbKeymap::replace(const std::string& text) {
-    xkb_keymap* keymap = xkb_keymap_new_from_string(context_, text.c_str(), XKB_KEYMAP_FORMAT_TEXT_V1,
-                                                    XKB_KEYMAP_COMPILE_NO_FLAGS);
+    xkb_keymap* keymap = xkb_keymap_new_from_string(
+        context_, text.c_str(), XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
     if (keymap == nullptr || !typesLetters(keymap)) {
         xkb_keymap_unref(keymap);
         return false;

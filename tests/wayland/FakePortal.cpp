@@ -19,10 +19,9 @@ namespace {
 constexpr const char* script = TERVALA_FAKE_PORTAL;
 
 QDBusMessage control(const char* method) {
-    return QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.portal.Desktop"),
-                                          QStringLiteral("/org/tervala/FakePortal"),
-                                          QStringLiteral("org.tervala.FakePortal"),
-                                          QString::fromLatin1(method));
+    return QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.portal.Desktop"), QStringLiteral("/org/tervala/FakePortal"),
+        QStringLiteral("org.tervala.FakePortal"), QString::fromLatin1(method));
 }
 
 void send(const QDBusMessage& message) {
@@ -33,7 +32,8 @@ void send(const QDBusMessage& message) {
 
 FakePortal::FakePortal(const QStringList& switches) {
     process_.setProcessChannelMode(QProcess::ForwardedChannels);
-    process_.start(QStringLiteral("/usr/bin/python3"), QStringList{QString::fromLatin1(script)} + switches);
+    process_.start(QStringLiteral("/usr/bin/python3"),
+                   QStringList{QString::fromLatin1(script)} + switches);
     const bool up = waitFor([] {
         return QDBusConnection::sessionBus().interface()->isServiceRegistered(
             QStringLiteral("org.freedesktop.portal.Desktop"));

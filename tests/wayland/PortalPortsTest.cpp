@@ -72,9 +72,8 @@ TEST_F(PortalHotKeysTest, BindsInBothPlacesReadsWhatWasBoundAndCountsAPressWhenL
             [&] { return !hotKeys.desktopNote(spaceKey, superAlt, quick).has_value(); }));
 
         EXPECT_EQ(portal.argumentsOf("Register")[0].toArray()[0].toString(), "com.tolka.tervala");
-        const QJsonArray created = options(portal.argumentsOf("CreateSession")[0].toArray())
-                                       .value("shortcuts")
-                                       .toArray();
+        const QJsonArray created =
+            options(portal.argumentsOf("CreateSession")[0].toArray()).value("shortcuts").toArray();
         const QJsonArray bound = portal.argumentsOf("BindShortcuts")[0].toArray()[1].toArray();
         for (const QJsonArray& shortcuts : {created, bound}) {
             ASSERT_EQ(shortcuts.size(), 1);
@@ -106,10 +105,12 @@ TEST_F(PortalHotKeysTest, AChangedShortcutIsBoundAgainInANewSession) {
     int presses = 0;
     hotKeys.installEventHandler([&](HotKeys::EventHotKeyID /*id*/) { return ++presses, 0; });
     const HotKeys::Registration first = hotKeys.registerEventHotKey(spaceKey, superAlt, quick);
-    ASSERT_TRUE(FakePortal::waitFor([&] { return portal.argumentsOf("ListShortcuts").size() == 1; }));
+    ASSERT_TRUE(
+        FakePortal::waitFor([&] { return portal.argumentsOf("ListShortcuts").size() == 1; }));
     hotKeys.unregisterEventHotKey(*first.ref);
     hotKeys.registerEventHotKey(tKey, superAlt, quick);
-    ASSERT_TRUE(FakePortal::waitFor([&] { return portal.argumentsOf("ListShortcuts").size() == 2; }));
+    ASSERT_TRUE(
+        FakePortal::waitFor([&] { return portal.argumentsOf("ListShortcuts").size() == 2; }));
 
     const QJsonArray binds = portal.argumentsOf("BindShortcuts");
     ASSERT_EQ(binds.size(), 2);
@@ -195,8 +196,7 @@ TEST_F(RemoteDesktopTest, ARefusalAClosedSessionOrASilentDialogLeavesNoKeysAndSa
         QStringList switches;
         State ends;
     };
-    for (const Case& each : {Case{{"--cancel-start"}, State::refused},
-                             Case{{}, State::closed},
+    for (const Case& each : {Case{{"--cancel-start"}, State::refused}, Case{{}, State::closed},
                              Case{{"--silent-start"}, State::failed}}) {
         SCOPED_TRACE(each.switches.join(" ").toStdString());
         notes_ = SessionNotes();
@@ -291,9 +291,8 @@ TEST_F(PortalPasteboardTest, WhatTheProgramWritesIsServedBackByteForByte) {
     ASSERT_TRUE(pasteboard.writeObjects({{{Pasteboard::plainTextType, bytes("번역 😀")},
                                           {"image/png", bytes(png)},
                                           {"application/x-large", bytes(large)}}}));
-    const QJsonArray offered = options(portal.argumentsOf("SetSelection").last().toArray())
-                                   .value("mime_types")
-                                   .toArray();
+    const QJsonArray offered =
+        options(portal.argumentsOf("SetSelection").last().toArray()).value("mime_types").toArray();
     EXPECT_TRUE(offered.contains("text/plain;charset=utf-8"));
     EXPECT_TRUE(offered.contains("UTF8_STRING"));
     EXPECT_TRUE(offered.contains("image/png"));
