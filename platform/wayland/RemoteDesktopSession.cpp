@@ -90,7 +90,7 @@ void RemoteDesktopSession::created(const QVariantMap& results) {
     QDBusMessage select = remoteDesktop("SelectDevices");
     select << QVariant::fromValue(QDBusObjectPath(handle_));
     PortalRequest::send(
-        requests_, std::move(select), options, deadlines_.setUp,
+        requests_, select, options, deadlines_.setUp,
         [alive = liveness_.watch()](const PortalRequest::Answer& answer) {
             RemoteDesktopSession* self = alive.get();
             if (self == nullptr) {
@@ -119,7 +119,7 @@ void RemoteDesktopSession::selected() {
     QDBusMessage start = remoteDesktop("Start");
     start << QVariant::fromValue(QDBusObjectPath(handle_)) << QString();
     PortalRequest::send(
-        requests_, std::move(start), {}, deadlines_.dialog,
+        requests_, start, {}, deadlines_.dialog,
         [alive = liveness_.watch()](const PortalRequest::Answer& answer) {
             RemoteDesktopSession* self = alive.get();
             if (self == nullptr) {
