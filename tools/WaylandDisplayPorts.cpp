@@ -86,7 +86,8 @@ std::unique_ptr<wayland::WaylandKeyLayouts> programKeyLayouts(
         wayland::SeatKeymap::open(WaylandConnection::open(), *keymap);
     if (!seat) {
         appLog().log(
-            "wayland: no keymap from the compositor: keys are typed and named in %{public}s",
+            "wayland: the compositor gave the program no keymap: keys are typed and named in "
+            "%{public}s",
             keymap->layoutName());
     }
     auto layouts = std::make_unique<wayland::WaylandKeyLayouts>(std::move(keymap));
@@ -115,7 +116,7 @@ DisplayPorts DisplayPorts::wayland(const Context& context) {
         if (!session) {
             session = std::make_shared<wayland::RemoteDesktopSession>(
                 context.defaults, *notes, portals.version(PortalInterfaces::remoteDesktop),
-                withClipboard);
+                withClipboard, wayland::RemoteDesktopSession::Deadlines{});
         }
         return *session;
     };

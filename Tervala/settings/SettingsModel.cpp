@@ -54,13 +54,10 @@ Task<void> SettingsModel::refresh() {
     // A desktop that binds the shortcuts itself answers later.
     std::vector<std::optional<std::string>> notesNow{desktopNote(Shortcut::Slot::quick),
                                                      desktopNote(Shortcut::Slot::quality)};
-    if (notesNow != desktopNotes_) {
-        set(desktopNotes_, std::move(notesNow));
-        changed();
-    }
-
-    if (!pack_ || *pack_ != newPack || trusted_ != trustedNow || layoutNow != layout_) {
+    if (!pack_ || *pack_ != newPack || trusted_ != trustedNow || layoutNow != layout_ ||
+        notesNow != desktopNotes_) {
         set(layout_, std::move(layoutNow));
+        set(desktopNotes_, std::move(notesNow));
         // Only a pack that arrives while we watch is warmed up here; launch warms up the rest.
         if (newPack == Translator::PackState::installed && pack_ &&
             *pack_ != Translator::PackState::installed) {

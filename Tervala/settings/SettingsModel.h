@@ -166,7 +166,8 @@ private:
     bool trusted_;
     // The layout the shortcuts were last named in: they are named again when it changes.
     std::optional<std::string> layout_;
-    std::vector<std::optional<std::string>> desktopNotes_;
+    // Of the quick and the quality shortcut; a desktop that binds none itself says nothing.
+    std::vector<std::optional<std::string>> desktopNotes_{std::nullopt, std::nullopt};
     std::optional<Translator::PackState> pack_;
     std::map<Shortcut::Slot, Shortcut> shortcuts_;
     std::optional<Shortcut::Slot> recordingSlot_;

@@ -194,7 +194,7 @@ void PortalHotKeys::bind() {
         }
     }
     PortalRequest::send(
-        globalShortcuts("CreateSession"),
+        requests_, globalShortcuts("CreateSession"),
         {{QStringLiteral("session_handle_token"), QStringLiteral("tervala%1").arg(generation)},
          {QStringLiteral("shortcuts"), QVariant::fromValue(shortcuts)}},
         setUpDeadline,
@@ -213,7 +213,7 @@ void PortalHotKeys::bind() {
             QDBusMessage bind = globalShortcuts("BindShortcuts");
             bind << QVariant::fromValue(QDBusObjectPath(self->session_))
                  << QVariant::fromValue(shortcuts) << QString();
-            PortalRequest::send(std::move(bind), {}, dialogDeadline,
+            PortalRequest::send(self->requests_, bind, {}, dialogDeadline,
                                 [alive, generation](const PortalRequest::Answer& bound) {
                                     PortalHotKeys* hotKeys = alive.get();
                                     if (hotKeys != nullptr && generation == hotKeys->generation_) {
@@ -229,7 +229,7 @@ void PortalHotKeys::listBound(std::uint64_t generation) {
     QDBusMessage list = globalShortcuts("ListShortcuts");
     list << QVariant::fromValue(QDBusObjectPath(session_));
     PortalRequest::send(
-        std::move(list), {}, setUpDeadline,
+        requests_, list, {}, setUpDeadline,
         [alive = liveness_.watch(), generation](const PortalRequest::Answer& answer) {
             PortalHotKeys* self = alive.get();
             if (self != nullptr && generation == self->generation_) {

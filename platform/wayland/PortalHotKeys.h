@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 
 #include <map>
@@ -79,6 +80,8 @@ private:
     std::map<std::string, Bound> bound_;
     std::optional<std::string> held_;
     std::unique_ptr<DBusSignalRelay> signals_;
+    // The requests still unanswered, which go with the hot keys.
+    QObject requests_;
     Liveness<PortalHotKeys> liveness_{*this};
 };
 

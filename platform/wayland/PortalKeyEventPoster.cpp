@@ -57,7 +57,7 @@ void PortalKeyEventPoster::key(std::uint32_t evdevCode, bool down) {
     notify << QVariant::fromValue(QDBusObjectPath(session_.handle())) << QVariantMap()
            << static_cast<int>(evdevCode) << (down ? pressed : released);
     auto* watcher = new QDBusPendingCallWatcher(
-        QDBusConnection::sessionBus().asyncCall(notify, keyDeadlineMilliseconds));
+        QDBusConnection::sessionBus().asyncCall(notify, keyDeadlineMilliseconds), &calls_);
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
                      [](QDBusPendingCallWatcher* answered) {
                          const QDBusPendingReply<> reply = *answered;

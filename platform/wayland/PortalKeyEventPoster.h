@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QObject>
+
 #include "platform/KeyEventPoster.h"
 #include "platform/wayland/RemoteDesktopSession.h"
 
@@ -22,6 +24,8 @@ private:
     void key(std::uint32_t evdevCode, bool down);
 
     RemoteDesktopSession& session_;
+    // The calls still unanswered, which go with the poster.
+    QObject calls_;
 };
 
 }  // namespace tervala::wayland

@@ -44,7 +44,6 @@ PortalMessages::Shortcuts PortalMessages::shortcuts(const QVariant& value) {
 }
 
 void PortalMessages::registerTypes() {
-    // The list's marshaller writes each element through the element's own registration.
     qDBusRegisterMetaType<Shortcuts::value_type>();
     qDBusRegisterMetaType<Shortcuts>();
 }

@@ -30,11 +30,11 @@ QString handleFor(const QString& token) {
 
 }  // namespace
 
-void PortalRequest::send(QDBusMessage call, QVariantMap options, std::chrono::milliseconds deadline,
-                         Done done) {
+void PortalRequest::send(QObject& owner, QDBusMessage call, QVariantMap options,
+                         std::chrono::milliseconds deadline, Done done) {
     const QString token = nextToken();
     options.insert(QStringLiteral("handle_token"), token);
-    auto* request = new PortalRequest(handleFor(token), std::move(done));
+    auto* request = new PortalRequest(owner, handleFor(token), std::move(done));
     if (!request->listen(request->handle_)) {
         request->finish({.outcome = Outcome::failed, .error = QStringLiteral("no session bus")});
         return;

@@ -27,15 +27,16 @@ public:
     using Done = std::function<void(const Answer& answer)>;
 
     // Sends the call with options (and a handle token of its own) as its last argument; done runs
-    // once, on the main thread.
-    static void send(QDBusMessage call, QVariantMap options, std::chrono::milliseconds deadline,
-                     Done done);
+    // once, on the main thread, unless owner goes first, which takes the request with it.
+    static void send(QObject& owner, QDBusMessage call, QVariantMap options,
+                     std::chrono::milliseconds deadline, Done done);
 
 private Q_SLOTS:
     void responded(const QDBusMessage& response);
 
 private:
-    PortalRequest(QString handle, Done done) : handle_(std::move(handle)), done_(std::move(done)) {}
+    PortalRequest(QObject& owner, QString handle, Done done)
+        : QObject(&owner), handle_(std::move(handle)), done_(std::move(done)) {}
     bool listen(const QString& handle);
     void finish(const Answer& answer);
 

@@ -29,8 +29,13 @@ std::string text(const QString& message) {
 }  // namespace
 
 RemoteDesktopSession::RemoteDesktopSession(Defaults& defaults, SessionNotes& notes,
-                                           std::uint32_t version, bool withClipboard)
-    : defaults_(defaults), notes_(notes), version_(version), withClipboard_(withClipboard) {}
+                                           std::uint32_t version, bool withClipboard,
+                                           Deadlines deadlines)
+    : defaults_(defaults),
+      notes_(notes),
+      version_(version),
+      withClipboard_(withClipboard),
+      deadlines_(deadlines) {}
 
 RemoteDesktopSession::~RemoteDesktopSession() {
     if (!handle_.isEmpty() && state_ == State::started) {
@@ -47,8 +52,8 @@ void RemoteDesktopSession::start() {
     appLog().log("portal: asking for a RemoteDesktop session (keyboard%{public}s)",
                  withClipboard_ ? " and clipboard" : "");
     PortalRequest::send(
-        remoteDesktop("CreateSession"),
-        {{QStringLiteral("session_handle_token"), QStringLiteral("tervala")}}, setUpDeadline,
+        requests_, remoteDesktop("CreateSession"),
+        {{QStringLiteral("session_handle_token"), QStringLiteral("tervala")}}, deadlines_.setUp,
         [alive = liveness_.watch()](const PortalRequest::Answer& answer) {
             RemoteDesktopSession* self = alive.get();
             if (self == nullptr) {
@@ -85,7 +90,7 @@ void RemoteDesktopSession::created(const QVariantMap& results) {
     QDBusMessage select = remoteDesktop("SelectDevices");
     select << QVariant::fromValue(QDBusObjectPath(handle_));
     PortalRequest::send(
-        std::move(select), options, setUpDeadline,
+        requests_, select, options, deadlines_.setUp,
         [alive = liveness_.watch()](const PortalRequest::Answer& answer) {
             RemoteDesktopSession* self = alive.get();
             if (self == nullptr) {
@@ -108,13 +113,13 @@ void RemoteDesktopSession::selected() {
         QDBusMessage request =
             PortalMessages::call(PortalInterfaces::clipboard, "RequestClipboard");
         request << QVariant::fromValue(QDBusObjectPath(handle_)) << QVariantMap();
-        QDBusConnection::sessionBus().asyncCall(
-            request, static_cast<int>(std::chrono::milliseconds(setUpDeadline).count()));
+        QDBusConnection::sessionBus().asyncCall(request,
+                                                static_cast<int>(deadlines_.setUp.count()));
     }
     QDBusMessage start = remoteDesktop("Start");
     start << QVariant::fromValue(QDBusObjectPath(handle_)) << QString();
     PortalRequest::send(
-        std::move(start), {}, dialogDeadline,
+        requests_, start, {}, deadlines_.dialog,
         [alive = liveness_.watch()](const PortalRequest::Answer& answer) {
             RemoteDesktopSession* self = alive.get();
             if (self == nullptr) {

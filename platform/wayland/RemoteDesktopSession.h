@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 
 #include <chrono>
@@ -24,13 +25,15 @@ public:
     enum class State { starting, started, refused, closed, failed };
     static constexpr const char* restoreTokenKey = "RemoteDesktopRestoreToken";
     // How long the portal may take to make the session, and the user to answer its dialog.
-    static constexpr std::chrono::seconds setUpDeadline{10};
-    static constexpr std::chrono::minutes dialogDeadline{2};
+    struct Deadlines {
+        std::chrono::milliseconds setUp = std::chrono::seconds(10);
+        std::chrono::milliseconds dialog = std::chrono::minutes(2);
+    };
 
     // version: the RemoteDesktop interface's; withClipboard: whether the portal has the
     // Clipboard interface.
     RemoteDesktopSession(Defaults& defaults, SessionNotes& notes, std::uint32_t version,
-                         bool withClipboard);
+                         bool withClipboard, Deadlines deadlines);
     ~RemoteDesktopSession();
     RemoteDesktopSession(const RemoteDesktopSession&) = delete;
     RemoteDesktopSession& operator=(const RemoteDesktopSession&) = delete;
@@ -53,11 +56,14 @@ private:
     SessionNotes& notes_;
     std::uint32_t version_;
     bool withClipboard_;
+    Deadlines deadlines_;
     State state_ = State::starting;
     QString handle_;
     bool keyboard_ = false;
     bool clipboard_ = false;
     std::unique_ptr<DBusSignalRelay> closed_;
+    // The requests still unanswered, which go with the session.
+    QObject requests_;
     // Answers that come after the session is gone are dropped.
     Liveness<RemoteDesktopSession> liveness_{*this};
 };
