@@ -88,7 +88,8 @@ def _button(name):
         try:
             if (accessible.get_role() in (Atspi.Role.PUSH_BUTTON, Atspi.Role.CHECK_BOX,
                                           Atspi.Role.TOGGLE_BUTTON, Atspi.Role.BUTTON)
-                    and _plain(accessible.get_name()) == wanted):
+                    and _plain(accessible.get_name()) == wanted
+                    and accessible.get_n_actions() > 0):
                 return accessible
             for index in range(min(accessible.get_child_count(), 300)):
                 found = walk(accessible.get_child_at_index(index), depth + 1)
@@ -106,13 +107,16 @@ def _button(name):
 
 
 def answered(buttons, seconds=15):
-    """Presses each named button of a dialog, in turn, as a person answers it; whether each came
-    up within the deadline."""
+    """Presses each named button of a dialog, in turn, as a person answers it; whether the
+    dialog came up within the deadline."""
+    found = []
+    if not run_until(lambda: found.append(_button(buttons[0])) or found[-1] is not None, seconds):
+        return False
     for name in buttons:
-        found = []
-        if not run_until(lambda: found.append(_button(name)) or found[-1] is not None, seconds):
+        button = _button(name)
+        if button is None:
             return False
-        found[-1].do_action(0)
+        button.do_action(0)
     return True
 
 
@@ -414,14 +418,14 @@ class PortalQuickProgram(QuickProgram):
                      self.log_lines()):
             return False
         wanted = DIALOGS[self.desktop]
-        buttons = (wanted["shortcuts"] if self.takes_portal_shortcuts() else []) + (
-            [] if self.lacks() else wanted["keys"])
-        if self.first and buttons:
-            check(f"the first-run dialogs are answered: {', '.join(buttons)}",
-                  answered(buttons))
-        if not self.first:
+        dialogs = [buttons for buttons in (wanted["keys"], wanted["shortcuts"]) if buttons]
+        if self.first:
+            for buttons in dialogs:
+                check(f"the first-run dialog is answered: {', '.join(buttons)}",
+                      answered(buttons))
+        else:
             check("a second run asks nothing: the stored restore token is taken",
-                  not run_until(lambda: any_button(wanted["shortcuts"] + wanted["keys"]), 3))
+                  not run_until(lambda: any_button([buttons[0] for buttons in dialogs]), 3))
         return check("its settings window is out of the way", self._close_settings())
 
     def press_quick(self):
