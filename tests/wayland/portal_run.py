@@ -129,6 +129,8 @@ def _session_bus():
 
 
 def _read_all(descriptor):
+    # mutter hands out non-blocking pipes; the whole transfer is wanted.
+    os.set_blocking(descriptor, True)
     chunks = []
     with os.fdopen(descriptor, "rb") as stream:
         while True:
@@ -163,6 +165,7 @@ class MutterSession:
             raise RuntimeError("mutter offers no remote-desktop session")
         self.path = created[0]
         self._call("Start")
+        self._call("EnableClipboard", GLib.Variant("(a{sv})", ({},)))
 
     def _call(self, method, arguments=None, reply=None):
         return self.bus.call_sync(MUTTER, self.path, MUTTER + ".Session", method, arguments,
@@ -173,7 +176,6 @@ class MutterSession:
             self._call("NotifyKeyboardKeycode", GLib.Variant("(ub)", (code, pressed)))
 
     def read_clipboard(self, target):
-        self._call("EnableClipboard", GLib.Variant("(a{sv})", ({},)))
         reply, descriptors = self.bus.call_with_unix_fd_list_sync(
             MUTTER, self.path, MUTTER + ".Session", "SelectionRead", GLib.Variant("(s)", (target,)),
             GLib.VariantType("(h)"), Gio.DBusCallFlags.NONE, 5000, None, None)
@@ -337,13 +339,14 @@ def _own_gnome_clipboard():
             MUTTER, session.path, MUTTER + ".Session", "SelectionWrite",
             GLib.Variant("(u)", (serial,)), GLib.VariantType("(h)"), Gio.DBusCallFlags.NONE,
             5000, None, None)
-        with os.fdopen(descriptors.get(reply.unpack()[0]), "wb") as stream:
+        descriptor = descriptors.get(reply.unpack()[0])
+        os.set_blocking(descriptor, True)
+        with os.fdopen(descriptor, "wb") as stream:
             stream.write(contents.get(target, b""))
         session._call("SelectionWriteDone", GLib.Variant("(ub)", (serial, target in contents)))
 
     bus.signal_subscribe(MUTTER, MUTTER + ".Session", "SelectionTransfer", session.path, None,
                          Gio.DBusSignalFlags.NONE, transfer, None)
-    session._call("EnableClipboard", GLib.Variant("(a{sv})", ({},)))
     session._call("SetSelection", GLib.Variant(
         "(a{sv})", ({"mime-types": GLib.Variant("as", list(contents))},)))
     GLib.MainLoop().run()
