@@ -192,7 +192,9 @@ class EisKeyboard:
     KWIN_KEYBOARD = 1
 
     def __init__(self):
-        reply, descriptors = _session_bus().call_with_unix_fd_list_sync(
+        # KWin ends the EIS connection when the bus connection that asked for it goes.
+        self.bus = _session_bus()
+        reply, descriptors = self.bus.call_with_unix_fd_list_sync(
             "org.kde.KWin", "/org/kde/KWin/EIS/RemoteDesktop", "org.kde.KWin.EIS.RemoteDesktop",
             "connectToEIS", GLib.Variant("(i)", (self.KWIN_KEYBOARD,)), GLib.VariantType("(hi)"),
             Gio.DBusCallFlags.NONE, 5000, None, None)
