@@ -30,6 +30,7 @@ export PATH=$HOME/.local/bin:$PATH
 chmod 700 "$XDG_RUNTIME_DIR"
 export GDK_BACKEND=wayland QT_QPA_PLATFORM=wayland QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 export GSK_RENDERER=cairo LIBGL_ALWAYS_SOFTWARE=1 TERVALA_DESKTOP=$desktop
+export TERVALA_COMPOSITOR_LOG=/share/compositor.log
 
 session() {
     gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus \
@@ -52,7 +53,7 @@ session() {
             started+=($!)
             # In a bare root KWin grants no restricted global by desktop file; the portal's
             # backend needs the screen cast one.
-            KWIN_WAYLAND_NO_PERMISSION_CHECKS=1 kwin_wayland --virtual --width 1280 --height 800 \
+            KWIN_WAYLAND_NO_PERMISSION_CHECKS=1 KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1 kwin_wayland --virtual --width 1280 --height 800 \
                 --socket "$WAYLAND_DISPLAY" --no-lockscreen >/share/compositor.log 2>&1 &
             started+=($!)
             ;;
