@@ -27,7 +27,11 @@ from sway_run import ClipboardOwner, clipboard_target  # noqa: E402
 KEY_ESC, KEY_LEFTCTRL, KEY_Z, KEY_X, KEY_LEFTALT, KEY_SPACE, KEY_F4, KEY_LEFTMETA = (
     1, 29, 44, 45, 56, 57, 62, 125)
 LETTERS = {"x": KEY_X, "z": KEY_Z}
-QUICK_SHORTCUT = [(KEY_LEFTMETA, True), (KEY_LEFTALT, True), (KEY_SPACE, True),
+# A pause in a list of presses: the shortcut is held as a person holds it, so that the desktop
+# sees it down before it goes up.
+HOLD = None
+HOLD_SECONDS = 0.1
+QUICK_SHORTCUT = [(KEY_LEFTMETA, True), (KEY_LEFTALT, True), (KEY_SPACE, True), HOLD,
                   (KEY_SPACE, False), (KEY_LEFTALT, False), (KEY_LEFTMETA, False)]
 UNDO = [(KEY_LEFTCTRL, True), (KEY_Z, True), (KEY_Z, False), (KEY_LEFTCTRL, False)]
 
@@ -173,8 +177,11 @@ class MutterSession:
                                   reply, Gio.DBusCallFlags.NONE, 5000, None)
 
     def keys(self, presses):
-        for code, pressed in presses:
-            self._call("NotifyKeyboardKeycode", GLib.Variant("(ub)", (code, pressed)))
+        for press in presses:
+            if press is HOLD:
+                time.sleep(HOLD_SECONDS)
+            else:
+                self._call("NotifyKeyboardKeycode", GLib.Variant("(ub)", press))
 
     def read_clipboard(self, target):
         reply, descriptors = self.bus.call_with_unix_fd_list_sync(
@@ -245,7 +252,11 @@ class EisKeyboard:
         self._pump(0)
         self.sequence += 1
         lib.ei_device_start_emulating(self.keyboard, ctypes.c_uint32(self.sequence))
-        for code, pressed in presses:
+        for press in presses:
+            if press is HOLD:
+                self._pump(HOLD_SECONDS)
+                continue
+            code, pressed = press
             lib.ei_device_keyboard_key(self.keyboard, ctypes.c_uint32(code), ctypes.c_bool(pressed))
             lib.ei_device_frame(self.keyboard, ctypes.c_uint64(lib.ei_now(self.ei)))
             self._pump(0.005)
@@ -373,21 +384,10 @@ class NotificationWatch:
                            None, Gio.DBusCallFlags.NONE, 5000, None)
 
     def _seen(self, _connection, message, _incoming):
+        # On the connection's worker thread, as each message comes.
         if message.get_member() == "Notify":
             self.summaries.append(message.get_body().unpack()[3])
         return message
-
-    def shown(self, seconds):
-        """Whether a notification is asked for within the deadline."""
-        count = len(self.summaries)
-        context = GLib.MainContext.default()
-
-        def asked():
-            while context.iteration(False):
-                pass
-            return len(self.summaries) > count
-
-        return run_until(asked, seconds)
 
 
 class KWinWindows:
