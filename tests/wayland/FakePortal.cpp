@@ -60,7 +60,7 @@ QJsonArray FakePortal::calls() const {
 
 QJsonArray FakePortal::argumentsOf(const char* method) const {
     QJsonArray found;
-    for (const QJsonValue& call : calls()) {
+    for (const auto& call : calls()) {
         if (call.toArray()[1].toString() == QString::fromLatin1(method)) {
             found.append(call.toArray()[2]);
         }
