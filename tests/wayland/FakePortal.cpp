@@ -74,8 +74,18 @@ void FakePortal::press(const char* id) const {
     send(message);
 }
 
+void FakePortal::hold(const char* id) const {
+    QDBusMessage message = control("Hold");
+    message << QString::fromLatin1(id);
+    send(message);
+}
+
 void FakePortal::closeSession() const {
     send(control("CloseSession"));
+}
+
+void FakePortal::closeShortcuts() const {
+    send(control("CloseShortcuts"));
 }
 
 void FakePortal::own(const std::map<std::string, std::string>& contents) const {

@@ -126,6 +126,43 @@ TEST_F(PortalHotKeysTest, AChangedShortcutIsBoundAgainInANewSession) {
     EXPECT_TRUE(FakePortal::waitFor([&] { return presses == 1; }));
 }
 
+// A desktop that never says the keys were let go still has the press counted, once, after the
+// bound; one that does has it counted at once and not again when the bound passes.
+TEST_F(PortalHotKeysTest, APressWhoseReleaseNeverComesCountsAfterTheBound) {
+    FakePortal portal({});
+    PortalHotKeys hotKeys(*keymap_, "com.tolka.tervala", false);
+    int presses = 0;
+    hotKeys.installEventHandler([&](HotKeys::EventHotKeyID /*id*/) { return ++presses, 0; });
+    hotKeys.registerEventHotKey(spaceKey, superAlt, quick);
+    ASSERT_TRUE(FakePortal::waitFor([&] { return !portal.argumentsOf("ListShortcuts").isEmpty(); }));
+
+    portal.hold("quick");
+    EXPECT_FALSE(FakePortal::waitFor([&] { return presses > 0; }, PortalHotKeys::releaseBound / 2));
+    EXPECT_TRUE(FakePortal::waitFor([&] { return presses == 1; }));
+    portal.press("quick");
+    EXPECT_TRUE(FakePortal::waitFor([&] { return presses == 2; }));
+    FakePortal::waitFor([] { return false; }, PortalHotKeys::releaseBound * 3 / 2);
+    EXPECT_EQ(presses, 2);
+}
+
+// The desktop may end the session (the user took the shortcuts away): the settings say so, and
+// nothing is asked again until the shortcut changes.
+TEST_F(PortalHotKeysTest, ASessionTheDesktopClosesIsSaidAndNotAskedAgain) {
+    FakePortal portal({});
+    PortalHotKeys hotKeys(*keymap_, "com.tolka.tervala", false);
+    hotKeys.registerEventHotKey(spaceKey, superAlt, quick);
+    ASSERT_TRUE(FakePortal::waitFor(
+        [&] { return !hotKeys.desktopNote(spaceKey, superAlt, quick).has_value(); }));
+
+    portal.closeShortcuts();
+    ASSERT_TRUE(FakePortal::waitFor(
+        [&] { return hotKeys.desktopNote(spaceKey, superAlt, quick).has_value(); }));
+    EXPECT_NE(hotKeys.desktopNote(spaceKey, superAlt, quick)->find("단축키 세션을 닫아"),
+              std::string::npos);
+    FakePortal::waitFor([] { return false; }, 300ms);
+    EXPECT_EQ(portal.argumentsOf("CreateSession").size(), 1);
+}
+
 class RemoteDesktopTest : public PortalTest {
 protected:
     std::unique_ptr<RemoteDesktopSession> session(bool withClipboard, std::uint32_t version = 2,

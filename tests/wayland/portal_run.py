@@ -244,6 +244,18 @@ class EisKeyboard:
         self._pump(0.02)
 
 
+class FakeInputKeyboard:
+    """KWin 5.27's fake input (tests/wayland/fake_input_keys.c, built by portal_session.sh),
+    where KWin has no EIS."""
+
+    def __init__(self, tool):
+        self.tool = tool
+
+    def keys(self, presses):
+        subprocess.run([self.tool] + [("+" if pressed else "-") + str(code)
+                                      for code, pressed in presses], check=True, timeout=10)
+
+
 class PortalTools:
     """The run's tools on a portal desktop; its keyboard is one of the two above."""
 
@@ -263,12 +275,14 @@ class PortalTools:
 
 
 class KWinTools(PortalTools):
-    """Plasma: KWin's EIS for the keys, data-control for the clipboard (KWin offers it)."""
+    """Plasma: KWin's EIS for the keys (its fake input on 5.27), data-control for the clipboard
+    (KWin offers it)."""
 
     clipboard_target = staticmethod(clipboard_target)
 
     def __init__(self, clipboard_owner):
-        super().__init__(EisKeyboard())
+        fake_input = os.environ.get("TERVALA_FAKE_INPUT_KEYS")
+        super().__init__(FakeInputKeyboard(fake_input) if fake_input else EisKeyboard())
         self.owner_program = clipboard_owner
 
     def clipboard_owner(self, contents):

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Inside a Debian 13 root of tests/wayland/desktops.sh, as root: a system bus, then as the root's
+# Inside a Debian root of tests/wayland/desktops.sh (12 or 13), as root: a system bus, then as the root's
 # unprivileged user a session bus with the accessibility bus on, one desktop headless with
 # xdg-desktop-portal and its backend, then the command:
 #   portal_session.sh gnome|kwin COMMAND [ARGUMENT...]
@@ -25,6 +25,16 @@ chmod 700 "$XDG_RUNTIME_DIR"
 export GDK_BACKEND=wayland QT_QPA_PLATFORM=wayland QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 export GSK_RENDERER=cairo LIBGL_ALWAYS_SOFTWARE=1 TERVALA_DESKTOP=$desktop
 
+# Builds the harness's fake-input keyboard for KWin 5.27 into the session's runtime folder.
+fake_input_keyboard() {
+    local protocol=/usr/share/plasma-wayland-protocols/fake-input.xml
+    wayland-scanner client-header "$protocol" "$XDG_RUNTIME_DIR/fake-input-client-protocol.h"
+    wayland-scanner private-code "$protocol" "$XDG_RUNTIME_DIR/fake-input-protocol.c"
+    cc -O1 -I"$XDG_RUNTIME_DIR" -o "$XDG_RUNTIME_DIR/fake_input_keys" "$here/fake_input_keys.c" \
+        "$XDG_RUNTIME_DIR/fake-input-protocol.c" -lwayland-client
+    export TERVALA_FAKE_INPUT_KEYS=$XDG_RUNTIME_DIR/fake_input_keys
+}
+
 session() {
     gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus \
         --method org.freedesktop.DBus.Properties.Set org.a11y.Status IsEnabled "<true>" >/dev/null
@@ -38,7 +48,13 @@ session() {
             started+=($!)
             ;;
         kwin)
-            export XDG_CURRENT_DESKTOP=KDE KDE_FULL_SESSION=true KDE_SESSION_VERSION=6
+            local version
+            version=$(kwin_wayland --version | awk '{print $2}')
+            export XDG_CURRENT_DESKTOP=KDE KDE_FULL_SESSION=true KDE_SESSION_VERSION=${version%%.*}
+            if [ "$KDE_SESSION_VERSION" = 5 ]; then
+                # KWin 5.27 has no EIS: the harness's keyboard is its fake input.
+                fake_input_keyboard
+            fi
             # KDE's RemoteDesktop portal asks for KWin's screen cast, which needs PipeWire.
             pipewire >/share/pipewire.log 2>&1 &
             started+=($!)
