@@ -78,6 +78,12 @@ def _plain(name):
     return (name or "").replace("_", "").strip().lower()
 
 
+# AT-SPI 2.46 (Debian 12) has no BUTTON role of its own.
+BUTTON_ROLES = tuple(getattr(Atspi.Role, role) for role in
+                     ("PUSH_BUTTON", "CHECK_BOX", "TOGGLE_BUTTON", "BUTTON")
+                     if hasattr(Atspi.Role, role))
+
+
 def _button(name):
     desktop = Atspi.get_desktop(0)
     wanted = _plain(name)
@@ -86,8 +92,7 @@ def _button(name):
         if accessible is None or depth > 25:
             return None
         try:
-            if (accessible.get_role() in (Atspi.Role.PUSH_BUTTON, Atspi.Role.CHECK_BOX,
-                                          Atspi.Role.TOGGLE_BUTTON, Atspi.Role.BUTTON)
+            if (accessible.get_role() in BUTTON_ROLES
                     and _plain(accessible.get_name()) == wanted):
                 return accessible
             for index in range(min(accessible.get_child_count(), 300)):
