@@ -3,6 +3,8 @@
 #include <QDBusConnection>
 #include <QDBusObjectPath>
 #include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QTimer>
 
 #include <algorithm>
@@ -80,8 +82,11 @@ QDBusMessage globalShortcuts(const char* method) {
 }  // namespace
 
 PortalHotKeys::PortalHotKeys(const XkbKeymap& keymap, std::string applicationId, bool registry)
-    : keymap_(keymap), applicationId_(std::move(applicationId)), registry_(registry) {
+    : keymap_(keymap), applicationId_(std::move(applicationId)) {
     PortalMessages::registerTypes();
+    if (registry) {
+        registerApplication();
+    }
     signals_ = std::make_unique<DBusSignalRelay>(
         [this](const QDBusMessage& signal) { signalled(signal); });
     for (const char* name : {"Activated", "Deactivated", "ShortcutsChanged"}) {
@@ -89,6 +94,22 @@ PortalHotKeys::PortalHotKeys(const XkbKeymap& keymap, std::string applicationId,
                          QString::fromLatin1(PortalInterfaces::globalShortcuts),
                          QString::fromLatin1(name));
     }
+}
+
+void PortalHotKeys::registerApplication() const {
+    QDBusMessage registration = PortalMessages::call(PortalInterfaces::registry, "Register");
+    registration << QString::fromStdString(applicationId_) << QVariantMap();
+    auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(
+        registration, static_cast<int>(std::chrono::milliseconds(setUpDeadline).count())));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                     [id = applicationId_](QDBusPendingCallWatcher* answered) {
+                         const QDBusPendingReply<> reply = *answered;
+                         if (reply.isError()) {
+                             appLog().error("portal: %{public}s is not registered: %{public}s", id,
+                                            reply.error().message().toStdString());
+                         }
+                         answered->deleteLater();
+                     });
 }
 
 PortalHotKeys::~PortalHotKeys() {
@@ -172,13 +193,6 @@ void PortalHotKeys::bind() {
     failure_.reset();
     if (hotKeys_.empty()) {
         return;
-    }
-    if (registry_ && !registered_) {
-        QDBusMessage registration = PortalMessages::call(PortalInterfaces::registry, "Register");
-        registration << QString::fromStdString(applicationId_) << QVariantMap();
-        QDBusConnection::sessionBus().asyncCall(
-            registration, static_cast<int>(std::chrono::milliseconds(setUpDeadline).count()));
-        registered_ = true;
     }
     PortalMessages::Shortcuts shortcuts;
     for (const auto& [ref, hotKey] : hotKeys_) {

@@ -62,6 +62,9 @@ private:
         std::string description;
     };
 
+    // The portal ties a connection to the application id of its first call for good, so the id
+    // goes before any other portal call of the program (the RemoteDesktop session starts later).
+    void registerApplication() const;
     void bindSoon();
     void bind();
     void created(const QVariantMap& results, std::uint64_t generation);
@@ -76,8 +79,6 @@ private:
 
     const XkbKeymap& keymap_;
     std::string applicationId_;
-    bool registry_;
-    bool registered_ = false;
     Handler handler_;
     std::map<EventHotKeyRef, Registered> hotKeys_;
     std::uint64_t nextRef_ = 1;

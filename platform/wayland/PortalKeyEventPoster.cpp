@@ -52,20 +52,34 @@ void PortalKeyEventPoster::postAtSessionTap(const KeyEvent& event) {
 }
 
 void PortalKeyEventPoster::key(std::uint32_t evdevCode, bool down) {
+    waiting_.push_back({.evdevCode = evdevCode, .down = down});
+    if (!sending_) {
+        sendNext();
+    }
+}
+
+void PortalKeyEventPoster::sendNext() {
+    sending_ = !waiting_.empty();
+    if (!sending_) {
+        return;
+    }
+    const Notification next = waiting_.front();
+    waiting_.pop_front();
     QDBusMessage notify =
         PortalMessages::call(PortalInterfaces::remoteDesktop, "NotifyKeyboardKeycode");
     notify << QVariant::fromValue(QDBusObjectPath(session_.handle())) << QVariantMap()
-           << static_cast<int>(evdevCode) << (down ? pressed : released);
+           << static_cast<int>(next.evdevCode) << (next.down ? pressed : released);
     auto* watcher = new QDBusPendingCallWatcher(
         QDBusConnection::sessionBus().asyncCall(notify, keyDeadlineMilliseconds), &calls_);
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
-                     [](QDBusPendingCallWatcher* answered) {
+                     [this](QDBusPendingCallWatcher* answered) {
                          const QDBusPendingReply<> reply = *answered;
                          if (reply.isError()) {
                              appLog().error("portal: a synthetic key was not taken: %{public}s",
                                             reply.error().message().toStdString());
                          }
                          answered->deleteLater();
+                         sendNext();
                      });
 }
 

@@ -132,7 +132,7 @@ for desktop in gnome kwin; do
     echo "== $desktop (Debian 13)"
     started=$SECONDS
     result=0
-    in_root "$trixie" "$share" /src/tests/wayland/portal_session.sh "$desktop" /usr/bin/python3 \
+    in_root "$trixie" "$share" /src/tests/wayland/portal_session.sh "$desktop" /build/tervala /usr/bin/python3 \
         /src/tests/wayland/quick_translation_test.py /build/tervala /build/tests/tervala_qt_field \
         /build/tests/wayland/tervala_wayland_clipboard_owner || result=$?
     echo "$desktop: $((SECONDS - started)) s"

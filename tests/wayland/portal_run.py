@@ -93,7 +93,8 @@ def _button(name):
             return None
         try:
             if (accessible.get_role() in BUTTON_ROLES
-                    and _plain(accessible.get_name()) == wanted):
+                    and _plain(accessible.get_name()) == wanted
+                    and accessible.get_n_actions() > 0):
                 return accessible
             for index in range(min(accessible.get_child_count(), 300)):
                 found = walk(accessible.get_child_at_index(index), depth + 1)
@@ -111,13 +112,16 @@ def _button(name):
 
 
 def answered(buttons, seconds=15):
-    """Presses each named button of a dialog, in turn, as a person answers it; whether each came
-    up within the deadline."""
+    """Presses each named button of a dialog, in turn, as a person answers it; whether the
+    dialog came up within the deadline."""
+    found = []
+    if not run_until(lambda: found.append(_button(buttons[0])) or found[-1] is not None, seconds):
+        return False
     for name in buttons:
-        found = []
-        if not run_until(lambda: found.append(_button(name)) or found[-1] is not None, seconds):
+        button = _button(name)
+        if button is None:
             return False
-        found[-1].do_action(0)
+        button.do_action(0)
     return True
 
 
@@ -130,6 +134,8 @@ def _session_bus():
 
 
 def _read_all(descriptor):
+    # mutter hands out non-blocking pipes; the whole transfer is wanted.
+    os.set_blocking(descriptor, True)
     chunks = []
     with os.fdopen(descriptor, "rb") as stream:
         while True:
@@ -164,6 +170,7 @@ class MutterSession:
             raise RuntimeError("mutter offers no remote-desktop session")
         self.path = created[0]
         self._call("Start")
+        self._call("EnableClipboard", GLib.Variant("(a{sv})", ({},)))
 
     def _call(self, method, arguments=None, reply=None):
         return self.bus.call_sync(MUTTER, self.path, MUTTER + ".Session", method, arguments,
@@ -174,7 +181,6 @@ class MutterSession:
             self._call("NotifyKeyboardKeycode", GLib.Variant("(ub)", (code, pressed)))
 
     def read_clipboard(self, target):
-        self._call("EnableClipboard", GLib.Variant("(a{sv})", ({},)))
         reply, descriptors = self.bus.call_with_unix_fd_list_sync(
             MUTTER, self.path, MUTTER + ".Session", "SelectionRead", GLib.Variant("(s)", (target,)),
             GLib.VariantType("(h)"), Gio.DBusCallFlags.NONE, 5000, None, None)
@@ -191,7 +197,9 @@ class EisKeyboard:
     KWIN_KEYBOARD = 1
 
     def __init__(self):
-        reply, descriptors = _session_bus().call_with_unix_fd_list_sync(
+        # KWin ends the EIS connection when the bus connection that asked for it goes.
+        self.bus = _session_bus()
+        reply, descriptors = self.bus.call_with_unix_fd_list_sync(
             "org.kde.KWin", "/org/kde/KWin/EIS/RemoteDesktop", "org.kde.KWin.EIS.RemoteDesktop",
             "connectToEIS", GLib.Variant("(i)", (self.KWIN_KEYBOARD,)), GLib.VariantType("(hi)"),
             Gio.DBusCallFlags.NONE, 5000, None, None)
@@ -352,13 +360,14 @@ def _own_gnome_clipboard():
             MUTTER, session.path, MUTTER + ".Session", "SelectionWrite",
             GLib.Variant("(u)", (serial,)), GLib.VariantType("(h)"), Gio.DBusCallFlags.NONE,
             5000, None, None)
-        with os.fdopen(descriptors.get(reply.unpack()[0]), "wb") as stream:
+        descriptor = descriptors.get(reply.unpack()[0])
+        os.set_blocking(descriptor, True)
+        with os.fdopen(descriptor, "wb") as stream:
             stream.write(contents.get(target, b""))
         session._call("SelectionWriteDone", GLib.Variant("(ub)", (serial, target in contents)))
 
     bus.signal_subscribe(MUTTER, MUTTER + ".Session", "SelectionTransfer", session.path, None,
                          Gio.DBusSignalFlags.NONE, transfer, None)
-    session._call("EnableClipboard", GLib.Variant("(a{sv})", ({},)))
     session._call("SetSelection", GLib.Variant(
         "(a{sv})", ({"mime-types": GLib.Variant("as", list(contents))},)))
     GLib.MainLoop().run()
@@ -433,14 +442,14 @@ class PortalQuickProgram(QuickProgram):
                      self.log_lines()):
             return False
         wanted = DIALOGS[self.desktop]
-        buttons = (wanted["shortcuts"] if self.takes_portal_shortcuts() else []) + (
-            [] if self.lacks() else wanted["keys"])
-        if self.first and buttons:
-            check(f"the first-run dialogs are answered: {', '.join(buttons)}",
-                  answered(buttons))
-        if not self.first:
+        dialogs = [buttons for buttons in (wanted["keys"], wanted["shortcuts"]) if buttons]
+        if self.first:
+            for buttons in dialogs:
+                check(f"the first-run dialog is answered: {', '.join(buttons)}",
+                      answered(buttons))
+        else:
             check("a second run asks nothing: the stored restore token is taken",
-                  not run_until(lambda: any_button(wanted["shortcuts"] + wanted["keys"]), 3))
+                  not run_until(lambda: any_button([buttons[0] for buttons in dialogs]), 3))
         return check("its settings window is out of the way", self._close_settings())
 
     def press_quick(self):

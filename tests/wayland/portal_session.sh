@@ -2,7 +2,9 @@
 # Inside a Debian root of tests/wayland/desktops.sh (12 or 13), as root: a system bus, then as the root's
 # unprivileged user a session bus with the accessibility bus on, one desktop headless with
 # xdg-desktop-portal and its backend, then the command:
-#   portal_session.sh gnome|kwin COMMAND [ARGUMENT...]
+#   portal_session.sh gnome|kwin PROGRAM COMMAND [ARGUMENT...]
+# PROGRAM is installed in the session as the package installs it (on the PATH, with its desktop
+# file), since the portal knows an application only by a desktop file whose program it finds.
 # Logs go to /share (the compositor's, the portal's, the bus's).
 set -euo pipefail
 here=$(dirname "$(readlink -f "$0")")
@@ -17,10 +19,14 @@ if [ "$(id -u)" -eq 0 ]; then
 fi
 
 desktop=$1
-shift
+program=$2
+shift 2
 # A home of the run's own, so that each run starts as a first run (no stored restore token).
 export HOME=/tmp/home XDG_RUNTIME_DIR=/tmp/run XDG_SESSION_TYPE=wayland WAYLAND_DISPLAY=wayland-test
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
+mkdir -p "$HOME/.local/share/applications" "$HOME/.local/bin" "$XDG_RUNTIME_DIR"
+cp /src/packaging/com.tolka.tervala.desktop "$HOME/.local/share/applications/"
+ln -sf "$program" "$HOME/.local/bin/tervala"
+export PATH=$HOME/.local/bin:$PATH
 chmod 700 "$XDG_RUNTIME_DIR"
 export GDK_BACKEND=wayland QT_QPA_PLATFORM=wayland QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 export GSK_RENDERER=cairo LIBGL_ALWAYS_SOFTWARE=1 TERVALA_DESKTOP=$desktop
@@ -87,4 +93,5 @@ session() {
 if [ "${TERVALA_SESSION_STAGE:-}" = bus ]; then
     session "$@"
 fi
-TERVALA_SESSION_STAGE=bus exec dbus-run-session -- "$0" "$desktop" "$@" 4>&2 2>/share/bus.log
+TERVALA_SESSION_STAGE=bus exec dbus-run-session -- "$0" "$desktop" "$program" "$@" \
+    4>&2 2>/share/bus.log
