@@ -312,9 +312,8 @@ void PortalHotKeys::released(const std::string& id) {
 
 void PortalHotKeys::opened(QString session) {
     session_ = std::move(session);
-    closed_ = std::make_unique<DBusSignalRelay>([this](const QDBusMessage& /*signal*/) {
-        sessionClosed();
-    });
+    closed_ = std::make_unique<DBusSignalRelay>(
+        [this](const QDBusMessage& /*signal*/) { sessionClosed(); });
     closed_->listen(session_, QStringLiteral("org.freedesktop.portal.Session"),
                     QStringLiteral("Closed"));
 }
@@ -328,8 +327,9 @@ void PortalHotKeys::sessionClosed() {
     appLog().error("portal: the desktop closed the GlobalShortcuts session");
     session_.clear();
     held_.reset();
-    failure_ = "데스크톱이 단축키 세션을 닫아 단축키가 듣지 않습니다. 단축키를 바꾸거나 "
-               "프로그램을 다시 시작하면 다시 등록합니다.";
+    failure_ =
+        "데스크톱이 단축키 세션을 닫아 단축키가 듣지 않습니다. 단축키를 바꾸거나 "
+        "프로그램을 다시 시작하면 다시 등록합니다.";
 }
 
 void PortalHotKeys::closeSession() {

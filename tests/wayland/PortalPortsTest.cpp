@@ -134,7 +134,8 @@ TEST_F(PortalHotKeysTest, APressWhoseReleaseNeverComesCountsAfterTheBound) {
     int presses = 0;
     hotKeys.installEventHandler([&](HotKeys::EventHotKeyID /*id*/) { return ++presses, 0; });
     hotKeys.registerEventHotKey(spaceKey, superAlt, quick);
-    ASSERT_TRUE(FakePortal::waitFor([&] { return !portal.argumentsOf("ListShortcuts").isEmpty(); }));
+    ASSERT_TRUE(
+        FakePortal::waitFor([&] { return !portal.argumentsOf("ListShortcuts").isEmpty(); }));
 
     portal.hold("quick");
     EXPECT_FALSE(FakePortal::waitFor([&] { return presses > 0; }, PortalHotKeys::releaseBound / 2));

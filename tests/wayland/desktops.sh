@@ -98,7 +98,7 @@ for name in kwin mutter; do
     started=$SECONDS
     result=0
     in_root "$roots/$name" "$share" /src/tests/wayland/portal_session.sh "$desktop" \
-        /usr/bin/python3 /src/tests/wayland/quick_translation_test.py /share/tervala \
+        /share/tervala /usr/bin/python3 /src/tests/wayland/quick_translation_test.py /share/tervala \
         /share/tervala_qt_field /share/tervala_wayland_clipboard_owner || result=$?
     echo "$desktop: $((SECONDS - started)) s"
     [ $result -eq 0 ] || { status=1; tail -n 30 "$share/compositor.log" "$share/bus.log" >&2; }

@@ -409,9 +409,11 @@ class NotificationWatch:
 
 
 # The first-run dialogs of each desktop, as a person answers them: the buttons pressed in turn.
+# Plasma 5.27's portal grants a session of keys alone without asking.
 DIALOGS = {
     "gnome": {"shortcuts": ["Add"], "keys": ["Allow Remote Interaction", "Share"]},
-    "kwin": {"shortcuts": [], "keys": ["Share"]},
+    "kwin": {"shortcuts": [],
+             "keys": [] if os.environ.get("KDE_SESSION_VERSION") == "5" else ["Share"]},
 }
 # Where the program says it will not paste (no keys, or no clipboard of its own).
 NO_PASTE = "so no paste"
@@ -442,7 +444,11 @@ class PortalQuickProgram(QuickProgram):
                      self.log_lines()):
             return False
         wanted = DIALOGS[self.desktop]
-        dialogs = [buttons for buttons in (wanted["keys"], wanted["shortcuts"]) if buttons]
+        # A program with no clipboard asks for no keys, one without the portal for no shortcuts
+        # (GNOME 43).
+        asked = [wanted["keys"] if not self.lacks() else [],
+                 wanted["shortcuts"] if self.takes_portal_shortcuts() else []]
+        dialogs = [buttons for buttons in asked if buttons]
         if self.first:
             for buttons in dialogs:
                 check(f"the first-run dialog is answered: {', '.join(buttons)}",

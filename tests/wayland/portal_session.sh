@@ -45,7 +45,9 @@ session() {
     gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus \
         --method org.freedesktop.DBus.Properties.Set org.a11y.Status IsEnabled "<true>" >/dev/null
     local started=()
-    trap 'for pid in "${started[@]}"; do kill "$pid" 2>/dev/null; done; wait 2>/dev/null || true' EXIT
+    # A part that already ended must not change the run's status.
+    trap 'for pid in "${started[@]}"; do kill "$pid" 2>/dev/null || true; done
+        wait 2>/dev/null || true' EXIT
     case $desktop in
         gnome)
             export XDG_CURRENT_DESKTOP=GNOME
