@@ -27,16 +27,17 @@ fi
 # compositor name -> its packages, the command that starts it headless, what it lacks. Each root
 # also has the program's build packages (for their run-time libraries: the program built here
 # runs inside it), the portal with the desktop's backend, the accessibility bus and the fields'
-# toolkits; KWin's has Qt 5's Wayland plugin (KDE's portal on 5.27 is a Qt 5 program), PipeWire (KDE's RemoteDesktop portal wants KWin's screen cast), the
-# shortcuts daemon and the fake-input protocol for the harness's keyboard, mutter's gnome-shell
-# (whose notifications the toast uses).
+# toolkits. KWin's has Qt 5's Wayland plugin (KDE's portal on 5.27 is a Qt 5 program), PipeWire
+# (KDE's RemoteDesktop portal wants KWin's screen cast), the shortcuts daemon and the fake-input
+# protocol for the harness's keyboard; mutter's has gnome-shell and gjs, which runs the shell's
+# notification service.
 bookworm_desktop_packages=(dbus dbus-bin dbus-daemon libglib2.0-bin procps python3-gi
     gir1.2-gtk-4.0 gir1.2-atspi-2.0 at-spi2-core qt6-wayland wl-clipboard fonts-dejavu-core
     libgl1-mesa-dri libegl-mesa0 libgles2 xdg-desktop-portal)
 declare -A packages=(
-    [kwin]="kwin-wayland kwin-common xdg-desktop-portal-kde qtwayland5 libkf5globalaccel-bin plasma-workspace
-        pipewire pipewire-bin wireplumber plasma-wayland-protocols"
-    [mutter]="mutter gnome-shell xdg-desktop-portal-gnome")
+    [kwin]="kwin-wayland kwin-common xdg-desktop-portal-kde qtwayland5 libkf5globalaccel-bin
+        plasma-workspace pipewire pipewire-bin wireplumber plasma-wayland-protocols"
+    [mutter]="mutter gnome-shell gjs xdg-desktop-portal-gnome")
 declare -A commands=(
     [kwin]="kwin_wayland --virtual --width 1280 --height 800 --socket wayland-test --no-lockscreen"
     [mutter]="dbus-run-session -- mutter --headless --wayland --no-x11 --virtual-monitor 1280x800 --wayland-display=wayland-test")
