@@ -395,9 +395,10 @@ class NotificationWatch:
             self.summaries.append(message.get_body().unpack()[3])
         return message
 
-    def shown(self, seconds):
-        """Whether a notification is asked for within the deadline."""
-        count = len(self.summaries)
+    def shown(self, seconds, since):
+        """Whether a notification beyond the first `since` is asked for within the deadline (the
+        monitor's thread may have seen it already)."""
+        count = since
         context = GLib.MainContext.default()
 
         def asked():

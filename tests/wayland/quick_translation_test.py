@@ -92,14 +92,15 @@ def toast_keeps_the_field(program, tools):
         if not check("toast: the field has the focus", field.focused(),
                      (field.reports.snapshot(), tools.active_pid(), field.process.pid)):
             return
+        seen = len(watch.summaries) if watch else 0
         program.press_quick()
-        # gnome-shell 43 headless never takes the notifications' name: the program says so.
+        # Without gjs a headless gnome-shell 43 has no notification service: the program says so.
         unshown = [line for line in program.log_lines() if "no notification server" in line]
         if watch and unshown:
             print("skipped: the notification: " + unshown[0])
         elif watch:
             check("toast: a press without Korean shows its message as a notification",
-                  watch.shown(5), watch.summaries)
+                  watch.shown(5, seen), watch.summaries)
         check("toast: the field keeps the focus",
               not run_until(lambda: tools.active_pid() != field.process.pid, 2),
               tools.active_pid())
