@@ -10,6 +10,7 @@ import os
 import select
 import subprocess
 import sys
+import tempfile
 import time
 
 import gi
@@ -407,6 +408,46 @@ class NotificationWatch:
             return len(self.summaries) > count
 
         return run_until(asked, seconds)
+
+
+class KWinWindows:
+    """The windows KWin shows, layer surfaces among them, as a script run inside KWin lists them
+    into the compositor's log (KWin gives a plain client no window list)."""
+
+    def __init__(self, compositor_log):
+        self.log = compositor_log
+        self.bus = _session_bus()
+        self.runs = 0
+
+    def listed(self):
+        self.runs += 1
+        marker = f"tervala-windows-{os.getpid()}-{self.runs}"
+        with tempfile.NamedTemporaryFile("w", suffix=".js", delete=False) as script:
+            script.write(f"""for (const w of workspace.stackingOrder)
+    print("{marker} " + JSON.stringify({{pid: w.pid, active: w.active, caption: w.caption}}));
+print("{marker} end");""")
+        try:
+            (number,) = self.bus.call_sync(
+                "org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting", "loadScript",
+                GLib.Variant("(ss)", (script.name, marker)), GLib.VariantType("(i)"),
+                Gio.DBusCallFlags.NONE, 5000, None).unpack()
+            self.bus.call_sync("org.kde.KWin", f"/Scripting/Script{number}", "org.kde.kwin.Script",
+                               "run", None, None, Gio.DBusCallFlags.NONE, 5000, None)
+            lines = []
+
+            def ended():
+                with open(self.log, encoding="utf-8", errors="replace") as log:
+                    lines[:] = [line.split(marker + " ", 1)[1] for line in log
+                                if marker + " " in line]
+                return "end\n" in lines
+
+            run_until(ended, 5)
+            self.bus.call_sync("org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting",
+                               "unloadScript", GLib.Variant("(s)", (marker,)), None,
+                               Gio.DBusCallFlags.NONE, 5000, None)
+            return [json.loads(line) for line in lines if line != "end\n"]
+        finally:
+            os.unlink(script.name)
 
 
 # The first-run dialogs of each desktop, as a person answers them: the buttons pressed in turn.

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Inside a Debian root of tests/wayland/desktops.sh (12 or 13), as root: a system bus, then as the root's
-# unprivileged user a session bus with the accessibility bus on, one desktop headless with
+# Inside a Debian 12 or 13 root of tests/wayland/desktops.sh, as root: a system bus, then as the
+# root's unprivileged user a session bus with the accessibility bus on, one desktop headless with
 # xdg-desktop-portal and its backend, then the command:
 #   portal_session.sh gnome|kwin PROGRAM COMMAND [ARGUMENT...]
 # PROGRAM is installed in the session as the package installs it (on the PATH, with its desktop
@@ -30,6 +30,7 @@ export PATH=$HOME/.local/bin:$PATH
 chmod 700 "$XDG_RUNTIME_DIR"
 export GDK_BACKEND=wayland QT_QPA_PLATFORM=wayland QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 export GSK_RENDERER=cairo LIBGL_ALWAYS_SOFTWARE=1 TERVALA_DESKTOP=$desktop
+export TERVALA_COMPOSITOR_LOG=/share/compositor.log
 
 # Builds the harness's fake-input keyboard for KWin 5.27 into the session's runtime folder.
 fake_input_keyboard() {
@@ -70,7 +71,7 @@ session() {
             started+=($!)
             # In a bare root KWin grants no restricted global by desktop file; the portal's
             # backend needs the screen cast one.
-            KWIN_WAYLAND_NO_PERMISSION_CHECKS=1 kwin_wayland --virtual --width 1280 --height 800 \
+            KWIN_WAYLAND_NO_PERMISSION_CHECKS=1 KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1 kwin_wayland --virtual --width 1280 --height 800 \
                 --socket "$WAYLAND_DISPLAY" --no-lockscreen >/share/compositor.log 2>&1 &
             started+=($!)
             ;;

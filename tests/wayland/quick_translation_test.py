@@ -84,16 +84,25 @@ def toast_as_layer(tervala_pid, tools):
 def toast_keeps_the_field(program, tools):
     """On a portal desktop: a press without Korean shows its message (a notification on GNOME,
     a layer surface on Plasma), and the field keeps the focus and takes typing."""
-    from portal_run import NotificationWatch
+    from portal_run import KWinWindows, NotificationWatch
 
     watch = NotificationWatch() if DESKTOP == "gnome" else None
+    kwin = KWinWindows(os.environ["TERVALA_COMPOSITOR_LOG"]) if DESKTOP == "kwin" else None
+    ours = lambda: [window for window in kwin.listed()  # noqa: E731
+                    if window["pid"] == program.process.pid]
     field = Field(GTK4_FIELD, "entry", ENGLISH_LINE, len(ENGLISH_LINE), tools)
     try:
         if not check("toast: the field has the focus", field.focused(),
                      (field.reports.snapshot(), tools.active_pid(), field.process.pid)):
             return
+        if kwin:
+            check("toast: no surface of the program's is shown before the press", not ours(),
+                  kwin.listed())
+        runs = len(program.routes_taken())
         seen = len(watch.summaries) if watch else 0
         program.press_quick()
+        check("toast: the press is taken",
+              run_until(lambda: len(program.routes_taken()) > runs, 5), program.routes_taken())
         # Without gjs a headless gnome-shell 43 has no notification service: the program says so.
         unshown = [line for line in program.log_lines() if "no notification server" in line]
         if watch and unshown:
@@ -101,6 +110,12 @@ def toast_keeps_the_field(program, tools):
         elif watch:
             check("toast: a press without Korean shows its message as a notification",
                   watch.shown(5, seen), watch.summaries)
+        if kwin:
+            shown = []
+            check("toast: a press without Korean shows its message on a surface of its own",
+                  run_until(lambda: shown.extend(ours()) or shown, 5), kwin.listed())
+            check("toast: the surface never takes the focus",
+                  not any(window["active"] for window in shown), shown)
         check("toast: the field keeps the focus",
               not run_until(lambda: tools.active_pid() != field.process.pid, 2),
               tools.active_pid())
