@@ -423,7 +423,8 @@ class KWinWindows:
         self.runs += 1
         marker = f"tervala-windows-{os.getpid()}-{self.runs}"
         with tempfile.NamedTemporaryFile("w", suffix=".js", delete=False) as script:
-            script.write(f"""for (const w of workspace.stackingOrder)
+            # KWin 5 has no stackingOrder.
+            script.write(f"""for (const w of workspace.stackingOrder || workspace.clientList())
     print("{marker} " + JSON.stringify({{pid: w.pid, active: w.active, caption: w.caption}}));
 print("{marker} end");""")
         try:
@@ -431,8 +432,11 @@ print("{marker} end");""")
                 "org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting", "loadScript",
                 GLib.Variant("(ss)", (script.name, marker)), GLib.VariantType("(i)"),
                 Gio.DBusCallFlags.NONE, 5000, None).unpack()
-            self.bus.call_sync("org.kde.KWin", f"/Scripting/Script{number}", "org.kde.kwin.Script",
-                               "run", None, None, Gio.DBusCallFlags.NONE, 5000, None)
+            # KWin 5 puts a loaded script at its bare number.
+            path = (f"/{number}" if os.environ.get("KDE_SESSION_VERSION") == "5"
+                    else f"/Scripting/Script{number}")
+            self.bus.call_sync("org.kde.KWin", path, "org.kde.kwin.Script", "run", None, None,
+                               Gio.DBusCallFlags.NONE, 5000, None)
             lines = []
 
             def ended():
