@@ -27,7 +27,11 @@ from sway_run import ClipboardOwner, clipboard_target  # noqa: E402
 KEY_ESC, KEY_LEFTCTRL, KEY_Z, KEY_X, KEY_LEFTALT, KEY_SPACE, KEY_F4, KEY_LEFTMETA = (
     1, 29, 44, 45, 56, 57, 62, 125)
 LETTERS = {"x": KEY_X, "z": KEY_Z}
-QUICK_SHORTCUT = [(KEY_LEFTMETA, True), (KEY_LEFTALT, True), (KEY_SPACE, True),
+# A pause in a list of presses: the shortcut is held as a person holds it, so that the desktop
+# sees it down before it goes up.
+HOLD = None
+HOLD_SECONDS = 0.1
+QUICK_SHORTCUT = [(KEY_LEFTMETA, True), (KEY_LEFTALT, True), (KEY_SPACE, True), HOLD,
                   (KEY_SPACE, False), (KEY_LEFTALT, False), (KEY_LEFTMETA, False)]
 UNDO = [(KEY_LEFTCTRL, True), (KEY_Z, True), (KEY_Z, False), (KEY_LEFTCTRL, False)]
 
@@ -178,8 +182,11 @@ class MutterSession:
                                   reply, Gio.DBusCallFlags.NONE, 5000, None)
 
     def keys(self, presses):
-        for code, pressed in presses:
-            self._call("NotifyKeyboardKeycode", GLib.Variant("(ub)", (code, pressed)))
+        for press in presses:
+            if press is HOLD:
+                time.sleep(HOLD_SECONDS)
+            else:
+                self._call("NotifyKeyboardKeycode", GLib.Variant("(ub)", press))
 
     def read_clipboard(self, target):
         reply, descriptors = self.bus.call_with_unix_fd_list_sync(
@@ -250,7 +257,11 @@ class EisKeyboard:
         self._pump(0)
         self.sequence += 1
         lib.ei_device_start_emulating(self.keyboard, ctypes.c_uint32(self.sequence))
-        for code, pressed in presses:
+        for press in presses:
+            if press is HOLD:
+                self._pump(HOLD_SECONDS)
+                continue
+            code, pressed = press
             lib.ei_device_keyboard_key(self.keyboard, ctypes.c_uint32(code), ctypes.c_bool(pressed))
             lib.ei_device_frame(self.keyboard, ctypes.c_uint64(lib.ei_now(self.ei)))
             self._pump(0.005)
@@ -266,8 +277,16 @@ class FakeInputKeyboard:
         self.tool = tool
 
     def keys(self, presses):
-        subprocess.run([self.tool] + [("+" if pressed else "-") + str(code)
-                                      for code, pressed in presses], check=True, timeout=10)
+        groups = [[]]
+        for press in presses:
+            if press is HOLD:
+                groups.append([])
+            else:
+                groups[-1].append(("+" if press[1] else "-") + str(press[0]))
+        for index, group in enumerate(groups):
+            if index:
+                time.sleep(HOLD_SECONDS)
+            subprocess.run([self.tool] + group, check=True, timeout=10)
 
 
 class PortalTools:
@@ -392,22 +411,10 @@ class NotificationWatch:
                            None, Gio.DBusCallFlags.NONE, 5000, None)
 
     def _seen(self, _connection, message, _incoming):
+        # On the connection's worker thread, as each message comes.
         if message.get_member() == "Notify":
             self.summaries.append(message.get_body().unpack()[3])
         return message
-
-    def shown(self, seconds, since):
-        """Whether a notification beyond the first `since` is asked for within the deadline (the
-        monitor's thread may have seen it already)."""
-        count = since
-        context = GLib.MainContext.default()
-
-        def asked():
-            while context.iteration(False):
-                pass
-            return len(self.summaries) > count
-
-        return run_until(asked, seconds)
 
 
 class KWinWindows:

@@ -30,7 +30,7 @@ export PATH=$HOME/.local/bin:$PATH
 chmod 700 "$XDG_RUNTIME_DIR"
 export GDK_BACKEND=wayland QT_QPA_PLATFORM=wayland QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 export GSK_RENDERER=cairo LIBGL_ALWAYS_SOFTWARE=1 TERVALA_DESKTOP=$desktop
-export TERVALA_COMPOSITOR_LOG=/share/compositor.log
+export TERVALA_COMPOSITOR_LOG=/share/compositor.log PYTHONUNBUFFERED=1
 
 # Builds the harness's fake-input keyboard for KWin 5.27 into the session's runtime folder.
 fake_input_keyboard() {

@@ -99,17 +99,13 @@ def toast_keeps_the_field(program, tools):
             check("toast: no surface of the program's is shown before the press", not ours(),
                   kwin.listed())
         runs = len(program.routes_taken())
-        seen = len(watch.summaries) if watch else 0
+        notifications = len(watch.summaries) if watch else 0
         program.press_quick()
         check("toast: the press is taken",
               run_until(lambda: len(program.routes_taken()) > runs, 5), program.routes_taken())
-        # Without gjs a headless gnome-shell 43 has no notification service: the program says so.
-        unshown = [line for line in program.log_lines() if "no notification server" in line]
-        if watch and unshown:
-            print("skipped: the notification: " + unshown[0])
-        elif watch:
+        if watch:
             check("toast: a press without Korean shows its message as a notification",
-                  watch.shown(5, seen), watch.summaries)
+                  run_until(lambda: len(watch.summaries) > notifications, 5), watch.summaries)
         if kwin:
             shown = []
             check("toast: a press without Korean shows its message on a surface of its own",
