@@ -48,6 +48,7 @@ public:
         HotKeyCenter& hotKeys;
         InputSources& inputSources;
         const DesktopConventions& conventions;
+        Workspace& workspace;
     };
 
     struct ShortcutMessage {
@@ -132,6 +133,8 @@ public:
     std::optional<std::string> desktopNote(Shortcut::Slot slot) const {
         return ports_.hotKeys.desktopNote(shortcut(slot), slot);
     }
+    // What the desktop lacks or refused, as it stood at the last refresh.
+    const std::vector<std::string>& desktopLimits() const { return desktopLimits_; }
     static std::string slotTitle(Shortcut::Slot slot);
 
 private:
@@ -168,6 +171,8 @@ private:
     std::optional<std::string> layout_;
     // Of the quick and the quality shortcut; a desktop that binds none itself says nothing.
     std::vector<std::optional<std::string>> desktopNotes_{std::nullopt, std::nullopt};
+    // A desktop's session may be refused or closed while the window is open.
+    std::vector<std::string> desktopLimits_;
     std::optional<Translator::PackState> pack_;
     std::map<Shortcut::Slot, Shortcut> shortcuts_;
     std::optional<Shortcut::Slot> recordingSlot_;

@@ -63,7 +63,7 @@ ViewNode SettingsView::body() {
     if (!ports_.statusBar.showsItems()) {
         parts.push_back(noStatusAreaLine());
     }
-    for (const std::string& limit : ports_.workspace.desktopLimits()) {
+    for (const std::string& limit : model_.desktopLimits()) {
         parts.push_back(warningLine(limit));
     }
     parts.push_back(ready() ? readyLine() : section("시작하기", steps()));

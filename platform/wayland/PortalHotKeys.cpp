@@ -223,7 +223,7 @@ void PortalHotKeys::bind() {
                 self->failure_ = "데스크톱이 단축키를 받지 않았습니다.";
                 return;
             }
-            self->session_ = answer.results.value(QStringLiteral("session_handle")).toString();
+            self->opened(answer.results.value(QStringLiteral("session_handle")).toString());
             QDBusMessage bind = globalShortcuts("BindShortcuts");
             bind << QVariant::fromValue(QDBusObjectPath(self->session_))
                  << QVariant::fromValue(shortcuts) << QString();
@@ -279,9 +279,25 @@ void PortalHotKeys::signalled(const QDBusMessage& signal) {
     }
     const std::string id = arguments[1].toString().toStdString();
     if (signal.member() == QStringLiteral("Activated")) {
-        held_ = id;
-        return;
+        held(id);
+    } else {
+        released(id);
     }
+}
+
+void PortalHotKeys::held(const std::string& id) {
+    held_ = id;
+    const std::uint64_t hold = ++holds_;
+    QTimer::singleShot(releaseBound, [alive = liveness_.watch(), hold, id] {
+        PortalHotKeys* self = alive.get();
+        if (self != nullptr && hold == self->holds_ && self->held_ == id) {
+            appLog().log("portal: the desktop never said shortcut %{public}s was let go", id);
+            self->released(id);
+        }
+    });
+}
+
+void PortalHotKeys::released(const std::string& id) {
     if (held_ != id) {
         return;
     }
@@ -294,7 +310,30 @@ void PortalHotKeys::signalled(const QDBusMessage& signal) {
     }
 }
 
+void PortalHotKeys::opened(QString session) {
+    session_ = std::move(session);
+    closed_ = std::make_unique<DBusSignalRelay>(
+        [this](const QDBusMessage& /*signal*/) { sessionClosed(); });
+    closed_->listen(session_, QStringLiteral("org.freedesktop.portal.Session"),
+                    QStringLiteral("Closed"));
+}
+
+// Binding again would ask the user again, maybe just after they took the shortcuts away. The
+// relay stays until the next binding: it is the one delivering this.
+void PortalHotKeys::sessionClosed() {
+    if (session_.isEmpty()) {
+        return;
+    }
+    appLog().error("portal: the desktop closed the GlobalShortcuts session");
+    session_.clear();
+    held_.reset();
+    failure_ =
+        "데스크톱이 단축키 세션을 닫아 단축키가 듣지 않습니다. 단축키를 바꾸거나 "
+        "프로그램을 다시 시작하면 다시 등록합니다.";
+}
+
 void PortalHotKeys::closeSession() {
+    closed_.reset();
     if (session_.isEmpty()) {
         return;
     }

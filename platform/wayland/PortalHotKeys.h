@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <optional>
@@ -24,9 +25,14 @@ namespace tervala::wayland {
 // asked for, or none: its own description is given for the settings window where it differs. A
 // press counts when the desktop says the shortcut was let go (Deactivated after Activated), as
 // on X11 a press counts when its key goes up, so that the shortcut's keys are up before the
-// program's own keys go.
+// program's own keys go. A desktop that never says so (the release went elsewhere) still has
+// the press counted, after releaseBound. A session the desktop closes is said, not asked again.
 class PortalHotKeys final : public HotKeys {
 public:
+    // Longer than a person holds a shortcut's keys for a press (a few tenths of a second), short
+    // enough that a press whose release was lost still gets its translation.
+    static constexpr std::chrono::milliseconds releaseBound{1000};
+
     // registry: whether the portal takes the program's application id first.
     PortalHotKeys(const XkbKeymap& keymap, std::string applicationId, bool registry);
     ~PortalHotKeys() override;
@@ -65,6 +71,10 @@ private:
     void listBound(std::uint64_t generation);
     void boundChanged(const QVariant& shortcuts);
     void signalled(const QDBusMessage& signal);
+    void held(const std::string& id);
+    void released(const std::string& id);
+    void opened(QString session);
+    void sessionClosed();
     void closeSession();
 
     const XkbKeymap& keymap_;
@@ -80,7 +90,10 @@ private:
     std::optional<std::string> failure_;
     std::map<std::string, Bound> bound_;
     std::optional<std::string> held_;
+    // Each Activated's number: the bound of an earlier one ends nothing.
+    std::uint64_t holds_ = 0;
     std::unique_ptr<DBusSignalRelay> signals_;
+    std::unique_ptr<DBusSignalRelay> closed_;
     // The requests still unanswered, which go with the hot keys.
     QObject requests_;
     Liveness<PortalHotKeys> liveness_{*this};

@@ -60,6 +60,7 @@ VirtualKeyboardPoster::~VirtualKeyboardPoster() {
 }
 
 bool VirtualKeyboardPoster::uploadKeymap() {
+    uploaded_ = keymap_.revision();
     const std::string text = keymap_.text();
     if (text.empty()) {
         return false;
@@ -92,6 +93,10 @@ void VirtualKeyboardPoster::postAtSessionTap(const KeyEvent& event) {
         return;
     }
     const bool down = event.type == KeyEvent::keyDown;
+    // Only between keys: a modifier held now is held in the old keymap's masks.
+    if (down && modifiers_ == 0 && keymap_.revision() != uploaded_) {
+        uploadKeymap();
+    }
     auto pressModifiers = [&](bool pressed) {
         for (const ModifierKey& modifier : modifierKeys) {
             if ((event.flags & modifier.flag) != 0) {

@@ -39,6 +39,13 @@ bool typesLetters(xkb_keymap* keymap) {
     return true;
 }
 
+std::string serialized(xkb_keymap* keymap) {
+    char* text = xkb_keymap_get_as_string(keymap, XKB_KEYMAP_FORMAT_TEXT_V1);
+    std::string copy = text != nullptr ? text : "";
+    std::free(text);  // NOLINT(cppcoreguidelines-no-malloc): xkbcommon's own allocation
+    return copy;
+}
+
 }  // namespace
 
 std::unique_ptr<XkbKeymap> XkbKeymap::fromEnvironment() {
@@ -76,6 +83,10 @@ bool XkbKeymap::replace(const std::string& text) {
     }
     const char* name = xkb_keymap_layout_get_name(keymap, 0);
     std::lock_guard hold(lock_);
+    // The compositor hands the program's own uploaded keymap back; that changes nothing.
+    if (serialized(keymap) != serialized(keymap_)) {
+        ++revision_;
+    }
     xkb_keymap_unref(keymap_);
     keymap_ = keymap;
     layoutName_ = name != nullptr && *name != '\0' ? name : "compositor";
@@ -87,12 +98,14 @@ std::string XkbKeymap::layoutName() const {
     return layoutName_;
 }
 
+std::uint64_t XkbKeymap::revision() const {
+    std::lock_guard hold(lock_);
+    return revision_;
+}
+
 std::string XkbKeymap::text() const {
     std::lock_guard hold(lock_);
-    char* text = xkb_keymap_get_as_string(keymap_, XKB_KEYMAP_FORMAT_TEXT_V1);
-    std::string copy = text != nullptr ? text : "";
-    std::free(text);  // NOLINT(cppcoreguidelines-no-malloc): xkbcommon's own allocation
-    return copy;
+    return serialized(keymap_);
 }
 
 std::uint32_t XkbKeymap::modifierMask(const char* name) const {

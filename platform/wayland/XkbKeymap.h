@@ -26,6 +26,8 @@ public:
     // Takes the compositor's keymap in its text form; tells whether it was taken. One that types
     // no letters (a tool's keyboard that types only what it was given) is not.
     bool replace(const std::string& text);
+    // Counts the replacements that changed the keymap, so that a copy of it can be kept fresh.
+    std::uint64_t revision() const;
 
     // The layout as X11 writes it ("us", "us(dvorak)"), or the compositor's name for it.
     std::string layoutName() const;
@@ -46,6 +48,7 @@ private:
     xkb_context* context_;
     xkb_keymap* keymap_;
     std::string layoutName_;
+    std::uint64_t revision_ = 0;
 };
 
 }  // namespace tervala::wayland

@@ -60,7 +60,7 @@ QJsonArray FakePortal::calls() const {
 
 QJsonArray FakePortal::argumentsOf(const char* method) const {
     QJsonArray found;
-    for (const QJsonValue& call : calls()) {
+    for (const auto& call : calls()) {
         if (call.toArray()[1].toString() == QString::fromLatin1(method)) {
             found.append(call.toArray()[2]);
         }
@@ -74,8 +74,18 @@ void FakePortal::press(const char* id) const {
     send(message);
 }
 
+void FakePortal::hold(const char* id) const {
+    QDBusMessage message = control("Hold");
+    message << QString::fromLatin1(id);
+    send(message);
+}
+
 void FakePortal::closeSession() const {
     send(control("CloseSession"));
+}
+
+void FakePortal::closeShortcuts() const {
+    send(control("CloseShortcuts"));
 }
 
 void FakePortal::own(const std::map<std::string, std::string>& contents) const {

@@ -26,8 +26,12 @@ public:
     QJsonArray argumentsOf(const char* method) const;
     // The desktop presses and lets go a shortcut by id.
     void press(const char* id) const;
+    // The desktop says a shortcut went down and never says it was let go.
+    void hold(const char* id) const;
     // The desktop ends the RemoteDesktop session.
     void closeSession() const;
+    // The desktop ends the GlobalShortcuts session.
+    void closeShortcuts() const;
     // Another program takes the clipboard: type -> bytes.
     void own(const std::map<std::string, std::string>& contents) const;
     // Another program pastes a type of the program's clipboard; its bytes, absent when none came.

@@ -40,7 +40,7 @@ protected:
     void SetUp() override { application(); }
 
     static QJsonObject options(const QJsonArray& arguments) {
-        for (const QJsonValue& argument : arguments) {
+        for (const auto& argument : arguments) {
             if (argument.isObject()) {
                 return argument.toObject();
             }
@@ -118,12 +118,50 @@ TEST_F(PortalHotKeysTest, AChangedShortcutIsBoundAgainInANewSession) {
               "LOGO+ALT+t");
     EXPECT_NE(binds[0].toArray()[0], binds[1].toArray()[0]);
     bool closedOld = false;
-    for (const QJsonValue& call : portal.calls()) {
+    for (const auto& call : portal.calls()) {
         closedOld |= call.toArray()[0] == "Session" && call.toArray()[2] == binds[0].toArray()[0];
     }
     EXPECT_TRUE(closedOld);
     portal.press("quick");
     EXPECT_TRUE(FakePortal::waitFor([&] { return presses == 1; }));
+}
+
+// A desktop that never says the keys were let go still has the press counted, once, after the
+// bound; one that does has it counted at once and not again when the bound passes.
+TEST_F(PortalHotKeysTest, APressWhoseReleaseNeverComesCountsAfterTheBound) {
+    FakePortal portal({});
+    PortalHotKeys hotKeys(*keymap_, "com.tolka.tervala", false);
+    int presses = 0;
+    hotKeys.installEventHandler([&](HotKeys::EventHotKeyID /*id*/) { return ++presses, 0; });
+    hotKeys.registerEventHotKey(spaceKey, superAlt, quick);
+    ASSERT_TRUE(
+        FakePortal::waitFor([&] { return !portal.argumentsOf("ListShortcuts").isEmpty(); }));
+
+    portal.hold("quick");
+    EXPECT_FALSE(FakePortal::waitFor([&] { return presses > 0; }, PortalHotKeys::releaseBound / 2));
+    EXPECT_TRUE(FakePortal::waitFor([&] { return presses == 1; }));
+    portal.press("quick");
+    EXPECT_TRUE(FakePortal::waitFor([&] { return presses == 2; }));
+    FakePortal::waitFor([] { return false; }, PortalHotKeys::releaseBound * 3 / 2);
+    EXPECT_EQ(presses, 2);
+}
+
+// The desktop may end the session (the user took the shortcuts away): the settings say so, and
+// nothing is asked again until the shortcut changes.
+TEST_F(PortalHotKeysTest, ASessionTheDesktopClosesIsSaidAndNotAskedAgain) {
+    FakePortal portal({});
+    PortalHotKeys hotKeys(*keymap_, "com.tolka.tervala", false);
+    hotKeys.registerEventHotKey(spaceKey, superAlt, quick);
+    ASSERT_TRUE(FakePortal::waitFor(
+        [&] { return !hotKeys.desktopNote(spaceKey, superAlt, quick).has_value(); }));
+
+    portal.closeShortcuts();
+    ASSERT_TRUE(FakePortal::waitFor(
+        [&] { return hotKeys.desktopNote(spaceKey, superAlt, quick).has_value(); }));
+    EXPECT_NE(hotKeys.desktopNote(spaceKey, superAlt, quick)->find("단축키 세션을 닫아"),
+              std::string::npos);
+    FakePortal::waitFor([] { return false; }, 300ms);
+    EXPECT_EQ(portal.argumentsOf("CreateSession").size(), 1);
 }
 
 class RemoteDesktopTest : public PortalTest {
@@ -161,7 +199,7 @@ TEST_F(RemoteDesktopTest, AsksOnceForKeyboardAndClipboardAndKeepsTheRestoreToken
     EXPECT_EQ(selected.value("persist_mode").toInt(), 2);
     EXPECT_FALSE(selected.contains("restore_token"));
     QStringList order;
-    for (const QJsonValue& call : portal.calls()) {
+    for (const auto& call : portal.calls()) {
         order.append(call.toArray()[1].toString());
     }
     EXPECT_LT(order.indexOf("RequestClipboard"), order.indexOf("Start"));
@@ -218,7 +256,7 @@ TEST_F(RemoteDesktopTest, ARefusalAClosedSessionOrASilentDialogLeavesNoKeysAndSa
         ASSERT_EQ(notes_.lines().size(), 1U);
         if (each.ends == State::failed) {
             bool closedDialog = false;
-            for (const QJsonValue& call : portal.calls()) {
+            for (const auto& call : portal.calls()) {
                 closedDialog |= call.toArray()[0] == "Request" && call.toArray()[1] == "Close";
             }
             EXPECT_TRUE(closedDialog) << "the unanswered dialog is taken down";
@@ -240,7 +278,7 @@ TEST_F(RemoteDesktopTest, KeysGoAsEvdevCodesWithTheirModifiers) {
     ASSERT_TRUE(FakePortal::waitFor(
         [&] { return portal.argumentsOf("NotifyKeyboardKeycode").size() == 4; }));
     std::vector<std::pair<int, int>> sent;
-    for (const QJsonValue& call : portal.argumentsOf("NotifyKeyboardKeycode")) {
+    for (const auto& call : portal.argumentsOf("NotifyKeyboardKeycode")) {
         sent.emplace_back(call.toArray()[2].toInt(), call.toArray()[3].toInt());
     }
     const std::vector<std::pair<int, int>> ctrlV = {{29, 1}, {47, 1}, {47, 0}, {29, 0}};
@@ -286,7 +324,7 @@ TEST_F(PortalPasteboardTest, WhatTheProgramWritesIsServedBackByteForByte) {
     std::unique_ptr<RemoteDesktopSession> started = session(true);
     PortalPasteboard pasteboard(*started);
     ASSERT_TRUE(settles(*started));
-    const std::string large(3 * 1024 * 1024, '\x7f');
+    const std::string large(std::size_t{3} * 1024 * 1024, '\x7f');
     const std::string png("\x89PNG\0\0", 6);
     ASSERT_TRUE(pasteboard.writeObjects({{{Pasteboard::plainTextType, bytes("번역 😀")},
                                           {"image/png", bytes(png)},

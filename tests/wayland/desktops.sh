@@ -4,7 +4,8 @@
 #   tests/wayland/desktops.sh PROGRAM BUILD_PACKAGE...
 # Debian 12's KWin 5.27 and mutter 43: the program built here reaches the compositor through a
 # shared socket, and each must be told apart by what it offers (KWin gives the clipboard and the
-# layer shell but no virtual keyboard, mutter none of the three).
+# layer shell but no virtual keyboard, mutter none of the three); then it runs the quick presses
+# inside each root through the portals, on KWin 5.27 and GNOME Shell 43.
 # Debian 13's GNOME 48 and Plasma 6.3: the program is built inside the root (BUILD_PACKAGE are
 # this machine's build packages; the root has them under trixie's names) and runs the quick
 # presses there through the portals, each desktop in a session of its own.
@@ -23,10 +24,20 @@ if [ "$(id -u)" -ne 0 ] || ! command -v mmdebstrap >/dev/null ||
     exit 77
 fi
 
-# compositor name -> its packages, the command that starts it headless, what it lacks
+# compositor name -> its packages, the command that starts it headless, what it lacks. Each root
+# also has the program's build packages (for their run-time libraries: the program built here
+# runs inside it), the portal with the desktop's backend, the accessibility bus and the fields'
+# toolkits. KWin's has Qt 5's Wayland plugin (KDE's portal on 5.27 is a Qt 5 program), PipeWire
+# (KDE's RemoteDesktop portal wants KWin's screen cast), the shortcuts daemon and the fake-input
+# protocol for the harness's keyboard; mutter's has gnome-shell and gjs, which runs the shell's
+# notification service.
+bookworm_desktop_packages=(dbus dbus-bin dbus-daemon libglib2.0-bin procps python3-gi
+    gir1.2-gtk-4.0 gir1.2-atspi-2.0 at-spi2-core qt6-wayland wl-clipboard fonts-dejavu-core
+    libgl1-mesa-dri libegl-mesa0 libgles2 xdg-desktop-portal)
 declare -A packages=(
-    [kwin]="kwin-wayland kwin-common"
-    [mutter]="mutter")
+    [kwin]="kwin-wayland kwin-common xdg-desktop-portal-kde qtwayland5 libkf5globalaccel-bin
+        plasma-workspace pipewire pipewire-bin wireplumber plasma-wayland-protocols"
+    [mutter]="mutter gnome-shell gjs xdg-desktop-portal-gnome")
 declare -A commands=(
     [kwin]="kwin_wayland --virtual --width 1280 --height 800 --socket wayland-test --no-lockscreen"
     [mutter]="dbus-run-session -- mutter --headless --wayland --no-x11 --virtual-monitor 1280x800 --wayland-display=wayland-test")
@@ -36,7 +47,8 @@ declare -A lacks=(
 
 status=0
 for name in kwin mutter; do
-    make_root "$name" bookworm dbus dbus-bin ${packages[$name]}
+    make_root "$name" bookworm "${build_packages[@]}" "${bookworm_desktop_packages[@]}" \
+        ${packages[$name]}
     share=$(mktemp -d -t tervala-desktops-XXXXXX)
     # The compositor's user reaches its runtime folder through it.
     chmod 755 "$share"
@@ -71,6 +83,26 @@ for name in kwin mutter; do
     # its user, so it is not told when unshare goes.
     kill -9 $(cat "/proc/$compositor/task/$compositor/children" 2>/dev/null) 2>/dev/null || true
     wait "$compositor" 2>/dev/null || true
+    rm -rf "$share"
+done
+
+# Debian 12 with its portals: the program built here (the roots have its libraries) runs the
+# quick presses inside each root, on KWin 5.27 and on GNOME Shell 43.
+build=$(dirname "$program")
+for name in kwin mutter; do
+    desktop=$([ "$name" = kwin ] && echo kwin || echo gnome)
+    echo "== $desktop (Debian 12)"
+    share=$(mktemp -d -t tervala-desktops-XXXXXX)
+    chmod 777 "$share"
+    cp "$program" "$build/tests/tervala_qt_field" \
+        "$build/tests/wayland/tervala_wayland_clipboard_owner" "$share/"
+    started=$SECONDS
+    result=0
+    in_root "$roots/$name" "$share" /src/tests/wayland/portal_session.sh "$desktop" \
+        /share/tervala /usr/bin/python3 /src/tests/wayland/quick_translation_test.py /share/tervala \
+        /share/tervala_qt_field /share/tervala_wayland_clipboard_owner || result=$?
+    echo "$desktop: $((SECONDS - started)) s"
+    [ $result -eq 0 ] || { status=1; tail -n 30 "$share/compositor.log" "$share/bus.log" >&2; }
     rm -rf "$share"
 done
 

@@ -71,7 +71,9 @@ CONTROL_XML = """
   <interface name="org.tervala.FakePortal">
     <method name="Calls"><arg type="s" direction="out"/></method>
     <method name="Press"><arg type="s" direction="in"/></method>
+    <method name="Hold"><arg type="s" direction="in"/></method>
     <method name="CloseSession"/>
+    <method name="CloseShortcuts"/>
     <method name="Own"><arg type="s" direction="in"/></method>
     <method name="Paste"><arg type="s" direction="in"/><arg type="s" direction="out"/></method>
   </interface>
@@ -248,10 +250,15 @@ class Portal:
         values = args.unpack()
         if method == "Calls":
             invocation.return_value(GLib.Variant("(s)", (json.dumps(self.calls),)))
-        elif method == "Press":
-            for signal in ("Activated", "Deactivated"):
+        elif method in ("Press", "Hold"):
+            signals = ("Activated", "Deactivated") if method == "Press" else ("Activated",)
+            for signal in signals:
                 self.emit(PATH, interface_of("GlobalShortcuts"), signal,
                           GLib.Variant("(osta{sv})", (self.shortcut_sessions[-1], values[0], 1, {})))
+            invocation.return_value(None)
+        elif method == "CloseShortcuts":
+            self.emit(self.shortcut_sessions[-1], PORTAL + ".Session", "Closed",
+                      GLib.Variant("(a{sv})", ({},)))
             invocation.return_value(None)
         elif method == "CloseSession":
             self.emit(self.rd_session, PORTAL + ".Session", "Closed",

@@ -83,6 +83,12 @@ def _plain(name):
     return (name or "").replace("_", "").strip().lower()
 
 
+# AT-SPI 2.46 (Debian 12) has no BUTTON role of its own.
+BUTTON_ROLES = tuple(getattr(Atspi.Role, role) for role in
+                     ("PUSH_BUTTON", "CHECK_BOX", "TOGGLE_BUTTON", "BUTTON")
+                     if hasattr(Atspi.Role, role))
+
+
 def _button(name):
     desktop = Atspi.get_desktop(0)
     wanted = _plain(name)
@@ -91,8 +97,7 @@ def _button(name):
         if accessible is None or depth > 25:
             return None
         try:
-            if (accessible.get_role() in (Atspi.Role.PUSH_BUTTON, Atspi.Role.CHECK_BOX,
-                                          Atspi.Role.TOGGLE_BUTTON, Atspi.Role.BUTTON)
+            if (accessible.get_role() in BUTTON_ROLES
                     and _plain(accessible.get_name()) == wanted
                     and accessible.get_n_actions() > 0):
                 return accessible
@@ -264,6 +269,26 @@ class EisKeyboard:
         self._pump(0.02)
 
 
+class FakeInputKeyboard:
+    """KWin 5.27's fake input (tests/wayland/fake_input_keys.c, built by portal_session.sh),
+    where KWin has no EIS."""
+
+    def __init__(self, tool):
+        self.tool = tool
+
+    def keys(self, presses):
+        groups = [[]]
+        for press in presses:
+            if press is HOLD:
+                groups.append([])
+            else:
+                groups[-1].append(("+" if press[1] else "-") + str(press[0]))
+        for index, group in enumerate(groups):
+            if index:
+                time.sleep(HOLD_SECONDS)
+            subprocess.run([self.tool] + group, check=True, timeout=10)
+
+
 class PortalTools:
     """The run's tools on a portal desktop; its keyboard is one of the two above."""
 
@@ -283,12 +308,14 @@ class PortalTools:
 
 
 class KWinTools(PortalTools):
-    """Plasma: KWin's EIS for the keys, data-control for the clipboard (KWin offers it)."""
+    """Plasma: KWin's EIS for the keys (its fake input on 5.27), data-control for the clipboard
+    (KWin offers it)."""
 
     clipboard_target = staticmethod(clipboard_target)
 
     def __init__(self, clipboard_owner):
-        super().__init__(EisKeyboard())
+        fake_input = os.environ.get("TERVALA_FAKE_INPUT_KEYS")
+        super().__init__(FakeInputKeyboard(fake_input) if fake_input else EisKeyboard())
         self.owner_program = clipboard_owner
 
     def clipboard_owner(self, contents):
@@ -403,7 +430,8 @@ class KWinWindows:
         self.runs += 1
         marker = f"tervala-windows-{os.getpid()}-{self.runs}"
         with tempfile.NamedTemporaryFile("w", suffix=".js", delete=False) as script:
-            script.write(f"""for (const w of workspace.stackingOrder)
+            # KWin 5 has no stackingOrder.
+            script.write(f"""for (const w of workspace.stackingOrder || workspace.clientList())
     print("{marker} " + JSON.stringify({{pid: w.pid, active: w.active, caption: w.caption}}));
 print("{marker} end");""")
         try:
@@ -411,8 +439,11 @@ print("{marker} end");""")
                 "org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting", "loadScript",
                 GLib.Variant("(ss)", (script.name, marker)), GLib.VariantType("(i)"),
                 Gio.DBusCallFlags.NONE, 5000, None).unpack()
-            self.bus.call_sync("org.kde.KWin", f"/Scripting/Script{number}", "org.kde.kwin.Script",
-                               "run", None, None, Gio.DBusCallFlags.NONE, 5000, None)
+            # KWin 5 puts a loaded script at its bare number.
+            path = (f"/{number}" if os.environ.get("KDE_SESSION_VERSION") == "5"
+                    else f"/Scripting/Script{number}")
+            self.bus.call_sync("org.kde.KWin", path, "org.kde.kwin.Script", "run", None, None,
+                               Gio.DBusCallFlags.NONE, 5000, None)
             lines = []
 
             def ended():
@@ -431,9 +462,11 @@ print("{marker} end");""")
 
 
 # The first-run dialogs of each desktop, as a person answers them: the buttons pressed in turn.
+# Plasma 5.27's portal grants a session of keys alone without asking.
 DIALOGS = {
     "gnome": {"shortcuts": ["Add"], "keys": ["Allow Remote Interaction", "Share"]},
-    "kwin": {"shortcuts": [], "keys": ["Share"]},
+    "kwin": {"shortcuts": [],
+             "keys": [] if os.environ.get("KDE_SESSION_VERSION") == "5" else ["Share"]},
 }
 # Where the program says it will not paste (no keys, or no clipboard of its own).
 NO_PASTE = "so no paste"
@@ -464,7 +497,11 @@ class PortalQuickProgram(QuickProgram):
                      self.log_lines()):
             return False
         wanted = DIALOGS[self.desktop]
-        dialogs = [buttons for buttons in (wanted["keys"], wanted["shortcuts"]) if buttons]
+        # A program with no clipboard asks for no keys, one without the portal for no shortcuts
+        # (GNOME 43).
+        asked = [wanted["keys"] if not self.lacks() else [],
+                 wanted["shortcuts"] if self.takes_portal_shortcuts() else []]
+        dialogs = [buttons for buttons in asked if buttons]
         if self.first:
             for buttons in dialogs:
                 check(f"the first-run dialog is answered: {', '.join(buttons)}",

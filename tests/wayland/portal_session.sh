@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Inside a Debian 13 root of tests/wayland/desktops.sh, as root: a system bus, then as the root's
-# unprivileged user a session bus with the accessibility bus on, one desktop headless with
+# Inside a Debian 12 or 13 root of tests/wayland/desktops.sh, as root: a system bus, then as the
+# root's unprivileged user a session bus with the accessibility bus on, one desktop headless with
 # xdg-desktop-portal and its backend, then the command:
 #   portal_session.sh gnome|kwin PROGRAM COMMAND [ARGUMENT...]
 # PROGRAM is installed in the session as the package installs it (on the PATH, with its desktop
@@ -32,11 +32,23 @@ export GDK_BACKEND=wayland QT_QPA_PLATFORM=wayland QT_LINUX_ACCESSIBILITY_ALWAYS
 export GSK_RENDERER=cairo LIBGL_ALWAYS_SOFTWARE=1 TERVALA_DESKTOP=$desktop
 export TERVALA_COMPOSITOR_LOG=/share/compositor.log PYTHONUNBUFFERED=1
 
+# Builds the harness's fake-input keyboard for KWin 5.27 into the session's runtime folder.
+fake_input_keyboard() {
+    local protocol=/usr/share/plasma-wayland-protocols/fake-input.xml
+    wayland-scanner client-header "$protocol" "$XDG_RUNTIME_DIR/fake-input-client-protocol.h"
+    wayland-scanner private-code "$protocol" "$XDG_RUNTIME_DIR/fake-input-protocol.c"
+    cc -O1 -I"$XDG_RUNTIME_DIR" -o "$XDG_RUNTIME_DIR/fake_input_keys" "$here/fake_input_keys.c" \
+        "$XDG_RUNTIME_DIR/fake-input-protocol.c" -lwayland-client
+    export TERVALA_FAKE_INPUT_KEYS=$XDG_RUNTIME_DIR/fake_input_keys
+}
+
 session() {
     gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus \
         --method org.freedesktop.DBus.Properties.Set org.a11y.Status IsEnabled "<true>" >/dev/null
     local started=()
-    trap 'for pid in "${started[@]}"; do kill "$pid" 2>/dev/null; done; wait 2>/dev/null || true' EXIT
+    # A part that already ended must not change the run's status.
+    trap 'for pid in "${started[@]}"; do kill "$pid" 2>/dev/null || true; done
+        wait 2>/dev/null || true' EXIT
     case $desktop in
         gnome)
             export XDG_CURRENT_DESKTOP=GNOME
@@ -45,7 +57,13 @@ session() {
             started+=($!)
             ;;
         kwin)
-            export XDG_CURRENT_DESKTOP=KDE KDE_FULL_SESSION=true KDE_SESSION_VERSION=6
+            local version
+            version=$(kwin_wayland --version | awk '{print $2}')
+            export XDG_CURRENT_DESKTOP=KDE KDE_FULL_SESSION=true KDE_SESSION_VERSION=${version%%.*}
+            if [ "$KDE_SESSION_VERSION" = 5 ]; then
+                # KWin 5.27 has no EIS: the harness's keyboard is its fake input.
+                fake_input_keyboard
+            fi
             # KDE's RemoteDesktop portal asks for KWin's screen cast, which needs PipeWire.
             pipewire >/share/pipewire.log 2>&1 &
             started+=($!)
