@@ -59,6 +59,17 @@ nlohmann::json shortlistCounts(const mt::Engine& engine) {
         {"rows", counts.rows}, {"fallbacks", counts.fallbacks}, {"scored_ids", counts.scoredIds}};
 }
 
+nlohmann::json prescoreCounts(const mt::Engine& engine) {
+    const auto& prescore = engine.model().outputPrescore();
+    if (!prescore) {
+        return nullptr;
+    }
+    const mt::OutputPrescore::Counts counts = prescore->counts();
+    return {{"rows", counts.rows},
+            {"fallbacks", counts.fallbacks},
+            {"rescored_ids", counts.rescoredIds}};
+}
+
 // One line's translation, timed as a user meets it: tokenizing, the search and detokenizing.
 nlohmann::json translate(const mt::Engine& engine, const std::string& line) {
     const Clock::time_point start = Clock::now();
@@ -67,7 +78,8 @@ nlohmann::json translate(const mt::Engine& engine, const std::string& line) {
     return {{"ms", millisecondsSince(start)},
             {"ids", output.front().ids},
             {"english", english},
-            {"shortlist", shortlistCounts(engine)}};
+            {"shortlist", shortlistCounts(engine)},
+            {"prescore", prescoreCounts(engine)}};
 }
 
 // Loads the model, reports the load, then answers each line of standard input.

@@ -33,7 +33,7 @@ Loaded loadAndTranslate(const fs::path& folder) {
 // A copy of the fixture without the converted weights the fixture's own folder may have got.
 fs::path freshCopy(const TempFolder& dir) {
     fs::path folder = mt::testing::copyOfFixture(dir, "tiny");
-    fs::remove(folder / mt::WeightCache::fileName);
+    fs::remove(folder / mt::WeightCache::fileName(mt::Precision::i8));
     return folder;
 }
 
@@ -48,7 +48,7 @@ void flipByte(const fs::path& file, std::size_t offset) {
 TEST(WeightCache, IsWrittenOnceThenMapped) {
     const TempFolder dir;
     const fs::path folder = freshCopy(dir);
-    const fs::path cache = folder / mt::WeightCache::fileName;
+    const fs::path cache = folder / mt::WeightCache::fileName(mt::Precision::i8);
     const Loaded first = loadAndTranslate(folder);
     ASSERT_TRUE(fs::is_regular_file(cache));
     EXPECT_EQ(first.log, "");
@@ -60,7 +60,7 @@ TEST(WeightCache, IsWrittenOnceThenMapped) {
     // No temporary file is left beside it.
     for (const auto& entry : fs::directory_iterator(folder)) {
         EXPECT_FALSE(entry.path().filename().string().starts_with(
-            std::string(mt::WeightCache::fileName) + "."))
+            std::string(mt::WeightCache::fileName(mt::Precision::i8)) + "."))
             << entry.path();
     }
 }
@@ -71,7 +71,8 @@ TEST(WeightCache, IsWrittenOnceThenMapped) {
 TEST(WeightCache, IsRebuiltWhenItCannotBeTrusted) {
     const TempFolder reference;
     const Loaded expected = loadAndTranslate(freshCopy(reference));
-    const fs::path elsewhere = fs::path(reference.path) / "tiny" / mt::WeightCache::fileName;
+    const fs::path elsewhere =
+        fs::path(reference.path) / "tiny" / mt::WeightCache::fileName(mt::Precision::i8);
     const struct {
         const char* name;
         std::function<void(const fs::path& folder, const fs::path& cache)> spoil;
@@ -114,7 +115,7 @@ TEST(WeightCache, IsRebuiltWhenItCannotBeTrusted) {
         SCOPED_TRACE(c.name);
         const TempFolder dir;
         const fs::path folder = freshCopy(dir);
-        const fs::path cache = folder / mt::WeightCache::fileName;
+        const fs::path cache = folder / mt::WeightCache::fileName(mt::Precision::i8);
         loadAndTranslate(folder);
         c.spoil(folder, cache);
         const Loaded spoiled = loadAndTranslate(folder);
