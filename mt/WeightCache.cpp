@@ -5,11 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
 #include <memory>
 #include <numeric>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -87,7 +89,10 @@ std::string systemError(const std::string& what) {
     return what + ": " + std::strerror(errno);  // NOLINT(concurrency-mt-unsafe)
 }
 
-// The cache file mapped read-only; never through a symbolic link.
+// The cache file mapped read-only; never through a symbolic link. Its payload's checksum is read
+// through the file rather than the mapping, and nothing is populated: only the pages a
+// translation touches become the process's own (greedy search over fp32 weights never reads most
+// of the fp32 output layer, beam search never reads its int8 estimate).
 class Mapping {
 public:
     static std::shared_ptr<const Mapping> open(const std::filesystem::path& path) {
@@ -97,26 +102,56 @@ public:
         }
         struct stat status {};
         void* data = MAP_FAILED;
+        std::optional<uint64_t> checksum;
         if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
-            data = ::mmap(nullptr, static_cast<std::size_t>(status.st_size), PROT_READ,
-                          MAP_PRIVATE | MAP_POPULATE, fd, 0);
+            checksum = payloadChecksum(fd, static_cast<std::size_t>(status.st_size));
+            data = ::mmap(nullptr, static_cast<std::size_t>(status.st_size), PROT_READ, MAP_PRIVATE,
+                          fd, 0);
         }
         ::close(fd);
-        if (data == MAP_FAILED) {
+        if (data == MAP_FAILED || !checksum) {
+            if (data != MAP_FAILED) {
+                ::munmap(data, static_cast<std::size_t>(status.st_size));
+            }
             throw damaged(path.filename().string(), "not a readable regular file");
         }
-        return std::shared_ptr<const Mapping>(new Mapping(
-            static_cast<const std::byte*>(data), static_cast<std::size_t>(status.st_size)));
+        // The whole file is read at once: ask for it ahead of the faults.
+        ::madvise(data, static_cast<std::size_t>(status.st_size), MADV_WILLNEED);
+        return std::shared_ptr<const Mapping>(new Mapping(static_cast<const std::byte*>(data),
+                                                          static_cast<std::size_t>(status.st_size),
+                                                          *checksum));
     }
     Mapping(const Mapping&) = delete;
     Mapping& operator=(const Mapping&) = delete;
     ~Mapping() { ::munmap(const_cast<std::byte*>(bytes_.data()), bytes_.size()); }
 
     std::span<const std::byte> bytes() const { return bytes_; }
+    // The checksum of everything after the header, as the file held it when mapped.
+    uint64_t checksum() const { return checksum_; }
 
 private:
-    Mapping(const std::byte* data, std::size_t size) : bytes_(data, size) {}
+    Mapping(const std::byte* data, std::size_t size, uint64_t checksum)
+        : bytes_(data, size), checksum_(checksum) {}
+
+    // Read in pieces, a multiple of the checksum's 32 bytes each; none when a read fails.
+    static std::optional<uint64_t> payloadChecksum(int fd, std::size_t size) {
+        constexpr std::size_t pieceBytes = std::size_t{1} << 20U;
+        std::vector<std::byte> piece(pieceBytes);
+        Checksum checksum;
+        for (std::size_t offset = headerBytes; offset < size;) {
+            const ssize_t read = ::pread(fd, piece.data(), std::min(pieceBytes, size - offset),
+                                         static_cast<off_t>(offset));
+            if (read <= 0) {
+                return std::nullopt;
+            }
+            checksum.add(std::span(piece).first(static_cast<std::size_t>(read)));
+            offset += static_cast<std::size_t>(read);
+        }
+        return checksum.value();
+    }
+
     std::span<const std::byte> bytes_;
+    uint64_t checksum_;
 };
 
 // Reads the items back in the order they were written, each checked to lie inside the payload.
@@ -350,9 +385,7 @@ Model openMapped(const std::filesystem::path& folder, const ModelConfig& config,
         throw damaged(name, "made from other files or by another version");
     }
     const std::span<const std::byte> payload = bytes.subspan(headerBytes);
-    Checksum checksum;
-    checksum.add(payload);
-    if (header.payloadBytes != payload.size() || header.checksum != checksum.value()) {
+    if (header.payloadBytes != payload.size() || header.checksum != mapping->checksum()) {
         throw damaged(name, "its checksum does not match");
     }
     MappedSource source(mapping, payload, precision, name);

@@ -2,9 +2,10 @@
 // the same run: loads one model with one precision and search, says what the load cost, then
 // translates each line of standard input as it comes and answers with one JSON object a line.
 //
-// usage: RaceEngine MODEL_DIR fp32|fp16|int8 BEAM THREADS [--shortlist]
+// usage: RaceEngine MODEL_DIR fp32|fp16|int8 BEAM THREADS [--shortlist|--whole-layer]
 //
-// THREADS is the engine's thread option, on the cores the process is given.
+// THREADS is the engine's thread option, on the cores the process is given; --whole-layer turns
+// the output prescore off, so greedy search reads every row of the output layer.
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
@@ -31,21 +32,24 @@ struct Arguments {
     int beamSize = 1;
     int threads = 1;
     bool shortlist = false;
+    bool prescore = true;
 };
 
 bool parse(int argc, char** argv, Arguments& arguments) {
     static const std::map<std::string, mt::Precision> precisions = {
         {"fp32", mt::Precision::f32}, {"fp16", mt::Precision::f16}, {"int8", mt::Precision::i8}};
     const std::vector<std::string> words(argv + 1, argv + argc);
+    const std::string option = words.size() == 5 ? words[4] : "";
     if (words.size() < 4 || words.size() > 5 || !precisions.contains(words[1]) ||
-        (words.size() == 5 && words[4] != "--shortlist")) {
+        (words.size() == 5 && option != "--shortlist" && option != "--whole-layer")) {
         return false;
     }
     arguments.folder = words[0];
     arguments.precision = precisions.at(words[1]);
     arguments.beamSize = std::atoi(words[2].c_str());
     arguments.threads = std::atoi(words[3].c_str());
-    arguments.shortlist = words.size() == 5;
+    arguments.shortlist = option == "--shortlist";
+    arguments.prescore = option != "--whole-layer";
     return arguments.beamSize >= 1 && arguments.threads >= 1;
 }
 
@@ -92,6 +96,7 @@ int serve(const Arguments& arguments) {
                                             .beamSize = arguments.beamSize,
                                             .loopGuard = false,
                                             .outputShortlist = arguments.shortlist,
+                                            .outputPrescore = arguments.prescore,
                                             .threads = arguments.threads});
     if (!loaded) {
         std::cout << nlohmann::json{{"error", loaded.error().message()}} << std::endl;
@@ -119,7 +124,8 @@ int serve(const Arguments& arguments) {
 int main(int argc, char** argv) {
     Arguments arguments;
     if (!parse(argc, argv, arguments)) {
-        std::cerr << "usage: RaceEngine MODEL_DIR fp32|fp16|int8 BEAM THREADS [--shortlist]\n";
+        std::cerr << "usage: RaceEngine MODEL_DIR fp32|fp16|int8 BEAM THREADS "
+                     "[--shortlist|--whole-layer]\n";
         return 2;
     }
     try {
