@@ -46,7 +46,7 @@ RowNorms rowNorms(std::span<const float> a, std::span<const int8_t> q, float sca
 // cover both kernels' sums, their scaling and bias, and the bound's own arithmetic.
 double roundingFactor(int64_t terms) {
     const double unit = std::ldexp(1.0, -24);
-    const double n = static_cast<double>(terms + 16);
+    const auto n = static_cast<double>(terms + 16);
     return 2.0 * n * unit / (1.0 - n * unit);
 }
 

@@ -115,8 +115,6 @@ public:
             }
             throw damaged(path.filename().string(), "not a readable regular file");
         }
-        // The whole file is read at once: ask for it ahead of the faults.
-        ::madvise(data, static_cast<std::size_t>(status.st_size), MADV_WILLNEED);
         return std::shared_ptr<const Mapping>(new Mapping(static_cast<const std::byte*>(data),
                                                           static_cast<std::size_t>(status.st_size),
                                                           *checksum));
@@ -133,19 +131,19 @@ private:
     Mapping(const std::byte* data, std::size_t size, uint64_t checksum)
         : bytes_(data, size), checksum_(checksum) {}
 
-    // Read in pieces, a multiple of the checksum's 32 bytes each; none when a read fails.
+    // Read in whole pieces, a multiple of the checksum's 32 bytes each; none when a read fails
+    // or comes short. This also brings the file into the page cache ahead of the faults.
     static std::optional<uint64_t> payloadChecksum(int fd, std::size_t size) {
         constexpr std::size_t pieceBytes = std::size_t{1} << 20U;
         std::vector<std::byte> piece(pieceBytes);
         Checksum checksum;
-        for (std::size_t offset = headerBytes; offset < size;) {
-            const ssize_t read = ::pread(fd, piece.data(), std::min(pieceBytes, size - offset),
-                                         static_cast<off_t>(offset));
-            if (read <= 0) {
+        for (std::size_t offset = headerBytes; offset < size; offset += pieceBytes) {
+            const std::size_t wanted = std::min(pieceBytes, size - offset);
+            if (::pread(fd, piece.data(), wanted, static_cast<off_t>(offset)) !=
+                static_cast<ssize_t>(wanted)) {
                 return std::nullopt;
             }
-            checksum.add(std::span(piece).first(static_cast<std::size_t>(read)));
-            offset += static_cast<std::size_t>(read);
+            checksum.add(std::span(piece).first(wanted));
         }
         return checksum.value();
     }
