@@ -250,7 +250,11 @@ def figures(r: dict) -> list[tuple[str, str, str, str, bool | None]]:
     runner_error = next((entry.get("error_message", "") for name, entry in r.items()
                          if name.startswith("RunnerOverheadRatio/")), "")
 
+    unlike_portable = sum(entry.get("outputs_unlike_portable", 0) for name, entry in r.items()
+                          if name.startswith("BM_MultiplyRows/"))
     rows = [
+        ("KernelsBench", "int8 outputs of the optimised build's vector paths unlike the portable "
+         "path's, over every decoder shape", f"{unlike_portable:.0f}", "0", unlike_portable == 0),
         ("TextRulesBench", "`targetRange` time, 10 MB text / 10 KB text",
          f"{range_ratio:.2f}", "≤ 1.2", range_ratio <= 1.2),
         ("TextRulesBench", "`containsHangul` on 1 MiB without Hangul",
