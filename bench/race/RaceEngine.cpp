@@ -2,15 +2,20 @@
 // the same run: loads one model with one precision and search, says what the load cost, then
 // translates each line of standard input as it comes and answers with one JSON object a line.
 //
-// usage: RaceEngine MODEL_DIR fp32|fp16|int8 BEAM THREADS [--shortlist|--whole-layer]
+// usage: RaceEngine MODEL_DIR fp32|fp16|int8 BEAM THREADS [--shortlist|--whole-layer|--next-ids]
 //
 // THREADS is the engine's thread option, on the cores the process is given; --whole-layer turns
-// the output prescore off, so greedy search reads every row of the output layer.
+// the output prescore off, so greedy search reads every row of the output layer. With
+// --next-ids each line is a JSON object {"text": ..., "ids": [...]} and the answer gives the
+// model's best next id after every prefix of those ids (the start, ids[0], ids[0..1], ...),
+// for telling how often two precisions agree on the next id along the same output.
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -33,6 +38,7 @@ struct Arguments {
     int threads = 1;
     bool shortlist = false;
     bool prescore = true;
+    bool nextIds = false;
 };
 
 bool parse(int argc, char** argv, Arguments& arguments) {
@@ -41,7 +47,8 @@ bool parse(int argc, char** argv, Arguments& arguments) {
     const std::vector<std::string> words(argv + 1, argv + argc);
     const std::string option = words.size() == 5 ? words[4] : "";
     if (words.size() < 4 || words.size() > 5 || !precisions.contains(words[1]) ||
-        (words.size() == 5 && option != "--shortlist" && option != "--whole-layer")) {
+        (words.size() == 5 && option != "--shortlist" && option != "--whole-layer" &&
+         option != "--next-ids")) {
         return false;
     }
     arguments.folder = words[0];
@@ -50,6 +57,7 @@ bool parse(int argc, char** argv, Arguments& arguments) {
     arguments.threads = std::atoi(words[3].c_str());
     arguments.shortlist = option == "--shortlist";
     arguments.prescore = option != "--whole-layer";
+    arguments.nextIds = option == "--next-ids";
     return arguments.beamSize >= 1 && arguments.threads >= 1;
 }
 
@@ -86,6 +94,28 @@ nlohmann::json translate(const mt::Engine& engine, const std::string& line) {
             {"prescore", prescoreCounts(engine)}};
 }
 
+// The best id after each prefix of the given ids, all read from one decoder call over them.
+nlohmann::json nextIds(const mt::Engine& engine, const nlohmann::json& request) {
+    const mt::Model& model = engine.model();
+    std::vector<int32_t> fed = {model.config().decoderStartId};
+    const auto ids = request.at("ids").get<std::vector<int32_t>>();
+    fed.insert(fed.end(), ids.begin(), ids.end());
+    const auto count = static_cast<int>(fed.size());
+    mt::DecoderState state =
+        model.startDecoding(model.encodeLines({engine.sourceIds(request.at("text"))}), {0}, count);
+    const auto vocabulary = static_cast<std::size_t>(model.vocabularySize());
+    std::vector<float> logits(fed.size() * vocabulary);
+    model.decode(state, fed, count, logits.data());
+    std::vector<int32_t> next;
+    for (std::size_t position = 0; position < fed.size(); ++position) {
+        std::array<mt::kernels::ScoredId, 1> best{};
+        mt::scanLogits(std::span(logits).subspan(position * vocabulary, vocabulary),
+                       model.config().padId, best, false);
+        next.push_back(best.front().id);
+    }
+    return {{"next", next}};
+}
+
 // Loads the model, reports the load, then answers each line of standard input.
 int serve(const Arguments& arguments) {
     const double before = tervala::bench::residentBytes();
@@ -114,7 +144,9 @@ int serve(const Arguments& arguments) {
                                 {"threads_used", arguments.threads}}
               << std::endl;
     for (std::string line; std::getline(std::cin, line);) {
-        std::cout << translate(engine, line) << std::endl;
+        std::cout << (arguments.nextIds ? nextIds(engine, nlohmann::json::parse(line))
+                                        : translate(engine, line))
+                  << std::endl;
     }
     return 0;
 }
@@ -125,7 +157,7 @@ int main(int argc, char** argv) {
     Arguments arguments;
     if (!parse(argc, argv, arguments)) {
         std::cerr << "usage: RaceEngine MODEL_DIR fp32|fp16|int8 BEAM THREADS "
-                     "[--shortlist|--whole-layer]\n";
+                     "[--shortlist|--whole-layer|--next-ids]\n";
         return 2;
     }
     try {

@@ -40,7 +40,9 @@ def converted(model: Path, into: Path, quantization: str) -> Path:
     model is newer than it (a remade random model, say)."""
     folder = into / quantization
     made = folder / "model.bin"
-    newest = max(path.stat().st_mtime for path in model.iterdir() if path.is_file())
+    # The engine's own converted weights beside the model are not the model's files.
+    newest = max(path.stat().st_mtime for path in model.iterdir()
+                 if path.is_file() and not path.name.startswith("model.tervala-"))
     if not made.exists() or made.stat().st_mtime < newest:
         converter = Path(sys.executable).parent / "ct2-transformers-converter"
         subprocess.run([str(converter), "--model", str(model), "--output_dir",
