@@ -59,12 +59,16 @@ def find(node, role, name=None):
 
 
 def labels(node):
+    """Every label's text below node; a part the window rebuilds meanwhile gives none."""
     if node is None:
         return []
-    texts = [node.get_name().replace("\u200b", "")] if node.get_role_name() == "label" else []
-    for index in range(node.get_child_count()):
-        child = node.get_child_at_index(index)
-        texts += labels(child) if child is not None else []
+    try:
+        texts = [node.get_name().replace("\u200b", "")] if node.get_role_name() == "label" else []
+        children = [node.get_child_at_index(i) for i in range(node.get_child_count())]
+    except gi.repository.GLib.Error:
+        return []
+    for child in children:
+        texts += labels(child)
     return texts
 
 
@@ -137,8 +141,9 @@ def main():
               stored_folder())
         check("the program is still running", program.poll() is None, program.poll())
     finally:
+        ended = program.poll()
         stopped(program)
-        if failures:
+        if failures or ended is not None:
             log.seek(0)
             print(log.read())
     return verdict()
