@@ -39,10 +39,10 @@ Task<void> SettingsModel::switchModelFolder(std::optional<std::string> folder) {
     } catch (const std::exception& error) {
         appLog().error("model folder not taken: %{public}s", error.what());
         const bool previousServes = pack_ == Translator::PackState::installed;
-        set(modelFolderMessage_,
-            std::optional<std::string>(std::string("이 폴더의 번역 모델은 쓸 수 없습니다") +
-                                       (previousServes ? ". 전에 쓰던 모델로 계속 번역합니다" : "") +
-                                       ".\n" + error.what()));
+        set(modelFolderMessage_, std::optional<std::string>(
+                                     std::string("이 폴더의 번역 모델은 쓸 수 없습니다") +
+                                     (previousServes ? ". 전에 쓰던 모델로 계속 번역합니다" : "") +
+                                     ".\n" + error.what()));
         set(checkingModelFolder_, false);
         co_return;
     }

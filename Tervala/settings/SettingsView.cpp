@@ -205,7 +205,8 @@ ViewNode SettingsView::shortcutRow() {
         rows.push_back(modelFolderRow());
     }
     rows.emplace_back(Divider{});
-    rows.push_back(shortcutLine(Shortcut::Slot::quality, "구독 중인 AI가 다듬어 번역합니다(4~8초)."));
+    rows.push_back(
+        shortcutLine(Shortcut::Slot::quality, "구독 중인 AI가 다듬어 번역합니다(4~8초)."));
     rows.push_back(aiPicker());
     return vstack(Alignment::leading, 10, std::move(rows));
 }

@@ -118,7 +118,8 @@ struct EngineTranslationService::Shared {
         for (const std::string& name : missing) {
             names += (names.empty() ? "" : ", ") + name;
         }
-        throw TranslationError(Kind::notInstalled, folder + ": no model here (missing " + names + ")");
+        throw TranslationError(Kind::notInstalled,
+                               folder + ": no model here (missing " + names + ")");
     }
 
     PackLocations currentLocations() const {

@@ -40,6 +40,17 @@ def application(pid):
     return None
 
 
+# Views of items are not walked into: Qt 6.4 keeps their cells by pointer, and the file dialog's
+# cells asked about after its folder changed crash the program.
+ITEM_VIEWS = {"tree", "table", "list", "tree table"}
+
+
+def children_of(node):
+    if node.get_role_name() in ITEM_VIEWS:
+        return []
+    return [node.get_child_at_index(i) for i in range(node.get_child_count())]
+
+
 def find(node, role, name=None):
     """The first object of the role (and name, zero-width spaces aside) below node."""
     if node is None:
@@ -48,7 +59,7 @@ def find(node, role, name=None):
         if node.get_role_name() == role and (
                 name is None or node.get_name().replace("\u200b", "") == name):
             return node
-        children = [node.get_child_at_index(i) for i in range(node.get_child_count())]
+        children = children_of(node)
     except gi.repository.GLib.Error:
         return None
     for child in children:
@@ -64,7 +75,7 @@ def labels(node):
         return []
     try:
         texts = [node.get_name().replace("\u200b", "")] if node.get_role_name() == "label" else []
-        children = [node.get_child_at_index(i) for i in range(node.get_child_count())]
+        children = children_of(node)
     except gi.repository.GLib.Error:
         return []
     for child in children:

@@ -99,8 +99,9 @@ TEST_F(ModelFolderTest, AFolderWithoutAModelIsRefusedAndThePreviousModelKeepsTra
     pick("/home/user/Pictures");
 
     EXPECT_EQ(stored(), mine);
-    EXPECT_TRUE(shows("text \"이 폴더의 번역 모델은 쓸 수 없습니다. 전에 쓰던 모델로 계속 "
-                      "번역합니다.\\n/home/user/Pictures: no model here (missing config.json)\""));
+    EXPECT_TRUE(
+        shows("text \"이 폴더의 번역 모델은 쓸 수 없습니다. 전에 쓰던 모델로 계속 "
+              "번역합니다.\\n/home/user/Pictures: no model here (missing config.json)\""));
     EXPECT_TRUE(shows("models/\u200Bopus-mt-ko-en"));
     EXPECT_EQ(folderOfNextTranslation(), mine);
 
@@ -113,8 +114,9 @@ TEST_F(ModelFolderTest, WithNoModelAnywhereTheRefusalDoesNotPromiseOne) {
     service().packStatus = LanguageStatus::supported;
     settings.show();
     pick("/tmp/empty");
-    EXPECT_TRUE(shows("text \"이 폴더의 번역 모델은 쓸 수 없습니다.\\n/tmp/empty: no model here "
-                      "(missing config.json)\""));
+    EXPECT_TRUE(
+        shows("text \"이 폴더의 번역 모델은 쓸 수 없습니다.\\n/tmp/empty: no model here "
+              "(missing config.json)\""));
     EXPECT_TRUE(shows("button \"받기\""));
 }
 
