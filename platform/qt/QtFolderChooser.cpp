@@ -22,7 +22,7 @@ Task<std::optional<std::string>> QtFolderChooser::chooseFolder(std::string title
     dialog.setWindowTitle(QString::fromStdString(title));
     dialog.setDirectory(start.empty() ? QDir::homePath() : QString::fromStdString(start));
     using Answer = std::function<void(std::optional<std::string>)>;
-    co_return co_await awaitCallback<std::optional<std::string>>([&dialog](Answer answer) {
+    co_return co_await awaitCallback<std::optional<std::string>>([&dialog](const Answer& answer) {
         // The connections of this opening end with it, when their context object goes.
         auto* opening = new QObject(&dialog);
         // A folder accepted comes first; the close that follows it is then no answer.
