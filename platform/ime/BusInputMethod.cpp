@@ -38,11 +38,11 @@ struct BusInputMethod::Worker {
         if (stopping) {
             return;
         }
-        // A framework that tells its changes is read once, when it is found; one that is not on
-        // its bus is read again once its name is taken.
+        // A framework that tells its changes is read until it has answered once; one that is
+        // not on its bus is read again once its name is taken.
         if (connection == nullptr) {
             connect();
-        } else if (!reading && present && protocol.changeSignal.empty()) {
+        } else if (!reading && present && (protocol.changeSignal.empty() || !answered)) {
             read();
         }
     }
@@ -145,6 +145,7 @@ struct BusInputMethod::Worker {
             }
         }
         present = true;
+        answered = false;
         g_signal_handler_disconnect(connection, closedHandler);
         g_dbus_connection_close(connection, nullptr, nullptr, nullptr);
         g_clear_object(&connection);
@@ -182,6 +183,7 @@ struct BusInputMethod::Worker {
             // No engine, no such service, or no answer in time all mean: no input method.
             self->setEngine(reply != nullptr ? self->protocol.engineOfReply(reply) : std::nullopt);
         }
+        self->answered = reply != nullptr;
         if (g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN) ||
             g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER)) {
             self->present = false;
@@ -273,6 +275,8 @@ struct BusInputMethod::Worker {
     guint ownerSignalId = 0;
     // Whether the framework's name has an owner on its bus, as far as is known.
     bool present = true;
+    // Whether the last reading of the engine was answered.
+    bool answered = false;
     bool reading = false;
     bool switching = false;
     bool stopping = false;
