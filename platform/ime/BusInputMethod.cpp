@@ -183,7 +183,8 @@ struct BusInputMethod::Worker {
             // No engine, no such service, or no answer in time all mean: no input method.
             self->setEngine(reply != nullptr ? self->protocol.engineOfReply(reply) : std::nullopt);
         }
-        self->answered = reply != nullptr;
+        // An error is an answer too (IBus has no engine while no field has the focus).
+        self->answered = !g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT);
         if (g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN) ||
             g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER)) {
             self->present = false;
@@ -275,7 +276,7 @@ struct BusInputMethod::Worker {
     guint ownerSignalId = 0;
     // Whether the framework's name has an owner on its bus, as far as is known.
     bool present = true;
-    // Whether the last reading of the engine was answered.
+    // Whether the last reading of the engine was answered in time.
     bool answered = false;
     bool reading = false;
     bool switching = false;
