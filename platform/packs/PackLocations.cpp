@@ -104,6 +104,12 @@ PackLocations PackLocations::fromEnvironment(std::string chosenFolder) {
     });
 }
 
+PackLocations PackLocations::withChosenFolder(std::string folder) const {
+    Roots roots = roots_;
+    roots.chosenFolder = std::move(folder);
+    return PackLocations(std::move(roots));
+}
+
 std::string PackLocations::pairFolder(const std::string& root, const PackEntry& entry) const {
     return root + "/tervala/models/" + entry.pair();
 }
