@@ -91,7 +91,7 @@ void ZipArchive::readCentralDirectory(std::span<const std::byte> directory, std:
     }
 }
 
-std::span<const std::byte> ZipArchive::entryData(std::size_t localHeader, uint32_t size,
+std::span<const std::byte> ZipArchive::entryData(std::size_t localHeader, std::uint32_t size,
                                                  const std::string& name) const {
     if (localHeader > file_.size() || file_.size() - localHeader < localHeaderSize ||
         readLittle<uint32_t>(file_, localHeader) != localHeaderSignature) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <span>
 #include <string>
@@ -18,7 +19,7 @@ public:
 
 private:
     void readCentralDirectory(std::span<const std::byte> directory, std::size_t count);
-    std::span<const std::byte> entryData(std::size_t localHeader, uint32_t size,
+    std::span<const std::byte> entryData(std::size_t localHeader, std::uint32_t size,
                                          const std::string& name) const;
 
     std::span<const std::byte> file_;

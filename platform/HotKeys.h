@@ -46,6 +46,14 @@ public:
                                                    EventHotKeyID /*id*/) const {
         return std::nullopt;
     }
+    // Where the desktop binds the keys through its own settings or dialog, what it made of a
+    // combination for the user to read: other keys than the ones asked for, or none; absent
+    // where it bound what was asked.
+    virtual std::optional<std::string> desktopNote(std::uint32_t /*keyCode*/,
+                                                   std::uint32_t /*modifiers*/,
+                                                   EventHotKeyID /*id*/) const {
+        return std::nullopt;
+    }
 };
 
 }  // namespace tervala

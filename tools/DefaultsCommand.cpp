@@ -3,6 +3,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <variant>
 
 #include "platform/posix/FileDefaults.h"
@@ -59,10 +60,16 @@ std::optional<DefaultsValue> typed(const std::string& type, const std::string& t
     return base64Decode(text).value_or(dataOf(text));
 }
 
+// A token the desktop handed over (a portal's restore token) gives its holder what the user
+// granted: it is never printed.
+bool isSecret(std::string_view key) {
+    return key.ends_with("Token");
+}
+
 int read(posix::FileDefaults& defaults, const Options& options) {
     if (options.key.empty()) {
         for (const auto& [key, value] : defaults.dictionary()) {
-            std::cout << key << " = " << shown(value) << "\n";
+            std::cout << key << " = " << (isSecret(key) ? "(secret)" : shown(value)) << "\n";
         }
         return 0;
     }
@@ -71,7 +78,7 @@ int read(posix::FileDefaults& defaults, const Options& options) {
         std::cerr << "The key \"" << options.key << "\" does not exist\n";
         return 1;
     }
-    std::cout << shown(*value) << "\n";
+    std::cout << (isSecret(options.key) ? "(secret)" : shown(*value)) << "\n";
     return 0;
 }
 

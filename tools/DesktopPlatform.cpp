@@ -40,12 +40,13 @@ DesktopPlatform::DesktopPlatform(Places places)
       accessibility_([this]() -> std::optional<Point> {
           return display_.activeWindowOrigin ? display_.activeWindowOrigin() : std::nullopt;
       }),
-      display_(displayPorts({.loop = loop_,
-                             .accessibility = accessibility_,
-                             .desktopWorkspace = desktopWorkspace_,
-                             .programPath = places.launchCommand.empty()
-                                                ? std::string("tervala")
-                                                : places.launchCommand.front()})),
+      display_(
+          displayPorts({.loop = loop_,
+                        .accessibility = accessibility_,
+                        .desktopWorkspace = desktopWorkspace_,
+                        .programPath = places.launchCommand.empty() ? std::string("tervala")
+                                                                    : places.launchCommand.front(),
+                        .defaults = defaults_})),
       loginItems_(places.autostartFolder, std::move(places.appName),
                   std::move(places.launchCommand)),
       translation_(packs::PackCatalogue::standard(),

@@ -37,6 +37,7 @@ DisplayPorts DisplayPorts::x11(const Context& context) {
     auto workspace = std::make_unique<x11::X11Workspace>(display(), context.desktopWorkspace);
     x11::X11Workspace& windows = *workspace;
     DisplayPorts ports{
+        .sharedParts = {},
         .keyLayouts = std::make_unique<x11::X11KeyLayouts>(display()),
         .secureInput = std::make_unique<x11::X11SecureInput>(display()),
         .hotKeys = std::make_unique<x11::X11HotKeys>(context.loop, display()),

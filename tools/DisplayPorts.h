@@ -14,6 +14,7 @@
 #include "platform/ToastPanel.h"
 #include "platform/Workspace.h"
 #include "platform/atspi/AtspiAccessibility.h"
+#include "support/Defaults.h"
 
 namespace tervala::tools {
 
@@ -28,6 +29,8 @@ struct DisplayPorts {
         Workspace& desktopWorkspace;
         // The path the desktop's own key bindings run.
         std::string programPath;
+        // Where a portal's restore token is kept.
+        Defaults& defaults;
     };
 
     // X11, or XWayland where Qt runs on it; fails with a plain message where there is no X11
@@ -37,6 +40,8 @@ struct DisplayPorts {
     // and listed, and its port stands in doing nothing.
     static DisplayPorts wayland(const Context& context);
 
+    // What several ports share (a portal session), first so that it goes last.
+    std::vector<std::shared_ptr<void>> sharedParts;
     std::unique_ptr<InputSources> keyLayouts;
     std::unique_ptr<SecureEventInput> secureInput;
     std::unique_ptr<HotKeys> hotKeys;

@@ -26,7 +26,7 @@ Program::Program(Platform& platform)
           {platform.loop(), platform.defaults(), platform.accessibilityPermission(),
            platform.loginItemService(), platform.repeatingTimers(), platform.translationService(),
            platform.folderChooser(), platform.localKeyMonitors(), translator_, aiTranslator_,
-           hotKeyCenter_, platform.inputSources(), platform.conventions()},
+           hotKeyCenter_, platform.inputSources(), platform.conventions(), platform.workspace()},
           {platform.windows(), platform.application(), platform.workspace(), platform.statusBar()},
           {AppInfo::name(platform.bundleInfo()),
            [&permission = permission_] { permission.openSettings(); }}),

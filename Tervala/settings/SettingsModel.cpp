@@ -18,6 +18,7 @@ constexpr Duration pollingTolerance = std::chrono::milliseconds(150);
 SettingsModel::SettingsModel(Ports ports)
     : ports_(ports),
       trusted_(ports.permission.isProcessTrusted()),
+      desktopLimits_(ports.workspace.desktopLimits()),
       shortcuts_{{Shortcut::Slot::quick,
                   Shortcut::stored(Shortcut::Slot::quick, ports.defaults, ports.conventions)},
                  {Shortcut::Slot::quality,
@@ -52,9 +53,15 @@ Task<void> SettingsModel::refresh() {
     const bool trustedNow = ports_.permission.isProcessTrusted();
     const bool loginItemOn = loginItemIsOn();
     std::optional<std::string> layoutNow = ports_.inputSources.currentASCIICapableKeyboardLayout();
-
-    if (!pack_ || *pack_ != newPack || trusted_ != trustedNow || layoutNow != layout_) {
+    // A desktop that binds the shortcuts itself answers later.
+    std::vector<std::optional<std::string>> notesNow{desktopNote(Shortcut::Slot::quick),
+                                                     desktopNote(Shortcut::Slot::quality)};
+    std::vector<std::string> limitsNow = ports_.workspace.desktopLimits();
+    if (!pack_ || *pack_ != newPack || trusted_ != trustedNow || layoutNow != layout_ ||
+        notesNow != desktopNotes_ || limitsNow != desktopLimits_) {
         set(layout_, std::move(layoutNow));
+        set(desktopNotes_, std::move(notesNow));
+        set(desktopLimits_, std::move(limitsNow));
         // Only a pack that arrives while we watch is warmed up here; launch warms up the rest.
         if (newPack == Translator::PackState::installed && pack_ &&
             *pack_ != Translator::PackState::installed) {

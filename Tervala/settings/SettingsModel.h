@@ -50,6 +50,7 @@ public:
         HotKeyCenter& hotKeys;
         InputSources& inputSources;
         const DesktopConventions& conventions;
+        Workspace& workspace;
     };
 
     struct ShortcutMessage {
@@ -143,6 +144,12 @@ public:
     std::optional<std::string> bindingLine(Shortcut::Slot slot) const {
         return ports_.hotKeys.bindingLine(shortcut(slot), slot);
     }
+    // What the desktop says it made of the slot's shortcut, where it binds keys itself.
+    std::optional<std::string> desktopNote(Shortcut::Slot slot) const {
+        return ports_.hotKeys.desktopNote(shortcut(slot), slot);
+    }
+    // What the desktop lacks or refused, as it stood at the last refresh.
+    const std::vector<std::string>& desktopLimits() const { return desktopLimits_; }
     static std::string slotTitle(Shortcut::Slot slot);
 
 private:
@@ -180,6 +187,10 @@ private:
     bool trusted_;
     // The layout the shortcuts were last named in: they are named again when it changes.
     std::optional<std::string> layout_;
+    // Of the quick and the quality shortcut; a desktop that binds none itself says nothing.
+    std::vector<std::optional<std::string>> desktopNotes_{std::nullopt, std::nullopt};
+    // A desktop's session may be refused or closed while the window is open.
+    std::vector<std::string> desktopLimits_;
     std::optional<Translator::PackState> pack_;
     std::map<Shortcut::Slot, Shortcut> shortcuts_;
     std::optional<Shortcut::Slot> recordingSlot_;

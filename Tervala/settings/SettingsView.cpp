@@ -75,7 +75,7 @@ ViewNode SettingsView::body() {
     if (!ports_.statusBar.showsItems()) {
         parts.push_back(noStatusAreaLine());
     }
-    for (const std::string& limit : ports_.workspace.desktopLimits()) {
+    for (const std::string& limit : model_.desktopLimits()) {
         parts.push_back(warningLine(limit));
     }
     parts.push_back(ready() ? readyLine() : section("시작하기", steps()));
@@ -267,6 +267,9 @@ ViewNode SettingsView::shortcutLine(Shortcut::Slot slot, const std::string& deta
         rows.push_back(text("데스크톱 설정에 이 줄을 넣으십시오:", calloutSecondary));
         rows.push_back(
             text(*binding, {.font = TextFont::callout, .design = FontDesign::monospaced}));
+    }
+    if (const std::optional<std::string> note = model_.desktopNote(slot)) {
+        rows.push_back(text(*note, calloutOrange));
     }
     return vstack(Alignment::leading, 3, std::move(rows));
 }

@@ -39,6 +39,12 @@ std::optional<std::string> HotKeyCenter::bindingLine(const Shortcut& shortcut,
                                 {signature, Shortcut::rawValue(slot)});
 }
 
+std::optional<std::string> HotKeyCenter::desktopNote(const Shortcut& shortcut,
+                                                     Shortcut::Slot slot) const {
+    return hotKeys_.desktopNote(shortcut.keyCode, shortcut.modifiers,
+                                {signature, Shortcut::rawValue(slot)});
+}
+
 HotKeyCenter::Mode HotKeyCenter::mode(Shortcut::Slot slot) const {
     const auto found = modes_.find(slot);
     return found == modes_.end() ? Mode::none : found->second;

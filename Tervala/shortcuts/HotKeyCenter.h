@@ -60,6 +60,8 @@ public:
     // Where the desktop binds keys itself, the line the user adds to its configuration for a
     // shortcut of the slot.
     std::optional<std::string> bindingLine(const Shortcut& shortcut, Shortcut::Slot slot) const;
+    // What the desktop says it made of the slot's shortcut, where it binds keys itself.
+    std::optional<std::string> desktopNote(const Shortcut& shortcut, Shortcut::Slot slot) const;
     bool hasTap() const { return tap_.has_value(); }
 
     // The body of the tap's callback: the event to pass on, or nothing to swallow it. It runs for

@@ -55,7 +55,8 @@ std::optional<std::string> CommandHotKeys::bindingLine(std::uint32_t keyCode,
                                                        EventHotKeyID id) const {
     const std::optional<std::uint16_t> evdev =
         linuxdesktop::evdevCode(static_cast<std::uint16_t>(keyCode));
-    if (!evdev || id.id < 1 || id.id > words.size()) {
+    const std::optional<std::string> word = pressWord(id.id);
+    if (!evdev || !word) {
         return std::nullopt;
     }
     const std::string key = keymap_.keysymName(*evdev);
@@ -69,7 +70,7 @@ std::optional<std::string> CommandHotKeys::bindingLine(std::uint32_t keyCode,
             combination += std::string(sway ? modifier.swayName : modifier.plainName) + "+";
         }
     }
-    const std::string command = program_ + " press " + std::string(words[id.id - 1]);
+    const std::string command = program_ + " press " + *word;
     return sway ? "bindsym " + combination + key + " exec " + command
                 : combination + key + ": " + command;
 }
@@ -91,6 +92,13 @@ std::optional<std::uint32_t> CommandHotKeys::pressedNumber(const std::string& wo
         }
     }
     return std::nullopt;
+}
+
+std::optional<std::string> CommandHotKeys::pressWord(std::uint32_t id) {
+    if (id < 1 || id > words.size()) {
+        return std::nullopt;
+    }
+    return std::string(words[id - 1]);
 }
 
 }  // namespace tervala::wayland

@@ -33,6 +33,8 @@ public:
     bool press(std::uint32_t id);
     // The number a press command names ("quick" 1, "quality" 2), absent for another word.
     static std::optional<std::uint32_t> pressedNumber(const std::string& word);
+    // The word a hot key number is pressed by, absent for another number.
+    static std::optional<std::string> pressWord(std::uint32_t id);
 
 private:
     const XkbKeymap& keymap_;

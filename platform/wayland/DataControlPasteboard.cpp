@@ -1,91 +1,28 @@
 #include "platform/wayland/DataControlPasteboard.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <unistd.h>
 #include <wayland-client.h>
 #include <wlr-data-control-unstable-v1-client-protocol.h>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <chrono>
 #include <string_view>
+
+#include "platform/wayland/BoundedPipe.h"
+#include "platform/wayland/ClipboardTypes.h"
 
 namespace tervala::wayland {
 
 namespace {
 
-// The names toolkits give UTF-8 text, the first the one read.
-constexpr std::array<std::string_view, 5> textTypes = {"text/plain;charset=utf-8", "UTF8_STRING",
-                                                       "text/plain", "STRING", "TEXT"};
 // What KDE's clipboard manager looks for besides the shared markers.
 constexpr const char* managerHint = "x-kde-passwordManagerHint";
-// How long an owner may stay silent while it writes, and a reader while it reads.
-constexpr int silenceMilliseconds = 500;
-// An owner that keeps writing past these is not saved, so that it can neither hold the press
-// nor fill the memory.
+// An owner that keeps writing past this is not saved.
 constexpr std::chrono::seconds readDeadline{3};
-constexpr std::size_t largestRead = std::size_t{256} * 1024 * 1024;
 // How long the compositor may take to hand the selection over.
 constexpr std::chrono::milliseconds handOverDeadline{500};
-
-bool isText(std::string_view type) {
-    return std::ranges::find(textTypes, type) != textTypes.end();
-}
-
-bool contains(const std::vector<std::string>& types, std::string_view type) {
-    return std::ranges::find(types, type) != types.end();
-}
-
-// Reads a pipe to its end; absent when the writer falls silent, passes the deadline or writes too
-// much.
-std::optional<Data> readAll(int fd, std::chrono::steady_clock::time_point deadline) {
-    Data bytes;
-    std::array<std::uint8_t, 65536> chunk{};
-    while (std::chrono::steady_clock::now() < deadline && bytes.size() <= largestRead) {
-        pollfd wait{.fd = fd, .events = POLLIN};
-        const int ready = poll(&wait, 1, silenceMilliseconds);
-        if (ready < 0 && errno == EINTR) {
-            continue;
-        }
-        if (ready <= 0) {
-            return std::nullopt;
-        }
-        const ssize_t count = read(fd, chunk.data(), chunk.size());
-        if (count < 0 && (errno == EINTR || errno == EAGAIN)) {
-            continue;
-        }
-        if (count < 0) {
-            return std::nullopt;
-        }
-        if (count == 0) {
-            return bytes;
-        }
-        bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + count);
-    }
-    return std::nullopt;
-}
-
-// Writes every byte, giving up when the reader stops taking them.
-void writeAll(int fd, const Data& bytes) {
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t count = write(fd, bytes.data() + done, bytes.size() - done);
-        if (count > 0) {
-            done += static_cast<std::size_t>(count);
-            continue;
-        }
-        if (count < 0 && errno != EAGAIN && errno != EINTR) {
-            return;
-        }
-        pollfd wait{.fd = fd, .events = POLLOUT};
-        if (poll(&wait, 1, silenceMilliseconds) <= 0) {
-            return;
-        }
-    }
-}
 
 DataControlPasteboard& self(void* data) {
     return *static_cast<DataControlPasteboard*>(data);
@@ -135,36 +72,6 @@ void sourceCancelled(void* data, zwlr_data_control_source_v1* source) {
 
 constexpr zwlr_data_control_source_v1_listener sourceListener{.send = send,
                                                               .cancelled = sourceCancelled};
-
-// The entry that serves a MIME type: its own, or the plain text for a name of text.
-const PasteboardEntry* servedFor(const std::vector<PasteboardEntry>& served,
-                                 std::string_view type) {
-    const auto own = std::ranges::find(served, type, &PasteboardEntry::type);
-    if (own != served.end()) {
-        return &*own;
-    }
-    const auto text = std::ranges::find(served, std::string_view(Pasteboard::plainTextType),
-                                        &PasteboardEntry::type);
-    return isText(type) && text != served.end() ? &*text : nullptr;
-}
-
-// The MIME types a source offers for the entries.
-std::vector<std::string> offeredTypes(const std::vector<PasteboardEntry>& served) {
-    std::vector<std::string> types;
-    auto add = [&types](std::string_view type) {
-        if (!contains(types, type)) {
-            types.emplace_back(type);
-        }
-    };
-    for (const PasteboardEntry& entry : served) {
-        if (entry.type == Pasteboard::plainTextType) {
-            std::ranges::for_each(textTypes, add);
-        } else {
-            add(entry.type);
-        }
-    }
-    return types;
-}
 
 }  // namespace
 
@@ -238,11 +145,7 @@ std::vector<std::string> DataControlPasteboard::types(std::size_t item) const {
         }
         return found;
     }
-    if (std::ranges::any_of(selectionTypes_, isText)) {
-        found.emplace_back(plainTextType);
-    }
-    found.insert(found.end(), selectionTypes_.begin(), selectionTypes_.end());
-    return found;
+    return ClipboardTypes::itemTypes(selectionTypes_);
 }
 
 std::optional<Data> DataControlPasteboard::data(std::size_t item, const std::string& type) const {
@@ -256,19 +159,8 @@ std::optional<std::vector<PasteboardItem>> DataControlPasteboard::readContents(
     std::chrono::milliseconds limit) const {
     const auto deadline =
         std::chrono::steady_clock::now() + std::min<std::chrono::milliseconds>(limit, readDeadline);
-    std::vector<PasteboardItem> items;
-    PasteboardItem item;
-    for (std::string& type : types(0)) {
-        std::optional<Data> bytes = receive(type, deadline);
-        if (!bytes) {
-            return std::nullopt;
-        }
-        item.push_back({std::move(type), std::move(*bytes)});
-    }
-    if (!item.empty()) {
-        items.push_back(std::move(item));
-    }
-    return items;
+    return ClipboardTypes::readItem(
+        types(0), [&](const std::string& type) { return receive(type, deadline); });
 }
 
 std::vector<PasteboardEntry> DataControlPasteboard::transientMarkers() const {
@@ -283,17 +175,11 @@ std::optional<Data> DataControlPasteboard::receive(
     {
         std::lock_guard lock(lock_);
         if (served_) {
-            const PasteboardEntry* entry = servedFor(*served_, type);
+            const PasteboardEntry* entry = ClipboardTypes::servedFor(*served_, type);
             return entry != nullptr ? std::optional(entry->data) : std::nullopt;
         }
-        std::string wanted = type;
-        if (type == plainTextType) {
-            const auto text = std::ranges::find_if(textTypes, [this](std::string_view name) {
-                return contains(selectionTypes_, name);
-            });
-            wanted = text != textTypes.end() ? std::string(*text) : std::string();
-        }
-        if (selection_ == nullptr || !contains(selectionTypes_, wanted)) {
+        const std::optional<std::string> wanted = ClipboardTypes::offeredFor(type, selectionTypes_);
+        if (selection_ == nullptr || !wanted) {
             return std::nullopt;
         }
         std::array<int, 2> ends{};
@@ -301,12 +187,12 @@ std::optional<Data> DataControlPasteboard::receive(
             return std::nullopt;
         }
         // The request carries a copy of the write end; the owner's end of the pipe is its own.
-        zwlr_data_control_offer_v1_receive(selection_, wanted.c_str(), ends[1]);
+        zwlr_data_control_offer_v1_receive(selection_, wanted->c_str(), ends[1]);
         close(ends[1]);
         readEnd = ends[0];
     }
     connection_->flush();
-    std::optional<Data> bytes = readAll(readEnd, deadline);
+    std::optional<Data> bytes = BoundedPipe::readAll(readEnd, deadline);
     close(readEnd);
     return bytes;
 }
@@ -348,7 +234,7 @@ bool DataControlPasteboard::writeObjects(std::vector<PasteboardItem> items) {
     }
     zwlr_data_control_source_v1* source = zwlr_data_control_manager_v1_create_data_source(manager_);
     zwlr_data_control_source_v1_add_listener(source, &sourceListener, this);
-    for (const std::string& type : offeredTypes(*served)) {
+    for (const std::string& type : ClipboardTypes::offered(*served)) {
         zwlr_data_control_source_v1_offer(source, type.c_str());
     }
     {
@@ -426,8 +312,8 @@ void DataControlPasteboard::sendRequested(zwlr_data_control_source_v1* source, c
         }
     }
     if (served) {
-        if (const PasteboardEntry* entry = servedFor(*served, type)) {
-            writeAll(fd, entry->data);
+        if (const PasteboardEntry* entry = ClipboardTypes::servedFor(*served, type)) {
+            BoundedPipe::writeAll(fd, entry->data);
         }
     }
     close(fd);

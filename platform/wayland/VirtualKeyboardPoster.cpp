@@ -4,30 +4,16 @@
 #include <unistd.h>
 #include <virtual-keyboard-unstable-v1-client-protocol.h>
 #include <wayland-client.h>
-#include <xkbcommon/xkbcommon-names.h>
 
-#include <array>
 #include <chrono>
 
 #include "platform/linux/KeyPlaces.h"
+#include "platform/wayland/ModifierKeys.h"
 
 namespace tervala::wayland {
 
 namespace {
 
-struct Modifier {
-    std::uint64_t flag;
-    std::uint32_t evdevCode;
-    const char* name;
-};
-
-// The event flags, the left key that gives each (evdev codes), and its XKB modifier.
-constexpr std::array modifiers = std::to_array<Modifier>({
-    {EventFlags::control, 29, XKB_MOD_NAME_CTRL},
-    {EventFlags::option, 56, XKB_MOD_NAME_ALT},
-    {EventFlags::shift, 42, XKB_MOD_NAME_SHIFT},
-    {EventFlags::command, 125, XKB_MOD_NAME_LOGO},
-});
 constexpr std::uint32_t keymapFormatXkbV1 = 1;
 
 std::uint32_t milliseconds() {
@@ -74,6 +60,7 @@ VirtualKeyboardPoster::~VirtualKeyboardPoster() {
 }
 
 bool VirtualKeyboardPoster::uploadKeymap() {
+    uploaded_ = keymap_.revision();
     const std::string text = keymap_.text();
     if (text.empty()) {
         return false;
@@ -106,11 +93,15 @@ void VirtualKeyboardPoster::postAtSessionTap(const KeyEvent& event) {
         return;
     }
     const bool down = event.type == KeyEvent::keyDown;
+    // Only between keys: a modifier held now is held in the old keymap's masks.
+    if (down && modifiers_ == 0 && keymap_.revision() != uploaded_) {
+        uploadKeymap();
+    }
     auto pressModifiers = [&](bool pressed) {
-        for (const Modifier& modifier : modifiers) {
+        for (const ModifierKey& modifier : modifierKeys) {
             if ((event.flags & modifier.flag) != 0) {
                 key(modifier.evdevCode, pressed);
-                const std::uint32_t mask = keymap_.modifierMask(modifier.name);
+                const std::uint32_t mask = keymap_.modifierMask(modifier.xkbName);
                 modifiers_ = pressed ? modifiers_ | mask : modifiers_ & ~mask;
                 zwp_virtual_keyboard_v1_modifiers(keyboard_, modifiers_, 0, 0, 0);
             }

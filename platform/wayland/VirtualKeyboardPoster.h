@@ -14,7 +14,9 @@ struct zwp_virtual_keyboard_v1;
 namespace tervala::wayland {
 
 // Synthetic keys through the virtual-keyboard protocol (wlroots), typed with the program's own
-// keymap, which the compositor hands to the focused client with the keys. A key-down presses the
+// keymap, which the compositor hands to the focused client with the keys; uploaded again before
+// the next key when the compositor's keymap changed (a layout switch), so that copy and paste
+// keep their places. A key-down presses the
 // event's modifiers first and its key-up lets them go. No Wayland client can see the keys the
 // user holds, so none are reported held.
 class VirtualKeyboardPoster final : public KeyEventPoster {
@@ -43,6 +45,8 @@ private:
     zwp_virtual_keyboard_v1* keyboard_ = nullptr;
     // The modifiers the program's keyboard holds down now.
     std::uint32_t modifiers_ = 0;
+    // The keymap's revision the compositor has.
+    std::uint64_t uploaded_ = 0;
 };
 
 }  // namespace tervala::wayland

@@ -2,6 +2,7 @@
 
 #include <xkbcommon/xkbcommon.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 
@@ -17,6 +18,32 @@ std::string environment(const char* name, const char* fallback) {
     std::string text = value != nullptr && *value != '\0' ? value : fallback;
     // Only the first of several layouts: the keyboard types in one.
     return text.substr(0, text.find(','));
+}
+
+// Whether a keymap types the letters of copy, paste and undo on some key.
+bool typesLetters(xkb_keymap* keymap) {
+    for (const char letter : {'c', 'v', 'z'}) {
+        const xkb_keysym_t wanted = xkb_utf32_to_keysym(static_cast<std::uint32_t>(letter));
+        bool found = false;
+        for (xkb_keycode_t key = xkb_keymap_min_keycode(keymap);
+             !found && key <= xkb_keymap_max_keycode(keymap); ++key) {
+            const xkb_keysym_t* symbols = nullptr;
+            const int count = xkb_keymap_key_get_syms_by_level(keymap, key, 0, 0, &symbols);
+            found = std::find(symbols, symbols + std::max(count, 0), wanted) !=
+                    symbols + std::max(count, 0);
+        }
+        if (!found) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string serialized(xkb_keymap* keymap) {
+    char* text = xkb_keymap_get_as_string(keymap, XKB_KEYMAP_FORMAT_TEXT_V1);
+    std::string copy = text != nullptr ? text : "";
+    std::free(text);  // NOLINT(cppcoreguidelines-no-malloc): xkbcommon's own allocation
+    return copy;
 }
 
 }  // namespace
@@ -47,19 +74,48 @@ XkbKeymap::~XkbKeymap() {
     xkb_context_unref(context_);
 }
 
+bool XkbKeymap::replace(const std::string& text) {
+    xkb_keymap* keymap = xkb_keymap_new_from_string(
+        context_, text.c_str(), XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
+    if (keymap == nullptr || !typesLetters(keymap)) {
+        xkb_keymap_unref(keymap);
+        return false;
+    }
+    const char* name = xkb_keymap_layout_get_name(keymap, 0);
+    std::lock_guard hold(lock_);
+    // The compositor hands the program's own uploaded keymap back; that changes nothing.
+    if (serialized(keymap) != serialized(keymap_)) {
+        ++revision_;
+    }
+    xkb_keymap_unref(keymap_);
+    keymap_ = keymap;
+    layoutName_ = name != nullptr && *name != '\0' ? name : "compositor";
+    return true;
+}
+
+std::string XkbKeymap::layoutName() const {
+    std::lock_guard hold(lock_);
+    return layoutName_;
+}
+
+std::uint64_t XkbKeymap::revision() const {
+    std::lock_guard hold(lock_);
+    return revision_;
+}
+
 std::string XkbKeymap::text() const {
-    char* text = xkb_keymap_get_as_string(keymap_, XKB_KEYMAP_FORMAT_TEXT_V1);
-    std::string copy = text != nullptr ? text : "";
-    std::free(text);  // NOLINT(cppcoreguidelines-no-malloc): xkbcommon's own allocation
-    return copy;
+    std::lock_guard hold(lock_);
+    return serialized(keymap_);
 }
 
 std::uint32_t XkbKeymap::modifierMask(const char* name) const {
+    std::lock_guard hold(lock_);
     const xkb_mod_index_t index = xkb_keymap_mod_get_index(keymap_, name);
     return index == XKB_MOD_INVALID ? 0 : 1U << index;
 }
 
 std::string XkbKeymap::typed(std::uint32_t evdevCode, int level) const {
+    std::lock_guard hold(lock_);
     const xkb_keysym_t* symbols = nullptr;
     const int count =
         xkb_keymap_key_get_syms_by_level(keymap_, evdevCode + linuxdesktop::x11KeyCodeOffset, 0,
@@ -72,6 +128,7 @@ std::string XkbKeymap::typed(std::uint32_t evdevCode, int level) const {
 }
 
 std::string XkbKeymap::keysymName(std::uint32_t evdevCode) const {
+    std::lock_guard hold(lock_);
     const xkb_keysym_t* symbols = nullptr;
     std::array<char, 64> name{};
     if (xkb_keymap_key_get_syms_by_level(keymap_, evdevCode + linuxdesktop::x11KeyCodeOffset, 0, 0,

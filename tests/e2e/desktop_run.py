@@ -153,10 +153,10 @@ def clipboard_target(target):
     return read.stdout if read.returncode == 0 else None
 
 
-def clipboard_differences(contents):
-    """The targets of contents ({target: bytes}) that the clipboard does not give back byte for
-    byte."""
-    return [target for target, data in contents.items() if clipboard_target(target) != data]
+def clipboard_differences(contents, read=clipboard_target):
+    """The targets of contents ({target: bytes}) that the clipboard (as read gives each) does not
+    give back byte for byte."""
+    return [target for target, data in contents.items() if read(target) != data]
 
 
 class ClipboardOwner:
@@ -204,27 +204,115 @@ def press_quick_shortcut():
     subprocess.run(["xdotool", "key", "--delay", "200", "super+alt+space"], check=True)
 
 
-def pressed_in_place(program, name, text_now, translated, untouched, route, wait=20):
+def undo():
+    subprocess.run(["xdotool", "key", "ctrl+z"], check=True)
+
+
+class X11Tools:
+    """What a run does on the X server as a person would: the active window, the clipboard
+    another program reads and owns, and the harness's keyboard (XTest). Each desktop of the runs
+    has such tools (the Wayland ones in tests/wayland), so that one press-and-check serves all."""
+
+    active_pid = staticmethod(active_pid)
+    clipboard_target = staticmethod(clipboard_target)
+    clipboard_owner = staticmethod(ClipboardOwner)
+    press_quick_shortcut = staticmethod(press_quick_shortcut)
+    undo = staticmethod(undo)
+
+    @staticmethod
+    def tap(letter):
+        subprocess.run(["xdotool", "key", letter], check=True)
+
+
+X11 = X11Tools()
+
+# How many presses of Ctrl+Z bring the Korean back; 0 where the widget keeps no undo at all.
+NO_UNDO = 0
+
+
+class Field:
+    """A field program (gtk_field.py, gtk4_field.py, the Qt field), and the texts it reports."""
+
+    def __init__(self, program, kind, text, caret, tools=X11):
+        self.tools = tools
+        self.process = subprocess.Popen(program + [kind, text, str(caret)],
+                                        stdout=subprocess.PIPE, text=True)
+        self.reports = Lines(self.process.stdout)
+
+    def focused(self):
+        return run_until(lambda: "ready" in self.reports.snapshot() and
+                         self.tools.active_pid() == self.process.pid and
+                         on_accessibility_bus(self.process.pid), 15)
+
+    def texts(self):
+        return [json.loads(line) for line in self.reports.snapshot() if line != "ready"]
+
+    def text_now(self):
+        texts = self.texts()
+        return texts[-1] if texts else None
+
+    def shows(self, text, seconds=20):
+        """Whether the field's latest text becomes text within the deadline."""
+        return run_until(lambda: self.text_now() == text, seconds)
+
+
+def _undone(name, text_now, steps, untouched, translated, caret, tools):
+    if steps == NO_UNDO:
+        # A key typed after Ctrl+Z shows that the field has taken the undo and kept the English.
+        tools.undo()
+        tools.tap("x")
+        typed = translated[:caret] + "x" + translated[caret:]
+        check(f"{name}: Ctrl+Z changes nothing in a field without undo",
+              run_until(lambda: text_now() == typed, 10), (typed, text_now()))
+        return
+    for step in range(1, steps):
+        shown = text_now()
+        tools.undo()
+        check(f"{name}: Ctrl+Z {step} of {steps} undoes only a part",
+              run_until(lambda: text_now() != shown, 10) and text_now() != untouched, text_now())
+    tools.undo()
+    check(f"{name}: Ctrl+Z {steps} of {steps} brings the Korean back",
+          run_until(lambda: text_now() == untouched, 10), text_now())
+
+
+def pressed_in_place(program, name, text_now, translated, untouched, route=None, wait=20,
+                     undo_steps=1, caret=None, tools=X11):
     """Presses the quick shortcut while another program holds text, markup and an image, then
-    checks that the field holds the translation, the press took route, the clipboard is as it
-    was and one undo brings the Korean back. text_now reads what the field shows."""
+    checks that the field holds the translation, the press took route (where given), the
+    clipboard is as it was and the toolkit's undo brings the Korean back in undo_steps (caret:
+    where a key typed after the translation lands, for a field without undo). text_now reads
+    what the field shows."""
     runs = len(program.routes_taken())
-    with ClipboardOwner(USER_CLIPBOARD) as owner:
+    differences = lambda: clipboard_differences(USER_CLIPBOARD, tools.clipboard_target)  # noqa: E731
+    with tools.clipboard_owner(USER_CLIPBOARD) as owner:
         if not check(f"{name}: another program holds text, markup and an image", owner.owns(),
-                     clipboard_differences(USER_CLIPBOARD)):
+                     differences()):
             return
-        press_quick_shortcut()
+        tools.press_quick_shortcut()
         check(f"{name}: the Korean line is translated in its place",
               run_until(lambda: text_now() == translated, wait), (translated, text_now()))
-        check(f"{name}: the run took the route {route}",
-              run_until(lambda: program.routes_taken()[runs:] == [route], 5),
-              program.routes_taken()[runs:])
-        check(f"{name}: every target of the clipboard is as it was, byte for byte",
-              run_until(lambda: not clipboard_differences(USER_CLIPBOARD), 5),
-              clipboard_differences(USER_CLIPBOARD))
-    subprocess.run(["xdotool", "key", "ctrl+z"], check=True)
-    check(f"{name}: one undo brings the Korean back",
-          run_until(lambda: text_now() == untouched, 5), text_now())
+        if route:
+            check(f"{name}: the run took the route {route}",
+                  run_until(lambda: program.routes_taken()[runs:] == [route], 5),
+                  program.routes_taken()[runs:])
+        check(f"{name}: every type of the clipboard is as it was, byte for byte",
+              run_until(lambda: not differences(), 5), differences())
+    _undone(name, text_now, undo_steps, untouched, translated, caret, tools)
+
+
+def translated_in_field(program, case, english, tools=X11):
+    """A field program started on a case of the quick runs' table, (name, field program, kind,
+    text before the segment, segment, text after the caret, undo steps), pressed and checked."""
+    name, field_program, kind, before, segment, after, steps = case
+    korean = before + segment + after
+    field = Field(field_program, kind, korean, len(before + segment), tools)
+    try:
+        if check(f"{name}: the field has the focus", field.focused(),
+                 (field.reports.snapshot(), tools.active_pid(), field.process.pid)):
+            pressed_in_place(program, name, field.text_now, before + english + after, korean,
+                             undo_steps=steps, caret=len(before + english), tools=tools)
+    finally:
+        stopped(field.process)
 
 
 def english_of(program, korean):

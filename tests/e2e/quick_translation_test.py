@@ -13,16 +13,14 @@ undo must bring the Korean back, in as many steps as the toolkit takes. A press 
 without Korean shows its message at the caret, not where the mouse is, also in a toolkit that
 places text in its window only (GTK 4)."""
 
-import json
 import os
 import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desktop_run import (SOURCE, USER_CLIPBOARD, ClipboardOwner, Lines,  # noqa: E402
-                         QuickProgram, active_pid, check, clipboard_differences, english_of,
-                         geometry, on_accessibility_bus, press_quick_shortcut, shown_windows,
-                         stopped, verdict)
+from desktop_run import (NO_UNDO, SOURCE, Field, QuickProgram, active_pid, check,  # noqa: E402
+                         english_of, geometry, press_quick_shortcut, shown_windows, stopped,
+                         translated_in_field, verdict)
 from sni_watcher import run_until  # noqa: E402
 
 PROGRAM = sys.argv[1]
@@ -31,9 +29,6 @@ PYTHON = "/usr/bin/python3"
 GTK3_FIELD = [PYTHON, os.path.join(SOURCE, "tests", "e2e", "gtk_field.py")]
 GTK4_FIELD = [PYTHON, os.path.join(SOURCE, "tests", "e2e", "gtk4_field.py")]
 KOREAN = "안녕하세요 세계"
-
-# How many presses of Ctrl+Z bring the Korean back; 0 where the widget keeps no undo at all.
-NO_UNDO = 0
 
 # (name, field program, kind, text before the segment, segment, text after the caret,
 #  undo steps)
@@ -70,74 +65,6 @@ def why_unavailable(field_program):
     probe = subprocess.run([PYTHON, "-c", f"import gi; gi.require_version('Gtk', '{version}')"],
                            capture_output=True)
     return None if probe.returncode == 0 else f"GTK {version[0]} for Python is not installed"
-
-
-class Field:
-    """A field program, and the texts it reports."""
-
-    def __init__(self, program, kind, text, caret):
-        self.process = subprocess.Popen(program + [kind, text, str(caret)],
-                                        stdout=subprocess.PIPE, text=True)
-        self.reports = Lines(self.process.stdout)
-
-    def focused(self):
-        return run_until(lambda: "ready" in self.reports.snapshot() and
-                         active_pid() == self.process.pid and
-                         on_accessibility_bus(self.process.pid), 15)
-
-    def texts(self):
-        return [json.loads(line) for line in self.reports.snapshot() if line != "ready"]
-
-    def shows(self, text, seconds=20):
-        """Whether the field's latest text becomes text within the deadline."""
-        return run_until(lambda: self.texts()[-1:] == [text], seconds)
-
-
-def undo():
-    subprocess.run(["xdotool", "key", "ctrl+z"], check=True)
-
-
-def check_undo(name, field, steps, korean, english):
-    if steps == NO_UNDO:
-        # A key typed after Ctrl+Z shows that the field has taken the undo and kept the English.
-        undo()
-        subprocess.run(["xdotool", "key", "x"], check=True)
-        before, after = english
-        check(f"{name}: Ctrl+Z changes nothing in a field without undo",
-              field.shows(before + "x" + after, 10), field.texts()[-3:])
-        return
-    for step in range(1, steps):
-        shown = field.texts()[-1]
-        undo()
-        check(f"{name}: Ctrl+Z {step} of {steps} undoes only a part",
-              run_until(lambda: field.texts()[-1] != shown, 10) and field.texts()[-1] != korean,
-              field.texts()[-3:])
-    undo()
-    check(f"{name}: Ctrl+Z {steps} of {steps} brings the Korean back", field.shows(korean, 10),
-          field.texts()[-3:])
-
-
-def translate_in_field(name, program, kind, before, segment, after, steps, english):
-    korean = before + segment + after
-    field = Field(program, kind, korean, len(before + segment))
-    try:
-        if not check(f"{name}: the field has the focus", field.focused(),
-                     (field.reports.snapshot(), active_pid(), field.process.pid)):
-            return
-        with ClipboardOwner(USER_CLIPBOARD) as owner:
-            if not check(f"{name}: another program holds text, markup and an image",
-                         owner.owns(), clipboard_differences(USER_CLIPBOARD)):
-                return
-            press_quick_shortcut()
-            translated = before + english + after
-            check(f"{name}: the field then holds the translation in the line's place",
-                  field.shows(translated), (translated, field.texts()[-3:]))
-            check(f"{name}: every target of the clipboard is as it was, byte for byte",
-                  run_until(lambda: not clipboard_differences(USER_CLIPBOARD), 5),
-                  clipboard_differences(USER_CLIPBOARD))
-        check_undo(name, field, steps, korean, (before + english, after))
-    finally:
-        stopped(field.process)
 
 
 def toast_at_caret(name, program, kind, tervala):
@@ -183,9 +110,8 @@ def main():
     english = {case[4]: english_of(PROGRAM, case[4]) for case in translations}
     with QuickProgram(PROGRAM) as program:
         if program.ready():
-            for name, field_program, kind, before, segment, after, steps in translations:
-                translate_in_field(name, field_program, kind, before, segment, after, steps,
-                                   english[segment])
+            for case in translations:
+                translated_in_field(program, case, english[case[4]])
             for name, field_program, kind in toasts:
                 toast_at_caret(name, field_program, kind, program.process.pid)
     return verdict()

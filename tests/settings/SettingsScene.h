@@ -81,7 +81,8 @@ protected:
                 aiTranslator,
                 hotKeys,
                 desktop.simInputSources,
-                desktop.desktopConventions};
+                desktop.desktopConventions,
+                desktop.simWorkspace};
     }
     SettingsWindow::Ports windowPorts() {
         return {desktop.simWindows, desktop.simApplication, desktop.simWorkspace,

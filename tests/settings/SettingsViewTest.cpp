@@ -111,6 +111,18 @@ TEST_F(SettingsViewTest, ADesktopThatBindsKeysItselfShowsTheLinesAndItsLimits) {
     }
 }
 
+// A desktop's answer that comes while the window is open (a dialog refused, a session closed)
+// shows at the next refresh, and goes when the desktop takes it back.
+TEST_F(SettingsViewTest, ALimitThatChangesWhileTheWindowIsOpenShowsAtTheNextRefresh) {
+    open();
+    desktop.simWorkspace.limits = {"the session was closed"};
+    desktop.simLoop.advance(SettingsModel::pollingInterval);
+    EXPECT_NE(outline().find("the session was closed"), std::string::npos) << outline();
+    desktop.simWorkspace.limits.clear();
+    desktop.simLoop.advance(SettingsModel::pollingInterval);
+    EXPECT_EQ(outline().find("the session was closed"), std::string::npos) << outline();
+}
+
 TEST_F(SettingsViewTest, BeforeTheFirstRefreshThePackIsBeingChecked) {
     settings.show();
     const std::string first = desktop.simWindows.outline();

@@ -1,5 +1,6 @@
-"""The quick shortcut on headless sway: `tervala desktop` translates another program's field in
-place, in GTK 4 and Qt 6 running as Wayland clients.
+"""The quick shortcut on headless sway (and, with TERVALA_DESKTOP=gnome or kwin, on GNOME or
+Plasma inside tests/wayland/portal_session.sh): `tervala desktop` translates another program's
+field in place, in GTK 4 and Qt 6 running as Wayland clients.
 
     tests/wayland/harness.sh /usr/bin/python3 tests/wayland/quick_translation_test.py \\
         build/asan/tervala build/asan/tervala_qt_field build/asan/.../clipboard_owner
@@ -12,7 +13,6 @@ for the line, in the line's place; every type of the clipboard must come back by
 the toolkit's own undo must bring the Korean back, in as many steps as the toolkit takes. A press
 in a field without Korean shows its message as a layer surface, and the field keeps the focus."""
 
-import json
 import os
 import subprocess
 import sys
@@ -20,12 +20,13 @@ import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
                                 "e2e"))
-from desktop_run import (SOURCE, USER_CLIPBOARD, Lines, check, english_of,  # noqa: E402
-                         on_accessibility_bus, run_until, stopped, verdict)
-from sway_run import (ClipboardOwner, SwayQuickProgram, active_pid,  # noqa: E402
-                      clipboard_differences, keys, press_quick_shortcut, undo, windows)
+from desktop_run import (SOURCE, USER_CLIPBOARD, Field, check, english_of, run_until, stopped,  # noqa: E402
+                         translated_in_field, verdict)
+from sway_run import SwayQuickProgram, SwayTools, windows  # noqa: E402
 
 PROGRAM, QT_FIELD, CLIPBOARD_OWNER = sys.argv[1:4]
+# sway in ./run test; gnome or kwin in tests/wayland/desktops.sh.
+DESKTOP = os.environ.get("TERVALA_DESKTOP", "sway")
 PYTHON = "/usr/bin/python3"
 GTK4_FIELD = [PYTHON, os.path.join(SOURCE, "tests", "e2e", "gtk4_field.py")]
 KOREAN = "안녕하세요 세계"
@@ -43,61 +44,6 @@ CASES = [
 ]
 
 
-class Field:
-    """A field program, and the texts it reports."""
-
-    def __init__(self, program, kind, text, caret):
-        self.process = subprocess.Popen(program + [kind, text, str(caret)],
-                                        stdout=subprocess.PIPE, text=True)
-        self.reports = Lines(self.process.stdout)
-
-    def focused(self):
-        return run_until(lambda: "ready" in self.reports.snapshot() and
-                         active_pid() == self.process.pid and
-                         on_accessibility_bus(self.process.pid), 15)
-
-    def texts(self):
-        return [json.loads(line) for line in self.reports.snapshot() if line != "ready"]
-
-    def shows(self, text, seconds=20):
-        return run_until(lambda: self.texts()[-1:] == [text], seconds)
-
-
-def check_undo(name, field, steps, korean):
-    for step in range(1, steps):
-        shown = field.texts()[-1]
-        undo()
-        check(f"{name}: Ctrl+Z {step} of {steps} undoes only a part",
-              run_until(lambda: field.texts()[-1] != shown, 10) and field.texts()[-1] != korean,
-              field.texts()[-3:])
-    undo()
-    check(f"{name}: Ctrl+Z {steps} of {steps} brings the Korean back", field.shows(korean, 10),
-          field.texts()[-3:])
-
-
-def translate_in_field(name, program, kind, before, segment, after, steps, english):
-    korean = before + segment + after
-    field = Field(program, kind, korean, len(before + segment))
-    try:
-        if not check(f"{name}: the field has the focus", field.focused(),
-                     (field.reports.snapshot(), active_pid(), field.process.pid)):
-            return
-        with ClipboardOwner(CLIPBOARD_OWNER, USER_CLIPBOARD) as owner:
-            if not check(f"{name}: another program holds text, markup and an image",
-                         owner.owns(), clipboard_differences(USER_CLIPBOARD)):
-                return
-            press_quick_shortcut()
-            translated = before + english + after
-            check(f"{name}: the field then holds the translation in the line's place",
-                  field.shows(translated), (translated, field.texts()[-3:]))
-            check(f"{name}: every type of the clipboard is as it was, byte for byte",
-                  run_until(lambda: not clipboard_differences(USER_CLIPBOARD), 5),
-                  clipboard_differences(USER_CLIPBOARD))
-        check_undo(name, field, steps, korean)
-    finally:
-        stopped(field.process)
-
-
 def bottom_centre(picture):
     """The pixels of a screenshot where the toast stands: the bottom centre of the output."""
     subprocess.run(["grim", "-g", "440,640 400x140", "-t", "ppm", picture], check=True)
@@ -105,15 +51,15 @@ def bottom_centre(picture):
         return file.read()
 
 
-def toast_as_layer(tervala_pid):
-    field = Field(GTK4_FIELD, "entry", ENGLISH_LINE, len(ENGLISH_LINE))
+def toast_as_layer(tervala_pid, tools):
+    field = Field(GTK4_FIELD, "entry", ENGLISH_LINE, len(ENGLISH_LINE), tools)
     try:
         if not check("toast: the field has the focus", field.focused(),
-                     (field.reports.snapshot(), active_pid(), field.process.pid)):
+                     (field.reports.snapshot(), tools.active_pid(), field.process.pid)):
             return
         with tempfile.TemporaryDirectory() as folder:
             before = bottom_centre(os.path.join(folder, "before.ppm"))
-            press_quick_shortcut()
+            tools.press_quick_shortcut()
             shown = run_until(
                 lambda: bottom_centre(os.path.join(folder, "during.ppm")) != before, 5)
             check("toast: a press without Korean shows its message at the bottom of the output",
@@ -123,16 +69,87 @@ def toast_as_layer(tervala_pid):
                                                      "wayland-toast.png")])
             check("toast: it is no window of sway's, and the field keeps the focus",
                   all(node["pid"] != tervala_pid for node in windows()) and
-                  active_pid() == field.process.pid, windows())
+                  tools.active_pid() == field.process.pid, windows())
             check("toast: the message goes",
                   run_until(lambda: bottom_centre(os.path.join(folder, "after.ppm")) == before,
                             10))
         # The field still takes keys: the focus never left it.
-        keys("x")
+        tools.tap("x")
         check("toast: the field still takes typing", field.shows(ENGLISH_LINE + "x", 10),
               field.texts()[-3:])
     finally:
         stopped(field.process)
+
+
+def toast_keeps_the_field(program, tools):
+    """On a portal desktop: a press without Korean shows its message (a notification on GNOME,
+    a layer surface on Plasma), and the field keeps the focus and takes typing."""
+    from portal_run import KWinWindows, NotificationWatch
+
+    watch = NotificationWatch() if DESKTOP == "gnome" else None
+    kwin = KWinWindows(os.environ["TERVALA_COMPOSITOR_LOG"]) if DESKTOP == "kwin" else None
+    ours = lambda: [window for window in kwin.listed()  # noqa: E731
+                    if window["pid"] == program.process.pid]
+    field = Field(GTK4_FIELD, "entry", ENGLISH_LINE, len(ENGLISH_LINE), tools)
+    try:
+        if not check("toast: the field has the focus", field.focused(),
+                     (field.reports.snapshot(), tools.active_pid(), field.process.pid)):
+            return
+        if kwin:
+            check("toast: no surface of the program's is shown before the press", not ours(),
+                  kwin.listed())
+        runs = len(program.routes_taken())
+        notifications = len(watch.summaries) if watch else 0
+        program.press_quick()
+        check("toast: the press is taken",
+              run_until(lambda: len(program.routes_taken()) > runs, 5), program.routes_taken())
+        if watch:
+            check("toast: a press without Korean shows its message as a notification",
+                  run_until(lambda: len(watch.summaries) > notifications, 5), watch.summaries)
+        if kwin:
+            shown = []
+            check("toast: a press without Korean shows its message on a surface of its own",
+                  run_until(lambda: shown.extend(ours()) or shown, 5), kwin.listed())
+            check("toast: the surface never takes the focus",
+                  not any(window["active"] for window in shown), shown)
+        check("toast: the field keeps the focus",
+              not run_until(lambda: tools.active_pid() != field.process.pid, 2),
+              tools.active_pid())
+        tools.tap("x")
+        check("toast: the field still takes typing", field.shows(ENGLISH_LINE + "x", 10),
+              field.texts()[-3:])
+    finally:
+        stopped(field.process)
+
+
+def harness_clipboard(tools):
+    """The harness's own clipboard tools, as the presses would use them."""
+    with tools.clipboard_owner(USER_CLIPBOARD) as owner:
+        check("another program holds text, markup and an image, read back byte for byte",
+              owner.owns())
+
+
+def portal_runs(english):
+    """GNOME or Plasma: a first run whose dialogs are answered, then a second one that must ask
+    nothing."""
+    from portal_run import GnomeTools, KWinTools, PortalQuickProgram
+
+    try:
+        tools = GnomeTools() if DESKTOP == "gnome" else KWinTools(CLIPBOARD_OWNER)
+    except RuntimeError as error:
+        check("the harness has a keyboard on the seat", False, error)
+        return
+    for first, cases in ((True, CASES), (False, CASES[1:2])):
+        with PortalQuickProgram(PROGRAM, DESKTOP, tools, first) as program:
+            if not program.ready():
+                return
+            if program.lacks():
+                print("skipped: the presses that paste: " + program.lacks()[0])
+                harness_clipboard(tools)
+            else:
+                for case in cases:
+                    translated_in_field(program, case, english[case[4]], tools)
+            toast_keeps_the_field(program, tools)
 
 
 def main():
@@ -141,12 +158,15 @@ def main():
         print("skipped: GTK 4 for Python is not installed")
         return 77
     english = {case[4]: english_of(PROGRAM, case[4]) for case in CASES}
+    if DESKTOP != "sway":
+        portal_runs(english)
+        return verdict()
+    tools = SwayTools(CLIPBOARD_OWNER)
     with SwayQuickProgram(PROGRAM) as program:
         if program.ready():
-            for name, field_program, kind, before, segment, after, steps in CASES:
-                translate_in_field(name, field_program, kind, before, segment, after, steps,
-                                   english[segment])
-            toast_as_layer(program.process.pid)
+            for case in CASES:
+                translated_in_field(program, case, english[case[4]], tools)
+            toast_as_layer(program.process.pid, tools)
     return verdict()
 
 

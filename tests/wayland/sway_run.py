@@ -10,7 +10,7 @@ import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
                                 "e2e"))
-from desktop_run import QuickProgram, check, run_until  # noqa: E402
+from desktop_run import QuickProgram, check, clipboard_differences, run_until  # noqa: E402
 
 BINDING_LINE = "is bound in the compositor's configuration: "
 
@@ -43,10 +43,6 @@ def clipboard_target(target):
     return read.stdout if read.returncode == 0 else None
 
 
-def clipboard_differences(contents):
-    return [target for target, data in contents.items() if clipboard_target(target) != data]
-
-
 class ClipboardOwner:
     """Another program holding the clipboard with contents ({target: bytes}) until the block
     ends."""
@@ -68,7 +64,7 @@ class ClipboardOwner:
         return self
 
     def owns(self):
-        return run_until(lambda: not clipboard_differences(self.contents), 10)
+        return run_until(lambda: not clipboard_differences(self.contents, clipboard_target), 10)
 
     def __exit__(self, *exception):
         self.process.stdin.close()
@@ -82,12 +78,30 @@ def keys(*arguments):
     subprocess.run(["wtype"] + list(arguments), check=True)
 
 
-def press_quick_shortcut():
-    keys("-M", "logo", "-M", "alt", "-k", "space", "-m", "alt", "-m", "logo")
+class SwayTools:
+    """The run's tools on sway: its tree for the focused window, data-control for the clipboard,
+    and wtype's virtual keyboard for the keys."""
 
+    active_pid = staticmethod(active_pid)
+    clipboard_target = staticmethod(clipboard_target)
 
-def undo():
-    keys("-M", "ctrl", "-k", "z", "-m", "ctrl")
+    def __init__(self, clipboard_owner):
+        self.owner_program = clipboard_owner
+
+    def clipboard_owner(self, contents):
+        return ClipboardOwner(self.owner_program, contents)
+
+    @staticmethod
+    def press_quick_shortcut():
+        keys("-M", "logo", "-M", "alt", "-k", "space", "-m", "alt", "-m", "logo")
+
+    @staticmethod
+    def undo():
+        keys("-M", "ctrl", "-k", "z", "-m", "ctrl")
+
+    @staticmethod
+    def tap(letter):
+        keys(letter)
 
 
 class SwayQuickProgram(QuickProgram):

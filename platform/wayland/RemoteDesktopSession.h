@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+
+#include "platform/wayland/DBusSignalRelay.h"
+#include "platform/wayland/SessionNotes.h"
+#include "support/Defaults.h"
+#include "support/Liveness.h"
+
+namespace tervala::wayland {
+
+// The one RemoteDesktop portal session the program keeps for its whole life: a keyboard, and
+// the clipboard where the portal has it (whose contents are announced only to a session that
+// was already running). The desktop is asked to remember it (persist mode 2) and its restore
+// token is kept in the defaults, so that its dialog is answered once; the token is never shown
+// or logged. A session the user refuses or the desktop ends is not asked for again until the
+// program starts again; the settings window says why and what it costs.
+class RemoteDesktopSession {
+public:
+    enum class State { starting, started, refused, closed, failed };
+    static constexpr const char* restoreTokenKey = "RemoteDesktopRestoreToken";
+    // How long the portal may take to make the session, and the user to answer its dialog.
+    struct Deadlines {
+        std::chrono::milliseconds setUp = std::chrono::seconds(10);
+        std::chrono::milliseconds dialog = std::chrono::minutes(2);
+    };
+
+    // version: the RemoteDesktop interface's; withClipboard: whether the portal has the
+    // Clipboard interface.
+    RemoteDesktopSession(Defaults& defaults, SessionNotes& notes, std::uint32_t version,
+                         bool withClipboard, Deadlines deadlines);
+    ~RemoteDesktopSession();
+    RemoteDesktopSession(const RemoteDesktopSession&) = delete;
+    RemoteDesktopSession& operator=(const RemoteDesktopSession&) = delete;
+
+    // Asks for the session, without waiting for it.
+    void start();
+    State state() const { return state_; }
+    // The session's object path once it is made.
+    const QString& handle() const { return handle_; }
+    bool hasKeyboard() const { return state_ == State::started && keyboard_; }
+    bool hasClipboard() const { return state_ == State::started && clipboard_; }
+
+private:
+    void created(const QVariantMap& results);
+    void selected();
+    void started(const QVariantMap& results);
+    void end(State state, const std::string& logLine, std::string userLine);
+
+    Defaults& defaults_;
+    SessionNotes& notes_;
+    std::uint32_t version_;
+    bool withClipboard_;
+    Deadlines deadlines_;
+    State state_ = State::starting;
+    QString handle_;
+    bool keyboard_ = false;
+    bool clipboard_ = false;
+    std::unique_ptr<DBusSignalRelay> closed_;
+    // The requests still unanswered, which go with the session.
+    QObject requests_;
+    // Answers that come after the session is gone are dropped.
+    Liveness<RemoteDesktopSession> liveness_{*this};
+};
+
+}  // namespace tervala::wayland
