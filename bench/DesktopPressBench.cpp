@@ -132,6 +132,12 @@ public:
                                            std::string /*target*/) override {
         co_return;
     }
+    // Its one model is built in.
+    bool offersModelFolder() const override { return false; }
+    tervala::Task<void> useModelFolder(std::string /*source*/, std::string /*target*/,
+                                       std::optional<std::string> /*folder*/) override {
+        co_return;
+    }
 };
 
 // The desktop program's ports, with the tallying loop and the instant translation in place.
@@ -174,6 +180,7 @@ public:
     tervala::Workspace& workspace() override { return desktop_.workspace(); }
     tervala::ChildProcesses& childProcesses() override { return desktop_.childProcesses(); }
     tervala::FileSystem& fileSystem() override { return desktop_.fileSystem(); }
+    tervala::FolderChooser& folderChooser() override { return desktop_.folderChooser(); }
     const tervala::DesktopConventions& conventions() const override {
         return desktop_.conventions();
     }

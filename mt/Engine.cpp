@@ -116,17 +116,18 @@ Expected<Engine> Engine::load(const std::filesystem::path& folder, const EngineO
         const WeightFile weights = WeightFile::open(folder);
         checkVocabularySizes(config, weights);
         Tokenizer tokenizer = Tokenizer::load(folder, config);
-        // Int8 weights come from the converted weights kept next to the pack, made at the first
-        // start; the other precisions convert the weight file at every start.
+        // The weights come from the converted weights kept next to the pack, made at the first
+        // start in the precision asked for.
         const WeightCache::Log log = options.log ? options.log : [](const std::string& message) {
             std::clog << "mt: " << message << "\n";
         };
-        Model model = options.precision == Precision::i8
-                          ? WeightCache::load(folder, config, weights, log)
-                          : Model::load(weights, config, options.precision);
+        Model model = WeightCache::load(folder, config, weights, options.precision, log);
         model.useThreads(options.threads > 0 ? options.threads : Workers::defaultThreads());
         if (options.outputShortlist) {
             model.useOutputShortlist({});
+        }
+        if (!options.outputPrescore) {
+            model.dropOutputPrescore();
         }
         return Engine(std::move(model), std::move(tokenizer), options);
     } catch (const ModelError& error) {

@@ -15,6 +15,10 @@ struct EngineOptions {
     // Greedy search reads only a shortlist of the output layer, falling back to all of it where
     // the best id is not clearly ahead (OutputShortlist). Off: its margin is measured, not proven.
     bool outputShortlist = false;
+    // Greedy search over fp32 or fp16 weights estimates the output layer in int8 and reads only
+    // the rows whose proven error bound leaves them a chance (OutputPrescore): the ids are the
+    // whole layer's by construction. Off: every row of the layer is read at every step.
+    bool outputPrescore = true;
     // The pair asked for, checked against what the model's tokenizer_config.json declares.
     std::string sourceLanguage = "ko";
     std::string targetLanguage = "en";

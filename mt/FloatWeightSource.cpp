@@ -42,4 +42,11 @@ std::vector<float> FloatWeightSource::vector(const std::string& name,
     return weights_.floats({name}, shape);
 }
 
+std::optional<OutputPrescore> FloatWeightSource::outputPrescore(const PackedMatrix& layer) {
+    if (layer.precision() == Precision::i8) {
+        return std::nullopt;
+    }
+    return OutputPrescore::build(layer);
+}
+
 }  // namespace mt

@@ -20,6 +20,7 @@ public:
                        int64_t out, int64_t in) override;
     std::vector<float> vector(const std::string& name, const std::vector<int64_t>& shape,
                               bool zerosWhenMissing) override;
+    std::optional<OutputPrescore> outputPrescore(const PackedMatrix& layer) override;
 
 private:
     const WeightFile& weights_;

@@ -27,6 +27,7 @@ Model Model::build(ModelSource& source, const ModelConfig& config) {
                                        config.sourceVocabularySize, d)
                     : source.embedding({"model.decoder.embed_tokens.weight", "lm_head.weight"},
                                        config.targetVocabularySize, d));
+    model.outputPrescore_ = source.outputPrescore(model.outputProjection_);
     if (!config.sharedEmbeddings) {
         model.sourceEmbedding_ =
             source.embedding({"model.encoder.embed_tokens.weight", "model.shared.weight"},
@@ -234,6 +235,9 @@ void Model::decode(DecoderState& state, std::span<const int32_t> tokens, int cou
     if (wanted == Logits::bestOnly && outputShortlist_) {
         outputShortlist_->bestLogits(x.data(), rows, outputProjection_, finalLogitsBias_.data(),
                                      logits);
+    } else if (wanted == Logits::bestOnly && outputPrescore_) {
+        outputPrescore_->bestLogits(x.data(), rows, outputProjection_, finalLogitsBias_.data(),
+                                    config_.padId, logits, workers_.get());
     } else {
         multiplyRows(x.data(), rows, outputProjection_.view(), finalLogitsBias_.data(), logits,
                      activeIsa(), workers_.get());

@@ -10,6 +10,7 @@
 #include "mt/DecoderState.h"
 #include "mt/DenseWeights.h"
 #include "mt/ModelConfig.h"
+#include "mt/OutputPrescore.h"
 #include "mt/OutputShortlist.h"
 #include "mt/PackedMatrix.h"
 #include "mt/Precision.h"
@@ -51,7 +52,7 @@ public:
                                std::vector<int> rowLines, int capacity) const;
 
     // What a caller reads of the logits: all of them (scores over the vocabulary), or only which
-    // id is best in each row, where the output shortlist, if used, may leave the others lowest().
+    // id is best in each row, where the output prescore or shortlist may leave the others lowest().
     enum class Logits { all, bestOnly };
 
     // Feeds `count` tokens per row (tokens is [rows][count]) at the positions after the state's
@@ -62,6 +63,10 @@ public:
     // Reads only a shortlist of the output layer where the caller wants the best ids alone.
     void useOutputShortlist(const OutputShortlist::Options& options);
     const std::optional<OutputShortlist>& outputShortlist() const { return outputShortlist_; }
+    // Greedy search over fp32 or fp16 weights reads the int8 estimate of the output layer and
+    // only the few rows it cannot rule out (on unless switched off here; see OutputPrescore).
+    void dropOutputPrescore() { outputPrescore_.reset(); }
+    const std::optional<OutputPrescore>& outputPrescore() const { return outputPrescore_; }
 
     // Keeps the given rows, in this order, repeats allowed (a beam's parents).
     static void selectRows(DecoderState& state, std::span<const int> rows);
@@ -109,6 +114,7 @@ private:
     std::optional<PackedMatrix> sourceEmbedding_;  // empty when shared with the target's
     std::vector<float> finalLogitsBias_;
     std::optional<OutputShortlist> outputShortlist_;
+    std::optional<OutputPrescore> outputPrescore_;  // none with int8 weights
     std::vector<EncoderLayer> encoderLayers_;
     std::vector<DecoderLayer> decoderLayers_;
     std::unique_ptr<Workers> workers_;  // none: every product on the caller's thread

@@ -2,10 +2,12 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "mt/DenseWeights.h"
+#include "mt/OutputPrescore.h"
 #include "mt/PackedMatrix.h"
 
 namespace mt {
@@ -32,6 +34,9 @@ public:
     // missing and missing is allowed, as Hugging Face does for final_logits_bias.
     virtual std::vector<float> vector(const std::string& name, const std::vector<int64_t>& shape,
                                       bool zerosWhenMissing) = 0;
+    // The int8 estimate of an output layer of fp32 or fp16 weights (greedy search's), asked for
+    // right after the layer itself; none for int8 weights.
+    virtual std::optional<OutputPrescore> outputPrescore(const PackedMatrix& layer) = 0;
 
 protected:
     ModelSource(ModelSource&&) = default;

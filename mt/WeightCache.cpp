@@ -5,12 +5,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
 #include <memory>
 #include <numeric>
+#include <optional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "mt/Checksum.h"
@@ -22,9 +25,9 @@ namespace mt {
 
 namespace {
 
-constexpr std::array<char, 8> magic = {'T', 'V', 'L', 'I', 'N', 'T', '8', '\n'};
+constexpr std::array<char, 8> magic = {'T', 'V', 'L', 'W', 'G', 'H', 'T', '\n'};
 // Raised whenever the layout, or what Model::build asks for, changes.
-constexpr uint32_t layoutVersion = 1;
+constexpr uint32_t layoutVersion = 2;
 // The payload starts on a page; every item in it on a cache line, which the kernels' loads like.
 constexpr std::size_t headerBytes = 4096;
 constexpr std::size_t itemAlignment = 64;
@@ -42,9 +45,35 @@ std::size_t padded(std::size_t bytes) {
     return (bytes + itemAlignment - 1) / itemAlignment * itemAlignment;
 }
 
-// What the converted weights were made from: each source file's name, size and modification time.
-std::string sourceDigest(const std::filesystem::path& folder) {
-    std::string digest = "int8 layout " + std::to_string(layoutVersion);
+std::string_view precisionName(Precision precision) {
+    switch (precision) {
+        case Precision::f32:
+            return "fp32";
+        case Precision::f16:
+            return "fp16";
+        case Precision::i8:
+            break;
+    }
+    return "int8";
+}
+
+std::size_t elementBytes(Precision precision) {
+    switch (precision) {
+        case Precision::f32:
+            return sizeof(float);
+        case Precision::f16:
+            return sizeof(uint16_t);
+        case Precision::i8:
+            break;
+    }
+    return 1;
+}
+
+// What the converted weights were made from and into: the precision, and each source file's
+// name, size and modification time.
+std::string sourceDigest(const std::filesystem::path& folder, Precision precision) {
+    std::string digest =
+        std::string(precisionName(precision)) + " layout " + std::to_string(layoutVersion);
     for (const char* name : {"config.json", "model.safetensors", "pytorch_model.bin"}) {
         struct stat status {};
         if (::stat((folder / name).c_str(), &status) == 0) {
@@ -60,57 +89,101 @@ std::string systemError(const std::string& what) {
     return what + ": " + std::strerror(errno);  // NOLINT(concurrency-mt-unsafe)
 }
 
-// The cache file mapped read-only; never through a symbolic link.
+// The cache file mapped read-only; never through a symbolic link. Its payload's checksum is read
+// through the file rather than the mapping, and nothing is populated: only the pages a
+// translation touches become the process's own (greedy search over fp32 weights never reads most
+// of the fp32 output layer, beam search never reads its int8 estimate).
 class Mapping {
 public:
     static std::shared_ptr<const Mapping> open(const std::filesystem::path& path) {
         const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) {
-            throw damaged(WeightCache::fileName, systemError("cannot open"));
+            throw damaged(path.filename().string(), systemError("cannot open"));
         }
         struct stat status {};
         void* data = MAP_FAILED;
+        std::optional<uint64_t> checksum;
         if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
-            data = ::mmap(nullptr, static_cast<std::size_t>(status.st_size), PROT_READ,
-                          MAP_PRIVATE | MAP_POPULATE, fd, 0);
+            checksum = payloadChecksum(fd, static_cast<std::size_t>(status.st_size));
+            data = ::mmap(nullptr, static_cast<std::size_t>(status.st_size), PROT_READ, MAP_PRIVATE,
+                          fd, 0);
         }
         ::close(fd);
-        if (data == MAP_FAILED) {
-            throw damaged(WeightCache::fileName, "not a readable regular file");
+        if (data == MAP_FAILED || !checksum) {
+            if (data != MAP_FAILED) {
+                ::munmap(data, static_cast<std::size_t>(status.st_size));
+            }
+            throw damaged(path.filename().string(), "not a readable regular file");
         }
-        return std::shared_ptr<const Mapping>(new Mapping(
-            static_cast<const std::byte*>(data), static_cast<std::size_t>(status.st_size)));
+        return std::shared_ptr<const Mapping>(new Mapping(static_cast<const std::byte*>(data),
+                                                          static_cast<std::size_t>(status.st_size),
+                                                          *checksum));
     }
     Mapping(const Mapping&) = delete;
     Mapping& operator=(const Mapping&) = delete;
     ~Mapping() { ::munmap(const_cast<std::byte*>(bytes_.data()), bytes_.size()); }
 
     std::span<const std::byte> bytes() const { return bytes_; }
+    // The checksum of everything after the header, as the file held it when mapped.
+    uint64_t checksum() const { return checksum_; }
 
 private:
-    Mapping(const std::byte* data, std::size_t size) : bytes_(data, size) {}
+    Mapping(const std::byte* data, std::size_t size, uint64_t checksum)
+        : bytes_(data, size), checksum_(checksum) {}
+
+    // Read in whole pieces, a multiple of the checksum's 32 bytes each; none when a read fails
+    // or comes short. This also brings the file into the page cache ahead of the faults.
+    static std::optional<uint64_t> payloadChecksum(int fd, std::size_t size) {
+        constexpr std::size_t pieceBytes = std::size_t{1} << 20U;
+        std::vector<std::byte> piece(pieceBytes);
+        Checksum checksum;
+        for (std::size_t offset = headerBytes; offset < size; offset += pieceBytes) {
+            const std::size_t wanted = std::min(pieceBytes, size - offset);
+            if (::pread(fd, piece.data(), wanted, static_cast<off_t>(offset)) !=
+                static_cast<ssize_t>(wanted)) {
+                return std::nullopt;
+            }
+            checksum.add(std::span(piece).first(wanted));
+        }
+        return checksum.value();
+    }
+
     std::span<const std::byte> bytes_;
+    uint64_t checksum_;
 };
 
 // Reads the items back in the order they were written, each checked to lie inside the payload.
 class MappedSource : public ModelSource {
 public:
-    MappedSource(std::shared_ptr<const Mapping> mapping, std::span<const std::byte> payload)
-        : mapping_(std::move(mapping)), payload_(payload) {}
+    MappedSource(std::shared_ptr<const Mapping> mapping, std::span<const std::byte> payload,
+                 Precision precision, std::string fileName)
+        : mapping_(std::move(mapping)),
+          payload_(payload),
+          precision_(precision),
+          fileName_(std::move(fileName)) {}
 
     PackedMatrix embedding(std::initializer_list<std::string> /*names*/, int64_t rows,
                            int64_t cols) override {
-        return matrix(rows, cols);
+        return matrix(rows, cols, precision_);
     }
     DenseWeights dense(const std::string& /*prefix*/,
                        std::initializer_list<const char*> /*projections*/, int64_t out,
                        int64_t in) override {
-        PackedMatrix weight = matrix(out, in);
+        PackedMatrix weight = matrix(out, in, precision_);
         return {std::move(weight), floats(out)};
     }
     std::vector<float> vector(const std::string& /*name*/, const std::vector<int64_t>& shape,
                               bool /*zerosWhenMissing*/) override {
         return floats(std::accumulate(shape.begin(), shape.end(), int64_t{1}, std::multiplies<>()));
+    }
+    std::optional<OutputPrescore> outputPrescore(const PackedMatrix& layer) override {
+        if (precision_ == Precision::i8) {
+            return std::nullopt;
+        }
+        PackedMatrix quantized = matrix(layer.rows(), layer.cols(), Precision::i8);
+        std::vector<float> residualNorms = floats(layer.rows());
+        return OutputPrescore::fromParts(std::move(quantized), std::move(residualNorms),
+                                         floats(layer.rows()));
     }
     bool atEnd() const { return used_ == payload_.size(); }
 
@@ -118,23 +191,23 @@ private:
     const std::byte* take(int64_t count, std::size_t elementBytes) {
         const auto bytes = static_cast<std::size_t>(count) * elementBytes;
         if (count < 0 || padded(bytes) > payload_.size() - used_) {
-            throw damaged(WeightCache::fileName, "shorter than its model");
+            throw damaged(fileName_, "shorter than its model");
         }
         const std::byte* item = payload_.data() + used_;
         used_ += padded(bytes);
         return item;
     }
-    PackedMatrix matrix(int64_t rows, int64_t cols) {
-        const std::byte* data = take(rows * cols, 1);
-        const std::byte* scales = take(rows, sizeof(float));
-        const std::byte* rowSums = take(rows, sizeof(int32_t));
-        return PackedMatrix::borrowing({.precision = Precision::i8,
-                                        .rows = rows,
-                                        .cols = cols,
-                                        .data = data,
-                                        .scales = reinterpret_cast<const float*>(scales),
-                                        .rowSums = reinterpret_cast<const int32_t*>(rowSums)},
-                                       mapping_);
+    PackedMatrix matrix(int64_t rows, int64_t cols, Precision precision) {
+        WeightMatrix view{.precision = precision,
+                          .rows = rows,
+                          .cols = cols,
+                          .data = take(rows * cols, elementBytes(precision)),
+                          .scales = nullptr};
+        if (precision == Precision::i8) {
+            view.scales = reinterpret_cast<const float*>(take(rows, sizeof(float)));
+            view.rowSums = reinterpret_cast<const int32_t*>(take(rows, sizeof(int32_t)));
+        }
+        return PackedMatrix::borrowing(view, mapping_);
     }
     std::vector<float> floats(int64_t count) {
         const auto* first = reinterpret_cast<const float*>(take(count, sizeof(float)));
@@ -143,6 +216,8 @@ private:
 
     std::shared_ptr<const Mapping> mapping_;
     std::span<const std::byte> payload_;
+    Precision precision_;
+    std::string fileName_;
     std::size_t used_ = 0;
 };
 
@@ -150,8 +225,8 @@ private:
 // that name (a symbolic link, another writer's file) is ever written through.
 class CacheWriter {
 public:
-    explicit CacheWriter(const std::filesystem::path& folder)
-        : temporary_((folder / (std::string(WeightCache::fileName) + ".XXXXXX")).string()) {
+    CacheWriter(const std::filesystem::path& folder, const std::string& fileName)
+        : temporary_((folder / (fileName + ".XXXXXX")).string()) {
         fd_ = ::mkstemp(temporary_.data());
         if (fd_ < 0) {
             throw std::runtime_error(systemError("cannot create a file in " + folder.string()));
@@ -240,8 +315,8 @@ private:
 // Converts from the weight file and writes each item as Model::build takes it.
 class RecordingSource : public ModelSource {
 public:
-    RecordingSource(const WeightFile& weights, CacheWriter& writer)
-        : converted_(weights, Precision::i8), writer_(writer) {}
+    RecordingSource(const WeightFile& weights, Precision precision, CacheWriter& writer)
+        : converted_(weights, precision), writer_(writer) {}
 
     PackedMatrix embedding(std::initializer_list<std::string> names, int64_t rows,
                            int64_t cols) override {
@@ -262,59 +337,77 @@ public:
         writer_.add(values.data(), values.size() * sizeof(float));
         return values;
     }
+    std::optional<OutputPrescore> outputPrescore(const PackedMatrix& layer) override {
+        std::optional<OutputPrescore> prescore = converted_.outputPrescore(layer);
+        if (prescore) {
+            record(prescore->quantized());
+            writer_.add(prescore->residualNorms().data(),
+                        prescore->residualNorms().size() * sizeof(float));
+            writer_.add(prescore->norms().data(), prescore->norms().size() * sizeof(float));
+        }
+        return prescore;
+    }
 
 private:
     void record(const PackedMatrix& matrix) {
         const WeightMatrix view = matrix.view();
         const auto rows = static_cast<std::size_t>(view.rows);
-        writer_.add(view.data, rows * static_cast<std::size_t>(view.cols));
-        writer_.add(view.scales, rows * sizeof(float));
-        writer_.add(view.rowSums, rows * sizeof(int32_t));
+        writer_.add(view.data,
+                    rows * static_cast<std::size_t>(view.cols) * elementBytes(view.precision));
+        if (view.precision == Precision::i8) {
+            writer_.add(view.scales, rows * sizeof(float));
+            writer_.add(view.rowSums, rows * sizeof(int32_t));
+        }
     }
 
     FloatWeightSource converted_;
     CacheWriter& writer_;
 };
 
-Model openMapped(const std::filesystem::path& folder, const ModelConfig& config) {
-    const std::shared_ptr<const Mapping> mapping = Mapping::open(folder / WeightCache::fileName);
+Model openMapped(const std::filesystem::path& folder, const ModelConfig& config,
+                 Precision precision) {
+    const std::string name = WeightCache::fileName(precision);
+    const std::shared_ptr<const Mapping> mapping = Mapping::open(folder / name);
     const std::span<const std::byte> bytes = mapping->bytes();
     Header header{};
     if (bytes.size() < headerBytes) {
-        throw damaged(WeightCache::fileName, "shorter than its header");
+        throw damaged(name, "shorter than its header");
     }
     std::memcpy(&header, bytes.data(), sizeof header);
-    const std::string digest = sourceDigest(folder);
+    const std::string digest = sourceDigest(folder, precision);
     const bool current =
         header.magic == magic && header.version == layoutVersion &&
         header.digestBytes == digest.size() &&
         std::memcmp(bytes.data() + sizeof header, digest.data(), digest.size()) == 0;
     if (!current) {
-        throw damaged(WeightCache::fileName, "made from other files or by another version");
+        throw damaged(name, "made from other files or by another version");
     }
     const std::span<const std::byte> payload = bytes.subspan(headerBytes);
-    Checksum checksum;
-    checksum.add(payload);
-    if (header.payloadBytes != payload.size() || header.checksum != checksum.value()) {
-        throw damaged(WeightCache::fileName, "its checksum does not match");
+    if (header.payloadBytes != payload.size() || header.checksum != mapping->checksum()) {
+        throw damaged(name, "its checksum does not match");
     }
-    MappedSource source(mapping, payload);
+    MappedSource source(mapping, payload, precision, name);
     Model model = Model::build(source, config);
     if (!source.atEnd()) {
-        throw damaged(WeightCache::fileName, "longer than its model");
+        throw damaged(name, "longer than its model");
     }
     return model;
 }
 
 }  // namespace
 
+std::string WeightCache::fileName(Precision precision) {
+    return "model.tervala-" + std::string(precisionName(precision));
+}
+
 std::optional<Model> WeightCache::open(const std::filesystem::path& folder,
-                                       const ModelConfig& config, const Log& log) {
-    if (!std::filesystem::exists(std::filesystem::symlink_status(folder / fileName))) {
+                                       const ModelConfig& config, Precision precision,
+                                       const Log& log) {
+    if (!std::filesystem::exists(std::filesystem::symlink_status(folder / fileName(precision)))) {
         return std::nullopt;
     }
     try {
-        return openMapped(folder, config);
+        return openMapped(folder, config, precision);
     } catch (const ModelError& error) {
         log("converted weights not used, converting again: " + error.error().message());
         return std::nullopt;
@@ -322,31 +415,31 @@ std::optional<Model> WeightCache::open(const std::filesystem::path& folder,
 }
 
 Model WeightCache::build(const std::filesystem::path& folder, const ModelConfig& config,
-                         const WeightFile& weights, const Log& log) {
+                         const WeightFile& weights, Precision precision, const Log& log) {
     // Read before converting: a source replaced meanwhile then leaves a stale file, not a wrong
     // one.
-    const std::string digest = sourceDigest(folder);
+    const std::string digest = sourceDigest(folder, precision);
     try {
-        CacheWriter writer(folder);
-        RecordingSource source(weights, writer);
+        CacheWriter writer(folder, fileName(precision));
+        RecordingSource source(weights, precision, writer);
         Model converted = Model::build(source, config);
-        writer.finish(folder / fileName, digest);
-        std::optional<Model> mapped = open(folder, config, log);
+        writer.finish(folder / fileName(precision), digest);
+        std::optional<Model> mapped = open(folder, config, precision, log);
         return mapped ? std::move(*mapped) : std::move(converted);
     } catch (const ModelError&) {
         throw;
     } catch (const std::runtime_error& error) {
         log(std::string("converted the weights in memory only: ") + error.what());
     }
-    return Model::load(weights, config, Precision::i8);
+    return Model::load(weights, config, precision);
 }
 
 Model WeightCache::load(const std::filesystem::path& folder, const ModelConfig& config,
-                        const WeightFile& weights, const Log& log) {
-    if (std::optional<Model> model = open(folder, config, log)) {
+                        const WeightFile& weights, Precision precision, const Log& log) {
+    if (std::optional<Model> model = open(folder, config, precision, log)) {
         return std::move(*model);
     }
-    return build(folder, config, weights, log);
+    return build(folder, config, weights, precision, log);
 }
 
 }  // namespace mt

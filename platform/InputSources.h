@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -19,6 +20,9 @@ public:
     virtual std::optional<std::string> inputSourceType(const std::string& source) const = 0;
     virtual std::optional<std::string> currentASCIICapableKeyboardLayout() const = 0;
     virtual void selectInputSource(const std::string& source) = 0;
+    // Told after the current source or the layouts changed, on any thread (the kTIS selected
+    // source notification on macOS); a later handler takes the place of the one before.
+    virtual void setChangeHandler(std::function<void()> changed) = 0;
 
     // The characters a key types in a layout for a modifier state (Carbon mask shifted right by
     // 8, so Shift is 0x02), as the display action gives them. Absent when the layout has no key

@@ -10,6 +10,7 @@
 #include "platform/DistributedNotificationCenter.h"
 #include "platform/EventTaps.h"
 #include "platform/FileSystem.h"
+#include "platform/FolderChooser.h"
 #include "platform/HotKeys.h"
 #include "platform/ImageFactory.h"
 #include "platform/InputSources.h"
@@ -62,6 +63,7 @@ public:
     virtual TranslationService& translationService() = 0;
     virtual ChildProcesses& childProcesses() = 0;
     virtual FileSystem& fileSystem() = 0;
+    virtual FolderChooser& folderChooser() = 0;
     virtual const DesktopConventions& conventions() const = 0;
 };
 

@@ -53,6 +53,16 @@ public:
     // How far the download that prepareTranslation runs is, where the service can tell (the
     // system's own download shows its progress elsewhere).
     virtual std::optional<LanguagePackProgress> downloadProgress() const { return std::nullopt; }
+
+    // The user-defaults key of the model folder the user chose, where the service takes one.
+    static constexpr const char* modelFolderKey = "modelFolder";
+    // Whether the user may point the service at a model folder of their own.
+    virtual bool offersModelFolder() const = 0;
+    // Checks that folder holds a model for the pair, then makes every session made from now on
+    // translate with it; absent goes back to the service's own places. Throws TranslationError
+    // saying why a folder cannot serve, and the model used before stays.
+    virtual Task<void> useModelFolder(std::string source, std::string target,
+                                      std::optional<std::string> folder) = 0;
 };
 
 }  // namespace tervala

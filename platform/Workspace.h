@@ -25,6 +25,9 @@ public:
     virtual std::optional<RunningApplication> frontmostApplication() const = 0;
     // This program's own process identifier.
     virtual int processIdentifier() const = 0;
+    // Whether the process is stopped: keys sent to it would wait in its queue and act once it
+    // runs again, on whatever it shows then.
+    virtual bool isStopped(int processIdentifier) const = 0;
     // Opens an address (a settings pane, a web page) with the desktop's handler; tells whether
     // it was opened.
     virtual bool openURL(const std::string& url) = 0;

@@ -51,7 +51,7 @@ DesktopPlatform::DesktopPlatform(Places places)
                   std::move(places.launchCommand)),
       translation_(packs::PackCatalogue::standard(),
                    packs::PackLocations::fromEnvironment(
-                       defaults_.string(packs::PackLocations::chosenFolderKey).value_or("")),
+                       defaults_.string(TranslationService::modelFolderKey).value_or("")),
                    {}),
       files_(posix::PosixFileSystem::forCurrentUser()) {}
 

@@ -14,6 +14,7 @@
 #include "platform/qt/DesktopBundleInfo.h"
 #include "platform/qt/QtApplication.h"
 #include "platform/qt/QtEventLoop.h"
+#include "platform/qt/QtFolderChooser.h"
 #include "platform/qt/QtImageFactory.h"
 #include "platform/qt/QtLocalKeyMonitors.h"
 #include "platform/qt/QtRepeatingTimers.h"
@@ -78,6 +79,7 @@ public:
     TranslationService& translationService() override { return translation_; }
     ChildProcesses& childProcesses() override { return processes_; }
     FileSystem& fileSystem() override { return files_; }
+    FolderChooser& folderChooser() override { return folderChooser_; }
     const DesktopConventions& conventions() const override { return conventions_; }
 
     qt::QtApplication& qtApplication() { return application_; }
@@ -116,6 +118,7 @@ private:
     qt::QtScreens screens_;
     packs::EngineTranslationService translation_;
     posix::PosixFileSystem files_;
+    qt::QtFolderChooser folderChooser_;
     posix::PosixChildProcesses processes_{loop_};
 };
 

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "platform/packs/PackLocations.h"
+#include "platform/TranslationService.h"
 #include "platform/posix/FileDefaults.h"
 
 namespace tervala::tools {
@@ -12,7 +12,7 @@ std::string chosenModelFolder(const std::string& modelDir) {
         return std::filesystem::absolute(modelDir).lexically_normal().string();
     }
     return posix::FileDefaults(posix::FileDefaults::standardLocation())
-        .string(packs::PackLocations::chosenFolderKey)
+        .string(TranslationService::modelFolderKey)
         .value_or("");
 }
 

@@ -27,6 +27,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     installPermissionHandler();
     c_.permission.startMonitoring();
     installSettingsHandler();
+    installLayoutHandler();
     const bool firstLaunch = registerFirstLaunch();
     spawn(c_.loop, launchTask(shared_from_this(), firstLaunch));
     installDebugTrigger();
@@ -87,6 +88,17 @@ void AppDelegate::installSettingsHandler() {
             self->updateIcon();
         }
     };
+}
+
+// The tool tip names the shortcuts by what their keys type, which a new layout changes.
+void AppDelegate::installLayoutHandler() {
+    c_.inputSources.setChangeHandler([weak = weak_from_this(), &loop = c_.loop] {
+        loop.post([weak] {
+            if (auto self = weak.lock()) {
+                self->updateIcon();
+            }
+        });
+    });
 }
 
 bool AppDelegate::registerFirstLaunch() {

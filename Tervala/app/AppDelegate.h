@@ -79,6 +79,7 @@ private:
     void installBusyHandler();
     void installPermissionHandler();
     void installSettingsHandler();
+    void installLayoutHandler();
     // True exactly at the first launch, which also turns launch at login on.
     bool registerFirstLaunch();
     void installDebugTrigger();

@@ -25,8 +25,8 @@ Program::Program(Platform& platform)
       settingsWindow_(
           {platform.loop(), platform.defaults(), platform.accessibilityPermission(),
            platform.loginItemService(), platform.repeatingTimers(), platform.translationService(),
-           platform.localKeyMonitors(), translator_, aiTranslator_, hotKeyCenter_,
-           platform.inputSources(), platform.conventions(), platform.workspace()},
+           platform.folderChooser(), platform.localKeyMonitors(), translator_, aiTranslator_,
+           hotKeyCenter_, platform.inputSources(), platform.conventions(), platform.workspace()},
           {platform.windows(), platform.application(), platform.workspace(), platform.statusBar()},
           {AppInfo::name(platform.bundleInfo()),
            [&permission = permission_] { permission.openSettings(); }}),

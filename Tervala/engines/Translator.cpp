@@ -42,6 +42,8 @@ Task<std::string> Translator::translate(std::string text) {
         throw TextTooLong("선택한 글이 너무 깁니다. 빠른 번역은 한 번에 " +
                           std::to_string(maxCharacters) + "자까지 합니다");
     }
+    // One session for the whole text, so that a model changed meanwhile waits for the next one.
+    std::shared_ptr<TranslationSession> session;
     std::string result;
     bool first = true;
     for (std::string& line : splitLines(text)) {
@@ -55,18 +57,25 @@ Task<std::string> Translator::translate(std::string text) {
         }
         UnicodeText::Split split = UnicodeText::splitWhitespace(line);
         result += split.leading;
-        result += co_await translateLine(std::move(split.core));
+        if (!session) {
+            session = currentSession();
+        }
+        result += co_await translateLine(session, std::move(split.core));
         result += split.trailing;
     }
     co_return result;
 }
 
-Task<std::string> Translator::translateLine(std::string line) {
+std::shared_ptr<TranslationSession> Translator::currentSession() {
     if (!session_) {
         session_ = makeSession();
     }
-    // Held for this call, so that another call dropping the session cannot pull it away.
-    std::shared_ptr<TranslationSession> session = session_;
+    return session_;
+}
+
+// The caller holds the session, so that another call dropping it cannot pull it away.
+Task<std::string> Translator::translateLine(std::shared_ptr<TranslationSession> session,
+                                            std::string line) {
     try {
         co_return co_await session->translate(std::move(line));
     } catch (...) {
@@ -107,13 +116,18 @@ void Translator::warmUp() {
     spawn(loop_, warmUpOnce());
 }
 
+void Translator::renewSession() {
+    session_.reset();
+    warmUp();
+}
+
 Task<void> Translator::warmUpOnce() {
     const PackState state = co_await packState();
     if (state != PackState::installed) {
         co_return;
     }
     try {
-        co_await translateLine(warmUpText);
+        co_await translateLine(currentSession(), warmUpText);
     } catch (...) {
         // A failed warm-up has already dropped the session; the first press makes a new one.
     }

@@ -37,11 +37,16 @@ public:
     // Makes the session and translates once ahead of the first press, when the pack is there.
     void warmUp();
 
+    // After the service changed its model: the next text gets a new session, warmed up now;
+    // a text in flight finishes with the session it started with.
+    void renewSession();
+
     // Whether a session is held now (for the settings model and tests).
     bool hasSession() const { return session_ != nullptr; }
 
 private:
-    Task<std::string> translateLine(std::string line);
+    std::shared_ptr<TranslationSession> currentSession();
+    Task<std::string> translateLine(std::shared_ptr<TranslationSession> session, std::string line);
     Task<void> warmUpOnce();
     std::shared_ptr<TranslationSession> makeSession();
     TranslationStrategy strategy() const;

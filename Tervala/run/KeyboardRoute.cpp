@@ -123,7 +123,9 @@ Task<RouteOutcome> KeyboardRoute::runWithKeyboard(Press& press, int pid) {
 std::optional<RouteOutcome> KeyboardRoute::refusalBeforeKeys(Press& press,
                                                              const FocusedText::Lookup& focus) {
     const std::optional<FocusedText>& field = focus.field;
-    if (focus.unanswered || (field && field->wentUnanswered())) {
+    // A stopped program off the accessibility bus answers nothing that could time out, and
+    // would act on the keys once it runs again.
+    if (focus.unanswered || (field && field->wentUnanswered()) || toolbox_.isStopped(press)) {
         return toolbox_.unanswered(press);
     }
     if (field && field->isSecure()) {

@@ -92,6 +92,10 @@ bool RouteToolbox::isStillInFront(const Press& press) const {
     return front && front->processIdentifier == press.application.processIdentifier;
 }
 
+bool RouteToolbox::isStopped(const Press& press) const {
+    return c_.workspace.isStopped(press.application.processIdentifier);
+}
+
 std::optional<Rect> RouteToolbox::windowHint(const Press& press) const {
     const std::optional<Rect>& window = press.application.windowFrame;
     if (!window) {

@@ -34,6 +34,8 @@ public:
     // True while the press's application is still the one in front, so that keys sent now reach it
     // and not whatever the user switched to meanwhile.
     bool isStillInFront(const Press& press) const;
+    // Whether the press's program is stopped, so that keys would wait in its queue.
+    bool isStopped(const Press& press) const;
 
     // Where a message about the press's application goes when its field gave no place: below
     // the top of its window, where a first line of text stands, rather than at the mouse.

@@ -24,6 +24,7 @@ SettingsModel::SettingsModel(Ports ports)
                  {Shortcut::Slot::quality,
                   Shortcut::stored(Shortcut::Slot::quality, ports.defaults, ports.conventions)}},
       aiProvider_(AIProvider::selected(ports.defaults)),
+      modelFolder_(ports.defaults.string(TranslationService::modelFolderKey)),
       launchAtLogin_(loginItemIsOn()) {}
 
 SettingsModel::~SettingsModel() {

@@ -16,6 +16,7 @@
 #include "Tervala/shortcuts/Shortcut.h"
 #include "platform/AccessibilityPermission.h"
 #include "platform/DesktopConventions.h"
+#include "platform/FolderChooser.h"
 #include "platform/InputSources.h"
 #include "platform/KeyEvent.h"
 #include "platform/LocalKeyMonitors.h"
@@ -42,6 +43,7 @@ public:
         LoginItemService& loginItems;
         RepeatingTimers& timers;
         TranslationService& translationService;
+        FolderChooser& folderChooser;
         LocalKeyMonitors& keyMonitors;
         Translator& translator;
         AITranslator& aiTranslator;
@@ -98,6 +100,12 @@ public:
         return downloadProgress_;
     }
     bool downloading() const { return downloading_; }
+    // The model folder the user chose; absent while the service's own places serve.
+    const std::optional<std::string>& modelFolder() const { return modelFolder_; }
+    // While a folder's model is checked before it is taken.
+    bool checkingModelFolder() const { return checkingModelFolder_; }
+    // Why the folder last picked was not taken.
+    const std::optional<std::string>& modelFolderMessage() const { return modelFolderMessage_; }
     bool launchAtLogin() const { return launchAtLogin_; }
 
     Task<void> refresh();
@@ -108,6 +116,13 @@ public:
     // The settings view's translation task, with the session it was handed for the
     // configuration.
     Task<void> download(TranslationConfiguration session);
+
+    // Where the service lets the user pick a model folder of their own.
+    bool offersModelFolder() const { return ports_.translationService.offersModelFolder(); }
+    // Opens the folder dialog; a folder picked is checked and, holding a model, used at once.
+    void chooseModelFolder();
+    // Back to the service's own places.
+    void useDefaultModelFolder();
 
     void detectAI();
     void chooseAI(std::optional<AIProvider> provider);
@@ -152,6 +167,9 @@ private:
     void changed() const;
     bool loginItemIsOn() const;
 
+    Task<void> pickModelFolder();
+    Task<void> switchModelFolder(std::optional<std::string> folder);
+
     Task<void> detectAIInOrder();
     void noticeInstalledAI();
     Task<void> runAICheck(AIProvider provider);
@@ -186,6 +204,10 @@ private:
     std::optional<std::string> downloadReason_;
     std::optional<LanguagePackProgress> downloadProgress_;
     bool downloading_ = false;
+    std::optional<std::string> modelFolder_;
+    bool checkingModelFolder_ = false;
+    std::optional<std::string> modelFolderMessage_;
+    bool folderDialogOpen_ = false;
     bool launchAtLogin_;
 
     std::optional<TimerHandle> timer_;

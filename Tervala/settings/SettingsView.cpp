@@ -19,6 +19,18 @@ constexpr TextStyle callout{.font = TextFont::callout};
 constexpr TextStyle calloutSecondary{.font = TextFont::callout, .color = ViewColor::secondary};
 constexpr TextStyle calloutOrange{.font = TextFont::callout, .color = ViewColor::orange};
 
+// A long path wraps at its slashes (after a zero-width space) instead of widening the window.
+std::string breakableAtSlashes(const std::string& path) {
+    std::string breakable;
+    for (const char c : path) {
+        breakable += c;
+        if (c == '/') {
+            breakable += "\u200B";
+        }
+    }
+    return breakable;
+}
+
 std::string modelName(AIProvider provider) {
     return provider == AIProvider::claude ? "Claude Haiku" : "GPT-6-Luna";
 }
@@ -187,11 +199,40 @@ ViewNode SettingsView::downloadLinkRow() {
 }
 
 ViewNode SettingsView::shortcutRow() {
-    return vstack(
-        Alignment::leading, 10,
-        {shortcutLine(Shortcut::Slot::quick, ports_.conventions.texts.quickDetail), Divider{},
-         shortcutLine(Shortcut::Slot::quality, "구독 중인 AI가 다듬어 번역합니다(4~8초)."),
-         aiPicker()});
+    std::vector<ViewNode> rows{
+        shortcutLine(Shortcut::Slot::quick, ports_.conventions.texts.quickDetail)};
+    if (model_.offersModelFolder()) {
+        rows.push_back(modelFolderRow());
+    }
+    rows.emplace_back(Divider{});
+    rows.push_back(
+        shortcutLine(Shortcut::Slot::quality, "구독 중인 AI가 다듬어 번역합니다(4~8초)."));
+    rows.push_back(aiPicker());
+    return vstack(Alignment::leading, 10, std::move(rows));
+}
+
+// Where the quick translation's model comes from, on a desktop that lets the user pick it.
+ViewNode SettingsView::modelFolderRow() {
+    std::vector<ViewNode> line{text("모델 폴더", callout), Spacer{}};
+    if (model_.checkingModelFolder()) {
+        line.emplace_back(ProgressIndicator{});
+        line.push_back(text("모델을 확인하는 중…", calloutSecondary));
+    } else {
+        line.emplace_back(
+            Button{.title = "폴더 고르기…", .action = [this] { model_.chooseModelFolder(); }});
+        if (model_.modelFolder()) {
+            line.emplace_back(Button{.title = "기본 위치로",
+                                     .action = [this] { model_.useDefaultModelFolder(); }});
+        }
+    }
+    const auto& folder = model_.modelFolder();
+    std::vector<ViewNode> rows{
+        hstack(Alignment::center, rowSpacing, std::move(line)),
+        text(folder ? breakableAtSlashes(*folder) : "기본 위치 (받은 언어팩)", calloutSecondary)};
+    if (const auto& message = model_.modelFolderMessage()) {
+        rows.push_back(text(*message, calloutOrange));
+    }
+    return vstack(Alignment::leading, 3, std::move(rows));
 }
 
 ViewNode SettingsView::shortcutLine(Shortcut::Slot slot, const std::string& detail) {

@@ -51,6 +51,7 @@ private:
     ViewNode downloadLinkRow();
     std::string downloadingText() const;
     ViewNode shortcutRow();
+    ViewNode modelFolderRow();
     ViewNode shortcutLine(Shortcut::Slot slot, const std::string& detail);
     ViewNode aiPicker();
     ViewNode tryOut();

@@ -62,7 +62,7 @@ void startAndTranslate(benchmark::State& state, const fs::path& folder, mt::Prec
     double steady = 0;
     for (auto _ : state) {
         if (!keepConverted) {
-            fs::remove(folder / mt::WeightCache::fileName);
+            fs::remove(folder / mt::WeightCache::fileName(precision));
         }
         std::array<int, 2> pipe{};
         if (::pipe(pipe.data()) != 0) {
@@ -125,7 +125,8 @@ const bool registered = [] {
             bool keepConverted;
         } starts[] = {{"int8/converted", mt::Precision::i8, true},
                       {"int8/converting", mt::Precision::i8, false},
-                      {"fp32", mt::Precision::f32, true}};
+                      {"fp32/converted", mt::Precision::f32, true},
+                      {"fp32/converting", mt::Precision::f32, false}};
         for (const auto& start : starts) {
             const std::string label = "BM_StartToFirstTranslation/" + name + "/" + start.label;
             benchmark::RegisterBenchmark(label.c_str(), startAndTranslate, folder, start.precision,

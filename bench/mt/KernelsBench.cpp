@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <functional>
 #include <numeric>
 #include <random>
 #include <string>
@@ -71,6 +72,16 @@ void BM_MultiplyRows(benchmark::State& state) {
         next = (next + 1) % copies.size();
     }
     state.SetBytesProcessed(state.iterations() * bytes);
+    if (precision == Precision::i8) {
+        // The tests run unoptimised builds; this is where the optimised one shows it still gives
+        // the portable path's int8 outputs bit for bit.
+        std::vector<float> portable(y.size());
+        mt::multiplyRows(x.data(), m, copies.front().view(), bias.data(), portable.data(),
+                         Isa::portable);
+        mt::multiplyRows(x.data(), m, copies.front().view(), bias.data(), y.data(), isa);
+        state.counters["outputs_unlike_portable"] = static_cast<double>(std::inner_product(
+            y.begin(), y.end(), portable.begin(), 0, std::plus<>(), std::not_equal_to<>()));
+    }
     const char* precisions[] = {"f32", "f16", "i8"};
     state.SetLabel(std::string(precisions[state.range(3)]) + " " + std::string(mt::isaName(isa)));
 }

@@ -15,8 +15,16 @@ float quantizeRow(std::span<const float> row, std::span<int8_t> out) {
         }
     }
     const float scale = maxAbs / limit;
+    if (scale == 0.0F) {
+        std::fill(out.begin(), out.end(), int8_t{0});
+        return scale;
+    }
+    // Adding and taking away 1.5·2²³ rounds to the nearest integer, ties to even, exactly as
+    // nearbyint does in the default rounding mode for any |q| < 2²², and larger values still
+    // saturate; the quotients here are at most about 127. Unlike the library call, it vectorises.
+    constexpr float roundingShift = 12582912.0F;
     for (size_t c = 0; c < row.size(); ++c) {
-        const float q = scale == 0.0F ? 0.0F : std::nearbyint(row[c] / scale);
+        const float q = (row[c] / scale + roundingShift) - roundingShift;
         out[c] = std::isnan(q) ? int8_t{0} : static_cast<int8_t>(std::clamp(q, -limit, limit));
     }
     return scale;

@@ -21,6 +21,9 @@ public:
         return accessibility_.activeApplication();
     }
     int processIdentifier() const override { return desktop_.processIdentifier(); }
+    bool isStopped(int processIdentifier) const override {
+        return desktop_.isStopped(processIdentifier);
+    }
     bool openURL(const std::string& url) override { return desktop_.openURL(url); }
     std::vector<std::string> desktopLimits() const override { return limits_(); }
 

@@ -3,6 +3,7 @@
 #include <gio/gio.h>
 
 #include <deque>
+#include <functional>
 #include <mutex>
 
 #include "platform/ime/GlibThread.h"
@@ -37,9 +38,11 @@ struct BusInputMethod::Worker {
         if (stopping) {
             return;
         }
+        // A framework that tells its changes is read until it has answered once; one that is
+        // not on its bus is read again once its name is taken.
         if (connection == nullptr) {
             connect();
-        } else if (!reading) {
+        } else if (!reading && present && (protocol.changeSignal.empty() || !answered)) {
             read();
         }
     }
@@ -106,7 +109,28 @@ struct BusInputMethod::Worker {
                 connection, nullptr, protocol.interface.c_str(), protocol.changeSignal.c_str(),
                 protocol.path.c_str(), nullptr, G_DBUS_SIGNAL_FLAGS_NONE, changed, this, nullptr);
         }
+        ownerSignalId = g_dbus_connection_signal_subscribe(
+            connection, "org.freedesktop.DBus", "org.freedesktop.DBus", "NameOwnerChanged",
+            "/org/freedesktop/DBus", protocol.service.c_str(), G_DBUS_SIGNAL_FLAGS_NONE,
+            ownerChanged, this, nullptr);
         read();
+    }
+
+    // The framework's name taken or let go on its bus: it started, or it quit.
+    static void ownerChanged(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                             const gchar*, GVariant* parameters, gpointer data) {
+        if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(sss)"))) {
+            return;
+        }
+        const gchar* owner = nullptr;
+        g_variant_get(parameters, "(&s&s&s)", nullptr, nullptr, &owner);
+        auto* self = static_cast<Worker*>(data);
+        self->present = owner != nullptr && *owner != '\0';
+        if (!self->present) {
+            self->setEngine(std::nullopt);
+        } else if (!self->reading) {
+            self->read();
+        }
     }
 
     // The connection is gone (closed by the other side, or at the end).
@@ -114,10 +138,14 @@ struct BusInputMethod::Worker {
         if (connection == nullptr) {
             return;
         }
-        if (signalId != 0) {
-            g_dbus_connection_signal_unsubscribe(connection, signalId);
-            signalId = 0;
+        for (guint* subscription : {&signalId, &ownerSignalId}) {
+            if (*subscription != 0) {
+                g_dbus_connection_signal_unsubscribe(connection, *subscription);
+                *subscription = 0;
+            }
         }
+        present = true;
+        answered = false;
         g_signal_handler_disconnect(connection, closedHandler);
         g_dbus_connection_close(connection, nullptr, nullptr, nullptr);
         g_clear_object(&connection);
@@ -155,6 +183,12 @@ struct BusInputMethod::Worker {
             // No engine, no such service, or no answer in time all mean: no input method.
             self->setEngine(reply != nullptr ? self->protocol.engineOfReply(reply) : std::nullopt);
         }
+        // An error is an answer too (IBus has no engine while no field has the focus).
+        self->answered = !g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT);
+        if (g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN) ||
+            g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER)) {
+            self->present = false;
+        }
         if (reply != nullptr) {
             g_variant_unref(reply);
         }
@@ -191,6 +225,10 @@ struct BusInputMethod::Worker {
         if (reply != nullptr) {
             self->setEngine(request->engine);
             g_variant_unref(reply);
+        } else if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT)) {
+            // Not read again while it tells its changes: a framework that stopped answering is
+            // known by its calls.
+            self->setEngine(std::nullopt);
         }
         const bool cancelled = wasCancelled(error);
         g_clear_error(&error);
@@ -200,8 +238,18 @@ struct BusInputMethod::Worker {
     }
 
     void setEngine(std::optional<std::string> now) {
-        std::lock_guard guard(lock);
-        engine = std::move(now);
+        std::function<void()> tell;
+        {
+            std::lock_guard guard(lock);
+            if (engine == now) {
+                return;
+            }
+            engine = std::move(now);
+            tell = onChange;
+        }
+        if (tell) {
+            tell();
+        }
     }
 
     // Cancels what is still out and lets it finish, so that no callback outlives the worker.
@@ -225,6 +273,11 @@ struct BusInputMethod::Worker {
     GDBusConnection* connection = nullptr;
     gulong closedHandler = 0;
     guint signalId = 0;
+    guint ownerSignalId = 0;
+    // Whether the framework's name has an owner on its bus, as far as is known.
+    bool present = true;
+    // Whether the last reading of the engine was answered in time.
+    bool answered = false;
     bool reading = false;
     bool switching = false;
     bool stopping = false;
@@ -233,6 +286,7 @@ struct BusInputMethod::Worker {
 
     mutable std::mutex lock;
     std::optional<std::string> engine;
+    std::function<void()> onChange;
 
     // Last, so that it is joined, after the stop above has run, before the rest goes.
     GlibThread thread;
@@ -245,6 +299,11 @@ BusInputMethod::~BusInputMethod() = default;
 
 const InputMethodProtocol& BusInputMethod::protocol() const {
     return worker_->protocol;
+}
+
+void BusInputMethod::setChangeHandler(std::function<void()> changed) {
+    std::lock_guard guard(worker_->lock);
+    worker_->onChange = std::move(changed);
 }
 
 std::optional<std::string> BusInputMethod::currentEngine() const {

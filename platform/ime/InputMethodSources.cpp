@@ -64,6 +64,13 @@ std::optional<std::string> InputMethodSources::currentASCIICapableKeyboardLayout
     return layouts_.currentASCIICapableKeyboardLayout();
 }
 
+void InputMethodSources::setChangeHandler(std::function<void()> changed) {
+    layouts_.setChangeHandler(changed);
+    for (const auto& inputMethod : inputMethods_) {
+        inputMethod->setChangeHandler(changed);
+    }
+}
+
 void InputMethodSources::selectInputSource(const std::string& source) {
     if (std::optional<Engine> engine = engineOf(source)) {
         engine->inputMethod->selectEngine(engine->name);

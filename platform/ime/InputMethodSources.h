@@ -28,6 +28,8 @@ public:
     std::optional<std::string> inputSourceType(const std::string& source) const override;
     std::optional<std::string> currentASCIICapableKeyboardLayout() const override;
     void selectInputSource(const std::string& source) override;
+    // Told by each framework of its engine, and by the layouts of theirs.
+    void setChangeHandler(std::function<void()> changed) override;
     std::optional<std::u16string> translateKey(const std::string& layout, std::uint16_t keyCode,
                                                std::uint32_t modifierKeyState) const override;
 

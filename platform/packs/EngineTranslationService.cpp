@@ -6,6 +6,7 @@
 #include <mutex>
 #include <span>
 #include <stop_token>
+#include <vector>
 
 #include "mt/Engine.h"
 #include "mt/SearchOptions.h"
@@ -49,7 +50,10 @@ struct EngineTranslationService::Shared {
     // Worker thread: the pair's engine, loaded and warmed up on first use of its pack.
     std::shared_ptr<const mt::Engine> engineFor(const std::string& source,
                                                 const std::string& target) {
-        const PackState state = PackState::of(catalogue, locations, source, target);
+        // One load at a time, so that two sessions of a pack share one copy of its weights and
+        // a change of folder never crosses a load.
+        const std::lock_guard loadingLock(loading);
+        const PackState state = PackState::of(catalogue, currentLocations(), source, target);
         if (state.status == LanguageStatus::unsupported) {
             throw TranslationError(Kind::unsupportedLanguagePairing);
         }
@@ -57,11 +61,17 @@ struct EngineTranslationService::Shared {
             throw TranslationError(Kind::notInstalled);
         }
         const std::string& folder = state.place->folder;
-        // One load at a time, so that two sessions of a pack share one copy of its weights.
-        const std::lock_guard loadingLock(loading);
         if (auto loaded = engines.find(folder); loaded != engines.end()) {
             return loaded->second;
         }
+        auto ready = load(folder, source, target);
+        engines.emplace(folder, ready);
+        return ready;
+    }
+
+    // Worker thread: the folder's model loaded for the pair and warmed up.
+    std::shared_ptr<const mt::Engine> load(const std::string& folder, const std::string& source,
+                                           const std::string& target) const {
         mt::Expected<mt::Engine> engine = mt::Engine::load(
             folder,
             {.precision = options.precision,
@@ -73,8 +83,48 @@ struct EngineTranslationService::Shared {
         }
         auto ready = std::make_shared<const mt::Engine>(std::move(engine.value()));
         ready->warmUp();
-        engines.emplace(folder, ready);
         return ready;
+    }
+
+    // Worker thread: the user's folder checked by loading its model, then taken in place of the
+    // one before; the engines of other folders go once the lines holding them end.
+    void useFolder(const std::optional<std::string>& folder, const std::string& source,
+                   const std::string& target) {
+        const std::lock_guard loadingLock(loading);
+        std::shared_ptr<const mt::Engine> engine;
+        if (folder) {
+            checkHoldsModel(*folder);
+            engine = load(*folder, source, target);
+        }
+        {
+            const std::lock_guard lock(locationsMutex);
+            locations = locations.withChosenFolder(folder.value_or(""));
+        }
+        engines.clear();
+        if (engine) {
+            engines.emplace(*folder, engine);
+        }
+    }
+
+    static void checkHoldsModel(const std::string& folder) {
+        if (folder.empty() || folder.front() != '/') {
+            throw TranslationError(Kind::notInstalled, folder + ": not a full path");
+        }
+        const std::vector<std::string> missing = PackLocations::missingFiles(folder);
+        if (missing.empty()) {
+            return;
+        }
+        std::string names;
+        for (const std::string& name : missing) {
+            names += (names.empty() ? "" : ", ") + name;
+        }
+        throw TranslationError(Kind::notInstalled,
+                               folder + ": no model here (missing " + names + ")");
+    }
+
+    PackLocations currentLocations() const {
+        const std::lock_guard lock(locationsMutex);
+        return locations;
     }
 
     // Worker thread: downloads and installs the entry's pack, its progress kept for the UI.
@@ -84,7 +134,7 @@ struct EngineTranslationService::Shared {
         downloadOptions.onProgress = [this](const PackProgress& now) { setProgress(now); };
         setProgress(PackProgress{});
         try {
-            PackDownloader(entry, locations, downloadOptions).download();
+            PackDownloader(entry, currentLocations(), downloadOptions).download();
         } catch (const PackDownloadError& error) {
             setProgress(std::nullopt);
             throw TranslationError(
@@ -100,7 +150,8 @@ struct EngineTranslationService::Shared {
     }
 
     const PackCatalogue catalogue;
-    const PackLocations locations;
+    mutable std::mutex locationsMutex;
+    PackLocations locations;
     const Options options;
     std::stop_source stop;
 
@@ -174,11 +225,19 @@ std::shared_ptr<TranslationSession> EngineTranslationService::makeSession(
 }
 
 Task<LanguageStatus> EngineTranslationService::status(std::string source, std::string target) {
-    co_return PackState::of(shared_->catalogue, shared_->locations, source, target).status;
+    co_return PackState::of(shared_->catalogue, shared_->currentLocations(), source, target).status;
+}
+
+Task<void> EngineTranslationService::useModelFolder(std::string source, std::string target,
+                                                    std::optional<std::string> folder) {
+    auto work = [shared = shared_, source = std::move(source), target = std::move(target),
+                 folder = std::move(folder)] { shared->useFolder(folder, source, target); };
+    co_await detached(std::move(work));
 }
 
 Task<void> EngineTranslationService::prepareTranslation(std::string source, std::string target) {
-    const PackState state = PackState::of(shared_->catalogue, shared_->locations, source, target);
+    const PackState state =
+        PackState::of(shared_->catalogue, shared_->currentLocations(), source, target);
     if (state.status == LanguageStatus::unsupported) {
         throw TranslationError(Kind::unsupportedLanguagePairing);
     }

@@ -41,6 +41,12 @@ public:
     // How far the running download is; absent when none runs or its size is not known yet.
     std::optional<LanguagePackProgress> downloadProgress() const override;
 
+    bool offersModelFolder() const override { return true; }
+    // The folder's model is loaded and warmed up before it is taken; sessions that hold the one
+    // before keep it, and their lines in flight finish with it.
+    Task<void> useModelFolder(std::string source, std::string target,
+                              std::optional<std::string> folder) override;
+
     static constexpr int highFidelityBeam = 4;
 
 private:

@@ -1,6 +1,7 @@
 #include "platform/packs/PackLocations.h"
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -52,8 +53,10 @@ std::string commitOfRef(const std::string& path) {
     return isCommit(commit) ? commit : std::string();
 }
 
-// The weights converted for the engine, which it keeps beside the pack's own files.
-constexpr const char* convertedWeights = "model.tervala-int8";
+// The weights converted for the engine, one file per precision, which it keeps beside the pack's
+// own files.
+constexpr std::array convertedWeights = {"model.tervala-int8", "model.tervala-fp32",
+                                         "model.tervala-fp16"};
 
 // Removes the files the program writes into a pack folder, each by its name so that a link is
 // removed itself and never followed, then the folder when nothing else is left in it.
@@ -72,7 +75,9 @@ bool removeOwnFiles(const PackEntry& entry, const std::string& folder) {
     for (const PackEntry::File& file : entry.files) {
         removed = fs::remove(folder + "/" + file.name) || removed;
     }
-    removed = fs::remove(folder + "/" + convertedWeights) || removed;
+    for (const char* converted : convertedWeights) {
+        removed = fs::remove(folder + "/" + converted) || removed;
+    }
     std::error_code notEmpty;
     return fs::remove(folder, notEmpty) || removed;
 }
@@ -97,6 +102,12 @@ PackLocations PackLocations::fromEnvironment(std::string chosenFolder) {
         .hubCache = linuxdesktop::UserFolders::xdg("HF_HUB_CACHE", hubHome + "/hub"),
         .chosenFolder = std::move(chosenFolder),
     });
+}
+
+PackLocations PackLocations::withChosenFolder(std::string folder) const {
+    Roots roots = roots_;
+    roots.chosenFolder = std::move(folder);
+    return PackLocations(std::move(roots));
 }
 
 std::string PackLocations::pairFolder(const std::string& root, const PackEntry& entry) const {

@@ -21,14 +21,13 @@ public:
         std::string chosenFolder;  // the user's own model folder; empty when none was chosen
     };
 
-    // The user-defaults key of the model folder the user chose.
-    static constexpr const char* chosenFolderKey = "modelFolder";
-
     explicit PackLocations(Roots roots);
     // The roots the environment gives, as the XDG and Hugging Face conventions read it.
     static PackLocations fromEnvironment(std::string chosenFolder);
 
     const Roots& roots() const { return roots_; }
+    // The same places with another folder of the user's; empty for none.
+    PackLocations withChosenFolder(std::string folder) const;
 
     // ~/.local/share/tervala/models/ko-en/Helsinki-NLP--opus-mt-ko-en
     std::string installFolder(const PackEntry& entry) const;

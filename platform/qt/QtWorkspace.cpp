@@ -5,12 +5,17 @@
 #include <QDesktopServices>
 #include <QUrl>
 
+#include "platform/linux/ProcessState.h"
 #include "support/Logger.h"
 
 namespace tervala::qt {
 
 int QtWorkspace::processIdentifier() const {
     return static_cast<int>(::getpid());
+}
+
+bool QtWorkspace::isStopped(int processIdentifier) const {
+    return linuxdesktop::ProcessState::isStopped(processIdentifier);
 }
 
 bool QtWorkspace::openURL(const std::string& url) {

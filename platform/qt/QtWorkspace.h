@@ -10,6 +10,7 @@ class QtWorkspace final : public Workspace {
 public:
     std::optional<RunningApplication> frontmostApplication() const override { return std::nullopt; }
     int processIdentifier() const override;
+    bool isStopped(int processIdentifier) const override;
     // Web and file addresses only: another scheme (a settings pane of another system) has no
     // handler here and is refused rather than handed to whatever claims it.
     bool openURL(const std::string& url) override;

@@ -46,7 +46,8 @@ public:
     std::u16string extraOnWrite = u" ";
     Duration lateWriteDelay = std::chrono::milliseconds(60);
     bool answersCopy = true;
-    bool answers = true;  // false: every accessibility question times out
+    bool answers = true;   // false: every accessibility question times out
+    bool stopped = false;  // its process is stopped (SIGSTOP), as the workspace tells
     float messagingTimeout = 0;
     // Called before the application answers a question about one of its elements, or takes a
     // new value for it (setting): an application that edits its text while being asked.

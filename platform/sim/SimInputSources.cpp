@@ -72,6 +72,19 @@ void SimInputSources::selectInputSource(const std::string& source) {
     if (onSelect) {
         onSelect(from, source);
     }
+    tellChange();
+}
+
+void SimInputSources::userSelects(const std::string& source, const std::string& asciiLayout) {
+    current = source;
+    asciiCapableLayout = asciiLayout;
+    tellChange();
+}
+
+void SimInputSources::tellChange() const {
+    if (changed_) {
+        changed_();
+    }
 }
 
 std::optional<std::u16string> SimInputSources::translateKey(const std::string& layout,

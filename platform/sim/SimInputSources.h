@@ -27,6 +27,9 @@ public:
     std::optional<std::string> inputSourceType(const std::string& source) const override;
     std::optional<std::string> currentASCIICapableKeyboardLayout() const override;
     void selectInputSource(const std::string& source) override;
+    void setChangeHandler(std::function<void()> changed) override { changed_ = std::move(changed); }
+    // The user switches to another source, whose plain layout is asciiLayout.
+    void userSelects(const std::string& source, const std::string& asciiLayout);
     bool isASCIICapable(const std::string& source) const;
     std::optional<std::u16string> translateKey(const std::string& layout, std::uint16_t keyCode,
                                                std::uint32_t modifierKeyState) const override;
@@ -42,7 +45,10 @@ public:
     std::function<void(const std::string& from, const std::string& to)> onSelect;
 
 private:
+    void tellChange() const;
+
     std::map<std::string, std::map<std::uint16_t, char16_t>> layouts_;
+    std::function<void()> changed_;
 };
 
 }  // namespace tervala::sim

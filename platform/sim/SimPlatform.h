@@ -12,6 +12,7 @@
 #include "platform/sim/SimEventLoop.h"
 #include "platform/sim/SimEventTaps.h"
 #include "platform/sim/SimFileSystem.h"
+#include "platform/sim/SimFolderChooser.h"
 #include "platform/sim/SimHotKeys.h"
 #include "platform/sim/SimImageFactory.h"
 #include "platform/sim/SimInputSources.h"
@@ -79,6 +80,7 @@ public:
     TranslationService& translationService() override { return simTranslation; }
     ChildProcesses& childProcesses() override { return simProcesses; }
     FileSystem& fileSystem() override { return simFiles; }
+    FolderChooser& folderChooser() override { return simFolderChooser; }
     const DesktopConventions& conventions() const override { return desktopConventions; }
 
     // Declared first so that it outlives every part that may still hold tasks on it.
@@ -112,6 +114,7 @@ public:
     SimWorkspace simWorkspace{desktop};
     SimTranslationService simTranslation;
     SimFileSystem simFiles;
+    SimFolderChooser simFolderChooser;
     SimChildProcesses simProcesses{simLoop, simFiles};
 };
 

@@ -52,13 +52,15 @@ std::string romanized(const std::string& text) {
 
 class SimTranslationService::Session final : public TranslationSession {
 public:
-    explicit Session(SimTranslationService& service) : service_(service) {}
+    Session(SimTranslationService& service, std::optional<std::string> folder)
+        : service_(service), folder_(std::move(folder)) {}
     Task<std::string> translate(std::string line) override {
-        return service_.translateLine(std::move(line));
+        return service_.translateLine(std::move(line), folder_);
     }
 
 private:
     SimTranslationService& service_;
+    std::optional<std::string> folder_;
 };
 
 SimTranslationService::SimTranslationService()
@@ -72,7 +74,7 @@ SimTranslationService::SimTranslationService()
 std::shared_ptr<TranslationSession> SimTranslationService::makeSession(
     const std::string&, const std::string&, std::optional<TranslationStrategy> strategy) {
     sessions.push_back(strategy);
-    return std::make_shared<Session>(*this);
+    return std::make_shared<Session>(*this, modelFolder);
 }
 
 Task<LanguageStatus> SimTranslationService::status(std::string, std::string) {
@@ -98,10 +100,21 @@ std::string SimTranslationService::english(const std::string& line) const {
     return found != phrases.end() ? found->second : romanized(line);
 }
 
-Task<std::string> SimTranslationService::translateLine(std::string line) {
+Task<void> SimTranslationService::useModelFolder(std::string, std::string,
+                                                 std::optional<std::string> folder) {
+    co_await sleepFor(folderCheckTime);
+    if (folder && !modelFolders.contains(*folder)) {
+        throw TranslationError(TranslationError::Kind::notInstalled,
+                               *folder + ": no model here (missing config.json)");
+    }
+    modelFolder = std::move(folder);
+}
+
+Task<std::string> SimTranslationService::translateLine(std::string line,
+                                                       std::optional<std::string> folder) {
     co_await sleepFor(latency);
     EventLoop& loop = co_await currentLoop();
-    requests.push_back({line, loop.now()});
+    requests.push_back({line, loop.now(), std::move(folder)});
     const int number = static_cast<int>(requests.size());
     if (packStatus == LanguageStatus::unsupported) {
         throw TranslationError(TranslationError::Kind::unsupportedLanguagePairing);

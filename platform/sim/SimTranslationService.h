@@ -2,6 +2,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "platform/TranslationError.h"
@@ -17,6 +18,8 @@ public:
     struct Request {
         std::string line;
         Duration time{0};
+        // The model folder in use when the session was made.
+        std::optional<std::string> modelFolder;
     };
 
     SimTranslationService();
@@ -28,6 +31,9 @@ public:
     Task<LanguageStatus> status(std::string source, std::string target) override;
     Task<void> prepareTranslation(std::string source, std::string target) override;
     std::optional<LanguagePackProgress> downloadProgress() const override { return progress; }
+    bool offersModelFolder() const override { return modelFoldersOffered; }
+    Task<void> useModelFolder(std::string source, std::string target,
+                              std::optional<std::string> folder) override;
 
     // The English for a line, as a session gives it.
     std::string english(const std::string& line) const;
@@ -40,6 +46,11 @@ public:
     std::optional<LanguagePackProgress> progress;  // what the download says of itself
     std::map<std::string, std::string> phrases;
 
+    bool modelFoldersOffered = false;
+    std::set<std::string> modelFolders;      // the folders that hold a model
+    Duration folderCheckTime{0};             // of loading a chosen folder's model
+    std::optional<std::string> modelFolder;  // the user's folder in use; absent: the pack
+
     // Injected failures: every request, or only the request with this 1-based number.
     std::optional<TranslationError::Kind> failEvery;
     std::optional<std::pair<int, TranslationError::Kind>> failRequest;
@@ -49,7 +60,7 @@ public:
 
 private:
     class Session;
-    Task<std::string> translateLine(std::string line);
+    Task<std::string> translateLine(std::string line, std::optional<std::string> folder);
 };
 
 }  // namespace tervala::sim

@@ -20,6 +20,10 @@ public:
         return RunningApplication{app->pid, app->bundleIdentifier, app->windowFrame};
     }
     int processIdentifier() const override { return ownPid; }
+    bool isStopped(int processIdentifier) const override {
+        const SimDesktopApp* app = desktop_.application(processIdentifier);
+        return app && app->stopped;
+    }
     std::vector<std::string> desktopLimits() const override { return limits; }
     bool openURL(const std::string& url) override {
         openedURLs.push_back(url);

@@ -23,6 +23,8 @@ public:
         return source();
     }
     void selectInputSource(const std::string& /*source*/) override {}
+    // Its one keymap is the program's own and never changes.
+    void setChangeHandler(std::function<void()> /*changed*/) override {}
     std::optional<std::u16string> translateKey(const std::string& layout, std::uint16_t keyCode,
                                                std::uint32_t modifierKeyState) const override;
 

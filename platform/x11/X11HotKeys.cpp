@@ -1,8 +1,6 @@
 #include "platform/x11/X11HotKeys.h"
 
 #include <X11/XKBlib.h>
-#include <poll.h>
-#include <unistd.h>
 // Xlib's Status macro would hide the port's own Status.
 #undef Status
 
@@ -18,9 +16,6 @@ namespace {
 constexpr std::array<unsigned int, 4> lockVariants = {0, LockMask, Mod2Mask, LockMask | Mod2Mask};
 constexpr unsigned int shortcutModifiers = ShiftMask | ControlMask | Mod1Mask | Mod4Mask;
 
-constexpr char checkEvents = 'c';
-constexpr char stopReading = 's';
-
 }  // namespace
 
 X11HotKeys::X11HotKeys(EventLoop& loop, std::unique_ptr<X11Connection> connection)
@@ -31,21 +26,12 @@ X11HotKeys::X11HotKeys(EventLoop& loop, std::unique_ptr<X11Connection> connectio
         XSelectInput(connection_->display(), connection_->root(), KeyPressMask | KeyReleaseMask);
         XFlush(connection_->display());
     }
-    if (pipe(wake_) == 0) {
-        reader_ = std::thread([this] { readEvents(); });
-    }
+    reader_ =
+        std::make_unique<X11EventReader>(*connection_, [this](XEvent& event) { handle(event); });
 }
 
 X11HotKeys::~X11HotKeys() {
-    if (reader_.joinable()) {
-        wakeReader(stopReading);
-        reader_.join();
-    }
-    for (int end : wake_) {
-        if (end >= 0) {
-            close(end);
-        }
-    }
+    reader_.reset();
     std::lock_guard lock(connection_->lock());
     for (const auto& [ref, each] : grabs_) {
         ungrab(each);
@@ -65,7 +51,7 @@ HotKeys::Registration X11HotKeys::registerEventHotKey(std::uint32_t keyCode,
         std::lock_guard lock(connection_->lock());
         status = grab(wanted);
     }
-    wakeReader(checkEvents);
+    reader_->wake();
     if (status != 0) {
         return {status, std::nullopt};
     }
@@ -129,56 +115,28 @@ void X11HotKeys::pressed(unsigned int x11KeyCode, unsigned int state) {
     }
 }
 
-void X11HotKeys::wakeReader(char reason) {
-    if (wake_[1] >= 0) {
-        [[maybe_unused]] const auto written = write(wake_[1], &reason, 1);
+void X11HotKeys::handle(XEvent& event) {
+    if (event.type != KeyPress && event.type != KeyRelease) {
+        return;
     }
-}
-
-// Waits outside Xlib, so that a request of the main thread (and the errors it raises) is read
-// by the thread that made it; events Xlib queued meanwhile are picked up on the next wake.
-void X11HotKeys::readEvents() {
-    Display* display = connection_->display();
-    std::array<pollfd, 2> waits{{{ConnectionNumber(display), POLLIN, 0}, {wake_[0], POLLIN, 0}}};
-    while (true) {
-        if (poll(waits.data(), waits.size(), -1) < 0) {
-            continue;
+    const unsigned int code = event.xkey.keycode;
+    const unsigned int state = event.xkey.state;
+    const bool down = event.type == KeyPress;
+    loop_.post([this, alive = liveness_.watch(), code, state, down] {
+        if (alive.get() == nullptr) {
+            return;
         }
-        if ((waits[0].revents & (POLLHUP | POLLERR)) != 0) {
-            return;  // the X server went away
+        if (down) {
+            held_.emplace(code, state);
+            return;
         }
-        if ((waits[1].revents & POLLIN) != 0) {
-            char reason = 0;
-            if (read(wake_[0], &reason, 1) == 1 && reason == stopReading) {
-                return;
-            }
+        const auto found = held_.find(code);
+        if (found != held_.end()) {
+            const unsigned int pressState = found->second;
+            held_.erase(found);
+            pressed(code, pressState);
         }
-        std::lock_guard lock(connection_->lock());
-        while (XPending(display) > 0) {
-            XEvent event;
-            XNextEvent(display, &event);
-            if (event.type == KeyPress || event.type == KeyRelease) {
-                const unsigned int code = event.xkey.keycode;
-                const unsigned int state = event.xkey.state;
-                const bool down = event.type == KeyPress;
-                loop_.post([this, alive = liveness_.watch(), code, state, down] {
-                    if (alive.get() == nullptr) {
-                        return;
-                    }
-                    if (down) {
-                        held_.emplace(code, state);
-                        return;
-                    }
-                    const auto found = held_.find(code);
-                    if (found != held_.end()) {
-                        const unsigned int pressState = found->second;
-                        held_.erase(found);
-                        pressed(code, pressState);
-                    }
-                });
-            }
-        }
-    }
+    });
 }
 
 }  // namespace tervala::x11

@@ -4,10 +4,10 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <thread>
 
 #include "platform/HotKeys.h"
 #include "platform/x11/X11Connection.h"
+#include "platform/x11/X11EventReader.h"
 #include "support/EventLoop.h"
 #include "support/Liveness.h"
 
@@ -16,8 +16,8 @@ namespace tervala::x11 {
 // Global shortcuts as passive key grabs on the root window. Each combination is grabbed with
 // every state of Caps Lock and Num Lock, which X11 otherwise counts as modifiers; a combination
 // another client holds is refused as taken. A shortcut is grabbed at its key's place, as it was
-// recorded, so it stays there whatever the layout; the layout only names it. A thread of its own
-// waits on the connection and hands each press to the main loop once its key goes up: while it
+// recorded, so it stays there whatever the layout; the layout only names it. A reader of its
+// connection hands each press to the main loop once its key goes up: while it
 // is down the server gives the keyboard to this program, and the application in front (GTK's,
 // at least) reports no focused field.
 class X11HotKeys final : public HotKeys {
@@ -48,8 +48,8 @@ private:
     void ungrab(const Grab& grab);
     // Main thread.
     void pressed(unsigned int x11KeyCode, unsigned int state);
-    void readEvents();
-    void wakeReader(char reason);
+    // The reader's thread.
+    void handle(XEvent& event);
 
     EventLoop& loop_;
     std::unique_ptr<X11Connection> connection_;
@@ -60,8 +60,8 @@ private:
     // auto-repeat sends meanwhile.
     std::map<unsigned int, unsigned int> held_;
     Liveness<X11HotKeys> liveness_{*this};
-    int wake_[2] = {-1, -1};
-    std::thread reader_;
+    // Last, so that its thread ends before the rest goes.
+    std::unique_ptr<X11EventReader> reader_;
 };
 
 }  // namespace tervala::x11

@@ -67,6 +67,48 @@ std::vector<std::string> X11KeyLayouts::layouts() const {
     return sources;
 }
 
+void X11KeyLayouts::setChangeHandler(std::function<void()> changed) {
+    {
+        const std::lock_guard lock(changedLock_);
+        changed_ = std::move(changed);
+    }
+    if (!reader_) {
+        watchChanges();
+    }
+}
+
+// On a connection of its own, which only its reader uses, so that no request of another thread
+// can take an event off the wire before the reader sees it.
+void X11KeyLayouts::watchChanges() {
+    watched_ = X11Connection::open(std::string(DisplayString(connection_->display())));
+    if (!watched_) {
+        return;
+    }
+    Display* display = watched_->display();
+    int opcode = 0;
+    int xkbEvent = 0;
+    int error = 0;
+    int major = XkbMajorVersion;
+    int minor = XkbMinorVersion;
+    if (!XkbQueryExtension(display, &opcode, &xkbEvent, &error, &major, &minor)) {
+        return;
+    }
+    // A group locked (another layout chosen) and a new keymap (setxkbmap) change the names.
+    XkbSelectEventDetails(display, XkbUseCoreKbd, XkbStateNotify, XkbGroupLockMask,
+                          XkbGroupLockMask);
+    XkbSelectEvents(display, XkbUseCoreKbd, XkbNewKeyboardNotifyMask, XkbNewKeyboardNotifyMask);
+    XFlush(display);
+    reader_ = std::make_unique<X11EventReader>(*watched_, [this, xkbEvent](XEvent& event) {
+        if (event.type != xkbEvent) {
+            return;
+        }
+        const std::lock_guard lock(changedLock_);
+        if (changed_) {
+            changed_();
+        }
+    });
+}
+
 std::optional<int> X11KeyLayouts::currentGroup() const {
     XkbStateRec state{};
     std::lock_guard lock(connection_->lock());

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "platform/InputSources.h"
 #include "platform/x11/X11Connection.h"
+#include "platform/x11/X11EventReader.h"
 
 namespace tervala::x11 {
 
@@ -22,6 +25,8 @@ public:
     std::optional<std::string> inputSourceType(const std::string& source) const override;
     std::optional<std::string> currentASCIICapableKeyboardLayout() const override;
     void selectInputSource(const std::string& source) override;
+    // Heard from XKB's group and keyboard notices, on a reader of the connection.
+    void setChangeHandler(std::function<void()> changed) override;
     std::optional<std::u16string> translateKey(const std::string& layout, std::uint16_t keyCode,
                                                std::uint32_t modifierKeyState) const override;
 
@@ -33,7 +38,14 @@ private:
     std::optional<int> groupOf(const std::string& layout) const;
     std::u16string typed(int group, unsigned int x11KeyCode, int level) const;
 
+    void watchChanges();
+
     std::unique_ptr<X11Connection> connection_;
+    std::unique_ptr<X11Connection> watched_;
+    std::mutex changedLock_;
+    std::function<void()> changed_;
+    // Last, so that its thread ends before the rest goes.
+    std::unique_ptr<X11EventReader> reader_;
 };
 
 }  // namespace tervala::x11

@@ -26,6 +26,9 @@ public:
     // in the order of their first windows.
     std::vector<RunningApplication> applicationsWithWindows() const;
     int processIdentifier() const override { return desktop_.processIdentifier(); }
+    bool isStopped(int processIdentifier) const override {
+        return desktop_.isStopped(processIdentifier);
+    }
     bool openURL(const std::string& url) override { return desktop_.openURL(url); }
 
 private:

@@ -22,6 +22,7 @@ using tervala::AppDelegate;
 using tervala::Program;
 using tervala::Shortcut;
 using tervala::sim::SimImageFactory;
+using tervala::sim::SimInputSources;
 using tervala::testing::CaseName;
 
 constexpr std::uint16_t tab = 48;
@@ -184,6 +185,21 @@ TEST_F(LaunchTest, AShortcutRefusedAtLaunchIsShownAsNotWorking) {
     EXPECT_EQ(button().toolTip, "온다라 — ⌃⌥K 빠른 번역 · ⌥⇧Tab 고품질 번역");
     EXPECT_EQ(shortcutRows().at(0), "빠른 번역: ⌃⌥K");
     EXPECT_EQ(sim.simWindows.outline().find(warning), std::string::npos);
+}
+
+// The tool tip names a letter by what its key types: a layout chosen while the menu and the
+// settings window are closed renames it at once.
+TEST_F(LaunchTest, TheToolTipFollowsALayoutChosenWithEverythingClosed) {
+    setUp(true, true, true);
+    Shortcut::save({.keyCode = 40, .modifiers = Shortcut::control | Shortcut::option},
+                   Shortcut::Slot::quick, sim.memoryDefaults);
+    launch();
+    ASSERT_FALSE(settingsOpen());
+    EXPECT_EQ(button().toolTip, "온다라 — ⌃⌥K 빠른 번역 · ⌥⇧Tab 고품질 번역");
+
+    sim.simInputSources.userSelects(SimInputSources::dvorak, SimInputSources::dvorak);
+    sim.simLoop.runUntilIdle();
+    EXPECT_EQ(button().toolTip, "온다라 — ⌃⌥T 빠른 번역 · ⌥⇧Tab 고품질 번역");
 }
 
 class DebugTriggerTest : public LaunchTest {

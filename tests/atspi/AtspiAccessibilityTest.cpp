@@ -24,6 +24,7 @@ class NoDesktop final : public Workspace {
 public:
     std::optional<RunningApplication> frontmostApplication() const override { return {}; }
     int processIdentifier() const override { return 0; }
+    bool isStopped(int /*processIdentifier*/) const override { return false; }
     bool openURL(const std::string& /*url*/) override { return false; }
 };
 

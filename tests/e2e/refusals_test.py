@@ -5,7 +5,7 @@
 A password field is refused with its message; a field of an application that never joined the
 accessibility bus is translated through the keys; an application stopped while it has the focus
 ends the press within one timeout with nothing written and no key sent, its message by its window,
-and is translated by a press once it runs again; a program started while accessibility was off is named when the user switches it on from
+and is translated by a press once it runs again, and so is a stopped one off the bus; a program started while accessibility was off is named when the user switches it on from
 the settings window. Whatever happens, the field keeps its text unless it was translated, and the clipboard is
 what it was before."""
 
@@ -116,35 +116,42 @@ def translated_by_keys(name, program, field, english):
     field.check_clipboard(name)
 
 
-def stopped_then_resumed(name, program, field, english):
-    window = geometry(visible_window_of(field.process.pid))
-    # Away from the field, so that a message at the mouse shows as misplaced.
-    subprocess.run(["xdotool", "mousemove", "1270", "790"], check=True)
-    os.kill(field.process.pid, signal.SIGSTOP)
-    try:
-        elapsed, route = pressed(program, name)
-        check(f"{name}: the run ends within the timeout",
-              elapsed is not None and elapsed <= STOPPED_RUN_LIMIT_MS, elapsed)
-        check(f"{name}: on the accessibility route, sending no keys", route == "ax", route)
-        toast_says(name, NOT_ANSWERING)
-        toast = visible_window(NOT_ANSWERING)
-        check(f"{name}: the message stands by the application's window, not at the mouse",
-              toast is not None and near(geometry(toast), window), (window, toast and geometry(
-                  toast)))
-        field.check_clipboard(name, "while the application is stopped")
-    finally:
-        os.kill(field.process.pid, signal.SIGCONT)
-    # Keys sent while it was stopped would reach it now and select the line, which it would then
-    # offer as the primary selection.
-    primary = Gtk.Clipboard.get(Gdk.SELECTION_PRIMARY)
-    check(f"{name}: once it runs again, no key sent while it was stopped selects its line",
-          not run_until(lambda: primary.wait_for_text() == KOREAN, 1), primary.wait_for_text())
-    check(f"{name}: and its field keeps its text", field.changes() == [], field.changes())
-    _, route = pressed(program, name + " again")
-    check(f"{name}: the next press translates",
-          run_until(lambda: field.changes() == [english], 10), field.changes())
-    check(f"{name}: its field is read again", route == "ax-select+paste", route)
-    field.check_clipboard(name, "once it runs again")
+def stopped_then_resumed(refused_route, next_route):
+    """A stopped application: the press is refused on refused_route with no key sent, and once
+    it runs again the next press translates on next_route."""
+    def case(name, program, field, english):
+        window = geometry(visible_window_of(field.process.pid))
+        # Away from the field, so that a message at the mouse shows as misplaced.
+        subprocess.run(["xdotool", "mousemove", "1270", "790"], check=True)
+        os.kill(field.process.pid, signal.SIGSTOP)
+        try:
+            elapsed, route = pressed(program, name)
+            check(f"{name}: the run ends within the timeout",
+                  elapsed is not None and elapsed <= STOPPED_RUN_LIMIT_MS, elapsed)
+            check(f"{name}: refused on the {refused_route} route, sending no keys",
+                  route == refused_route, route)
+            toast_says(name, NOT_ANSWERING)
+            toast = visible_window(NOT_ANSWERING)
+            check(f"{name}: the message stands by the application's window, not at the mouse",
+                  toast is not None and near(geometry(toast), window),
+                  (window, toast and geometry(toast)))
+            field.check_clipboard(name, "while the application is stopped")
+        finally:
+            os.kill(field.process.pid, signal.SIGCONT)
+        # Keys sent while it was stopped would reach it now and select the line, which it would
+        # then offer as the primary selection.
+        primary = Gtk.Clipboard.get(Gdk.SELECTION_PRIMARY)
+        check(f"{name}: once it runs again, no key sent while it was stopped selects its line",
+              not run_until(lambda: primary.wait_for_text() == KOREAN, 1),
+              primary.wait_for_text())
+        check(f"{name}: and its field keeps its text", field.changes() == [], field.changes())
+        field.check_clipboard(name, "once it runs again")
+        _, route = pressed(program, name + " again")
+        check(f"{name}: the next press translates",
+              run_until(lambda: field.changes() == [english], 10), field.changes())
+        check(f"{name}: on the {next_route} route", route == next_route, route)
+        field.check_clipboard(name, "after the next press")
+    return case
 
 
 def visible_window_of(pid):
@@ -163,7 +170,10 @@ def near(toast, window):
 CASES = [
     ("password_field", "password", {}, password_refused),
     ("no_accessibility", "entry", {"NO_AT_BRIDGE": "1"}, translated_by_keys),
-    ("stopped_application", "entry", {}, stopped_then_resumed),
+    ("stopped_application", "entry", {}, stopped_then_resumed("ax", "ax-select+paste")),
+    # Off the accessibility bus no question can go unanswered: the workspace tells it is stopped.
+    ("stopped_off_the_bus", "entry", {"NO_AT_BRIDGE": "1"},
+     stopped_then_resumed("keyboard", "keyboard")),
 ]
 
 

@@ -7,6 +7,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -75,6 +76,15 @@ public:
         return switches_;
     }
 
+    // The user picks another engine in the framework's own menu.
+    void userSwitches(std::string engine) {
+        thread_.post([this, engine = std::move(engine)] {
+            std::lock_guard guard(lock_);
+            engine_ = engine;
+            tellEngine(bus_);
+        });
+    }
+
     void stopAnswering() {
         std::lock_guard guard(lock_);
         answering_ = false;
@@ -118,8 +128,8 @@ private:
         g_variant_unref(owned);
     }
 
-    static void called(GDBusConnection* bus, const gchar*, const gchar* path,
-                       const gchar* interface, const gchar* method, GVariant* parameters,
+    static void called(GDBusConnection* bus, const gchar*, const gchar* /*path*/,
+                       const gchar* /*interface*/, const gchar* method, GVariant* parameters,
                        GDBusMethodInvocation* invocation, gpointer data) {
         auto* self = static_cast<FakeInputMethod*>(data);
         std::lock_guard guard(self->lock_);
@@ -133,10 +143,15 @@ private:
         self->engine_ = engine;
         self->switches_.emplace_back(engine);
         g_dbus_method_invocation_return_value(invocation, nullptr);
-        if (!self->protocol_.changeSignal.empty()) {
-            g_dbus_connection_emit_signal(bus, nullptr, path, interface,
-                                          self->protocol_.changeSignal.c_str(),
-                                          g_variant_new("(s)", engine), nullptr);
+        self->tellEngine(bus);
+    }
+
+    // Under the lock: the framework's change signal, where it has one.
+    void tellEngine(GDBusConnection* bus) {
+        if (!protocol_.changeSignal.empty()) {
+            g_dbus_connection_emit_signal(
+                bus, nullptr, protocol_.path.c_str(), protocol_.interface.c_str(),
+                protocol_.changeSignal.c_str(), g_variant_new("(s)", engine_.c_str()), nullptr);
         }
     }
 
@@ -209,6 +224,30 @@ TEST_P(InputMethodSourcesTest, AComposingEngineIsSwitchedThroughThePlainLayoutAn
     EXPECT_TRUE(until([&] { return fake->switches().size() == 2; }));
     EXPECT_EQ(fake->switches(), (std::vector<std::string>{protocol_.plainEngine, "hangul"}));
     EXPECT_TRUE(layouts_.selections.empty());
+}
+
+// What the user switches to, and the framework's coming and going, are told as they happen: the
+// tool tip names the shortcuts again from them.
+TEST_P(InputMethodSourcesTest, ChangesAreToldAsTheUserSwitchesAndAsTheFrameworkComesAndGoes) {
+    std::atomic<int> told{0};
+    std::unique_ptr<InputMethodSources> sources = this->sources();
+    sources->setChangeHandler([&] { ++told; });
+    // Started after the program, it is found once it takes its name.
+    auto fake = std::make_unique<FakeInputMethod>(protocol_, "hangul");
+    ASSERT_TRUE(until([&] { return sources->currentKeyboardInputSource() == source("hangul"); }));
+    EXPECT_TRUE(until([&] { return told > 0; }));
+
+    int before = told;
+    fake->userSwitches(protocol_.plainEngine);
+    EXPECT_TRUE(until(
+        [&] { return sources->currentKeyboardInputSource() == source(protocol_.plainEngine); }));
+    EXPECT_GT(told, before);
+
+    before = told;
+    fake.reset();
+    EXPECT_TRUE(
+        until([&] { return sources->currentKeyboardInputSource() == SimInputSources::dvorak; }));
+    EXPECT_GT(told, before);
 }
 
 TEST_P(InputMethodSourcesTest, AFrameworkThatStopsAnsweringOrGoesAwayLeavesTheLayoutsAndNoWait) {

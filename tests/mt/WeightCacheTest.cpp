@@ -20,10 +20,10 @@ struct Loaded {
     std::string log;
 };
 
-Loaded loadAndTranslate(const fs::path& folder) {
+Loaded loadAndTranslate(const fs::path& folder, mt::Precision precision = mt::Precision::i8) {
     Loaded loaded;
     const mt::Engine engine = mt::testing::fixtureEngine(
-        folder, {.precision = mt::Precision::i8,
+        folder, {.precision = precision,
                  .beamSize = 2,
                  .log = [&loaded](const std::string& message) { loaded.log += message + "\n"; }});
     loaded.english = engine.translate(lines);
@@ -33,7 +33,9 @@ Loaded loadAndTranslate(const fs::path& folder) {
 // A copy of the fixture without the converted weights the fixture's own folder may have got.
 fs::path freshCopy(const TempFolder& dir) {
     fs::path folder = mt::testing::copyOfFixture(dir, "tiny");
-    fs::remove(folder / mt::WeightCache::fileName);
+    for (const mt::Precision precision : {mt::Precision::i8, mt::Precision::f32}) {
+        fs::remove(folder / mt::WeightCache::fileName(precision));
+    }
     return folder;
 }
 
@@ -43,26 +45,29 @@ void flipByte(const fs::path& file, std::size_t offset) {
     mt::testing::writeBytes(file, bytes);
 }
 
-// The first int8 start writes the converted weights and later ones map them, translating as the
-// conversion does.
+// The first start in a precision writes its converted weights and later ones map them,
+// translating as the conversion does; each precision keeps a file of its own.
 TEST(WeightCache, IsWrittenOnceThenMapped) {
     const TempFolder dir;
     const fs::path folder = freshCopy(dir);
-    const fs::path cache = folder / mt::WeightCache::fileName;
-    const Loaded first = loadAndTranslate(folder);
-    ASSERT_TRUE(fs::is_regular_file(cache));
-    EXPECT_EQ(first.log, "");
-    const auto written = fs::last_write_time(cache);
-    const Loaded second = loadAndTranslate(folder);
-    EXPECT_EQ(second.english, first.english);
-    EXPECT_EQ(second.log, "");
-    EXPECT_EQ(fs::last_write_time(cache), written);
-    // No temporary file is left beside it.
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        EXPECT_FALSE(entry.path().filename().string().starts_with(
-            std::string(mt::WeightCache::fileName) + "."))
-            << entry.path();
+    for (const mt::Precision precision : {mt::Precision::i8, mt::Precision::f32}) {
+        const std::string name = mt::WeightCache::fileName(precision);
+        SCOPED_TRACE(name);
+        const fs::path cache = folder / name;
+        const Loaded first = loadAndTranslate(folder, precision);
+        ASSERT_TRUE(fs::is_regular_file(cache));
+        EXPECT_EQ(first.log, "");
+        const auto written = fs::last_write_time(cache);
+        const Loaded second = loadAndTranslate(folder, precision);
+        EXPECT_EQ(second.english, first.english);
+        EXPECT_EQ(second.log, "");
+        EXPECT_EQ(fs::last_write_time(cache), written);
+        // No temporary file is left beside it.
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            EXPECT_FALSE(entry.path().filename().string().starts_with(name + ".")) << entry.path();
+        }
     }
+    EXPECT_TRUE(fs::is_regular_file(folder / mt::WeightCache::fileName(mt::Precision::i8)));
 }
 
 // Converted weights that are damaged, stale or reached through a link are never used: the
@@ -71,7 +76,8 @@ TEST(WeightCache, IsWrittenOnceThenMapped) {
 TEST(WeightCache, IsRebuiltWhenItCannotBeTrusted) {
     const TempFolder reference;
     const Loaded expected = loadAndTranslate(freshCopy(reference));
-    const fs::path elsewhere = fs::path(reference.path) / "tiny" / mt::WeightCache::fileName;
+    const fs::path elsewhere =
+        fs::path(reference.path) / "tiny" / mt::WeightCache::fileName(mt::Precision::i8);
     const struct {
         const char* name;
         std::function<void(const fs::path& folder, const fs::path& cache)> spoil;
@@ -114,7 +120,7 @@ TEST(WeightCache, IsRebuiltWhenItCannotBeTrusted) {
         SCOPED_TRACE(c.name);
         const TempFolder dir;
         const fs::path folder = freshCopy(dir);
-        const fs::path cache = folder / mt::WeightCache::fileName;
+        const fs::path cache = folder / mt::WeightCache::fileName(mt::Precision::i8);
         loadAndTranslate(folder);
         c.spoil(folder, cache);
         const Loaded spoiled = loadAndTranslate(folder);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <tuple>
 
 #include "mt/Engine.h"
 #include "mt/SourcePieces.h"
@@ -145,6 +146,53 @@ TEST_F(EngineTranslationServiceTest, SessionsOfAPairShareTheModelLoadedOnce) {
     damageWeights(folder);
     const auto second = service->makeSession("ko", "en", TranslationStrategy::lowLatency);
     EXPECT_EQ(translate(*second, "안녕하세요."), english);
+}
+
+TEST_F(EngineTranslationServiceTest, AChosenFolderIsCheckedAndServesNewSessionsAtOnce) {
+    const std::string own = TinyPack::install(locations());
+    const auto before = service->makeSession("ko", "en", TranslationStrategy::lowLatency);
+    const std::string english = translate(*before, "안녕하세요.");
+    const std::string chosen = home.path + "/chosen";
+    std::filesystem::copy(TinyPack::modelFolder(), chosen);
+    const auto use = [&](std::optional<std::string> folder) {
+        return run(service->useModelFolder("ko", "en", std::move(folder)));
+    };
+    ASSERT_FALSE(use(chosen));
+
+    // Neither session loads again: the one before keeps its model, a new one takes the chosen
+    // folder's, loaded by the check.
+    damageWeights(own);
+    damageWeights(chosen);
+    EXPECT_EQ(translate(*before, "안녕하세요."), english);
+    const auto after = service->makeSession("ko", "en", TranslationStrategy::lowLatency);
+    EXPECT_EQ(translate(*after, "안녕하세요."), english);
+
+    // A folder that cannot serve is refused with its reason, and the chosen one stays.
+    std::filesystem::create_directory(home.path + "/empty");
+    const std::string ofAnotherPair = home.path + "/ja";
+    std::filesystem::copy(TinyPack::modelFolder(), ofAnotherPair);
+    std::ofstream(ofAnotherPair + "/tokenizer_config.json")
+        << R"({"source_lang": "jpn", "target_lang": "eng"})";
+    for (const auto& [folder, kind, inText] :
+         {std::tuple{home.path + "/empty", Kind::notInstalled, "missing config.json"},
+          std::tuple{std::string("relative/folder"), Kind::notInstalled, "not a full path"},
+          std::tuple{ofAnotherPair, Kind::unsupportedLanguagePairing, "tokenizer_config.json"}}) {
+        const std::exception_ptr refusal = use(folder);
+        ASSERT_TRUE(refusal) << folder;
+        try {
+            std::rethrow_exception(refusal);
+        } catch (const TranslationError& error) {
+            EXPECT_EQ(error.kind(), kind) << folder;
+            EXPECT_NE(std::string(error.what()).find(inText), std::string::npos) << error.what();
+        }
+    }
+    const auto stillChosen = service->makeSession("ko", "en", TranslationStrategy::lowLatency);
+    EXPECT_EQ(translate(*stillChosen, "안녕하세요."), english);
+
+    // Back to the program's own pack, which is loaded afresh (and is damaged by now).
+    ASSERT_FALSE(use(std::nullopt));
+    const auto ownAgain = service->makeSession("ko", "en", TranslationStrategy::lowLatency);
+    EXPECT_THROW(translate(*ownAgain, "안녕하세요."), TranslationError);
 }
 
 struct FailureCase {

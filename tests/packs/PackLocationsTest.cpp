@@ -174,6 +174,7 @@ TEST_F(PackLocationsTest, RemovingTakesTheProgramsFilesByNameAndNeverGoesThrough
     downloader(entry).download();
     const std::string pack = "data/tervala/models/ko-en/test-org--tiny-marian/";
     home.write(pack + "model.tervala-int8", "converted weights");
+    home.write(pack + "model.tervala-fp32", "converted weights");
     home.write(pack + "notes.txt", "the user's own");
     home.write("outside/config.json", "the user's own");
     std::filesystem::remove(installFolder() + "/config.json");

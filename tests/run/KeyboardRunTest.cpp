@@ -49,6 +49,27 @@ TEST_F(NoAccessibilityRun, BlindCopyWaitsThenCopiesTheParagraphAndPastes) {
     EXPECT_EQ(field().value, u"첫 줄\n안녕하세요");
 }
 
+// A stopped program answers no question that could time out, and would act on the keys once
+// it is continued, on whatever it shows then.
+TEST_F(NoAccessibilityRun, AStoppedProgramGetsNoKeyAndItsClipboardIsLeftAlone) {
+    app.windowFrame = Rect{300, 200, 800, 500};
+    app.stopped = true;
+    const std::int64_t count = sim.simPasteboard.changeCount();
+    press();
+
+    EXPECT_TRUE(keyDowns().empty());
+    EXPECT_EQ(toasts(), (std::vector<Shown>{{0ms, "프로그램이 응답하지 않아 그대로 두었습니다"}}));
+    // Below the top of its window (900 high screen, bottom-left origin), not at the mouse.
+    EXPECT_EQ(action.lastHint(), (Rect{324, 900 - 248, 0, 24}));
+    EXPECT_EQ(sim.simPasteboard.changeCount(), count);
+    EXPECT_EQ(clipboardWithoutMarkers(), userClipboard());
+    EXPECT_EQ(field().value, u"첫 줄\n안녕하세요");
+
+    app.stopped = false;
+    press();
+    EXPECT_EQ(field().value, u"첫 줄\nHello");
+}
+
 // A desktop that tells the program holds no selection spares the copy that could only wait.
 TEST_F(NoAccessibilityRun, AProgramSeenWithoutASelectionHasTheLineSelectedAtOnce) {
     sim.simPasteboard.frontSelection = false;

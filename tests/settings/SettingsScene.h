@@ -75,6 +75,7 @@ protected:
                 desktop.simLoginItems,
                 desktop.simTimers,
                 desktop.simTranslation,
+                desktop.simFolderChooser,
                 desktop.simKeyMonitors,
                 translator,
                 aiTranslator,

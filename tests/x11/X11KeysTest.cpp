@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <cstdlib>
 
 #include "Tervala/run/CommandKeys.h"
@@ -154,6 +156,22 @@ TEST_F(X11KeysTest, AShortcutKeepsItsPlaceWhenTheLayoutChangesAndTheLayoutNamesI
     const std::optional<std::string> layout = layouts.currentASCIICapableKeyboardLayout();
     ASSERT_TRUE(layout);
     EXPECT_EQ(layouts.translateKey(*layout, kKey, 0), u"t");
+}
+
+// The tool tip names the shortcuts in the layout of the moment: a new keymap, and another of its
+// layouts chosen, are told as they happen.
+TEST_F(X11KeysTest, ANewKeymapAndAnotherLayoutChosenAreTold) {
+    std::atomic<int> told{0};
+    layouts.setChangeHandler([&] { ++told; });
+    useDvorak();
+    EXPECT_TRUE(loop.runUntil([&] { return told > 0; }, 3s));
+
+    ASSERT_EQ(std::system("setxkbmap -layout us,de"), 0);
+    ASSERT_TRUE(loop.runUntil([&] { return layouts.layouts().size() == 2; }, 3s));
+    const int before = told;
+    layouts.selectInputSource("xkb:de");
+    EXPECT_TRUE(loop.runUntil([&] { return told > before; }, 3s));
+    EXPECT_EQ(layouts.currentKeyboardInputSource(), "xkb:de");
 }
 
 struct LayoutCase {

@@ -9,8 +9,9 @@ For each thread count, precision (fp32, int8) and search (greedy, beam 4) both s
 model, translate a few lines untimed, then every line is translated by each side in turn, the
 order of the sides turning with each line, so that a change of the machine's load meets both.
 Tervala's side is bench/race/RaceEngine, a process of its own that answers line by line; at one
-thread, greedy, it also races with its output shortlist, whose ids are compared with the whole
-layer's line by line.
+thread, greedy, it also races with its output shortlist and, at fp32, reading the whole output
+layer instead of its int8 prescore; the ids of each are compared with the default side's line by
+line.
 """
 
 import argparse
@@ -25,6 +26,8 @@ from pathlib import Path
 
 QUANTIZATIONS = {"int8": "int8", "fp32": "float32"}
 SEARCHES = {"greedy": 1, "beam4": 4}
+# Tervala's other ways of reading the output layer in greedy search, raced beside its default.
+VARIANTS = {"tervala shortlist": "--shortlist", "tervala whole layer": "--whole-layer"}
 WARM_UP_LINES = 3
 # CTranslate2's OpenMP workers spin for a while after a call; with more than one thread the next
 # side waits that out, so that it never runs beside them on the shared cores.
@@ -37,7 +40,9 @@ def converted(model: Path, into: Path, quantization: str) -> Path:
     model is newer than it (a remade random model, say)."""
     folder = into / quantization
     made = folder / "model.bin"
-    newest = max(path.stat().st_mtime for path in model.iterdir() if path.is_file())
+    # The engine's own converted weights beside the model are not the model's files.
+    newest = max(path.stat().st_mtime for path in model.iterdir()
+                 if path.is_file() and not path.name.startswith("model.tervala-"))
     if not made.exists() or made.stat().st_mtime < newest:
         converter = Path(sys.executable).parent / "ct2-transformers-converter"
         subprocess.run([str(converter), "--model", str(model), "--output_dir",
@@ -100,9 +105,9 @@ class Engine:
     """Tervala's engine in a RaceEngine process, which inherits this process's cores."""
 
     def __init__(self, race_engine: Path, model: Path, precision: str, beam: int, threads: int,
-                 shortlist: bool = False):
+                 option: str | None = None):
         command = [str(race_engine), str(model), precision, str(beam), str(threads)]
-        self.process = subprocess.Popen(command + (["--shortlist"] if shortlist else []),
+        self.process = subprocess.Popen(command + ([option] if option else []),
                                         stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True,
                                         encoding="utf-8")
         self.loaded = self.answer()
@@ -169,16 +174,26 @@ def race_lines(sides: dict, lines: list[str], threads: int) -> dict:
     for name in names:
         report[name] = summary(latencies[name]) | {
             "output_ids_per_line": sum(ids[name]) / len(lines)}
+    for variant in VARIANTS:
+        if variant in sides:
+            differing = [i for i, (a, b) in enumerate(zip(outputs["tervala"], outputs[variant]))
+                         if a != b]
+            report[variant] |= {"lines_differing": len(differing), "lines": len(lines)}
     if "tervala shortlist" in sides:
-        differing = [i for i, (a, b) in enumerate(zip(outputs["tervala"],
-                                                      outputs["tervala shortlist"])) if a != b]
         counts = sides["tervala shortlist"].last["shortlist"]
-        report["tervala shortlist"] |= {
-            "lines_differing": len(differing), "lines": len(lines),
-            "fallback_rate": counts["fallbacks"] / max(counts["rows"], 1),
-            "scored_ids_per_row": counts["scored_ids"] / max(counts["rows"] - counts["fallbacks"],
-                                                             1)}
+        report["tervala shortlist"] |= read_counts(counts, "scored_ids")
+    if "tervala whole layer" in sides:
+        # The default side is the one with the prescore; the variant reads the whole layer.
+        report["tervala whole layer"] |= read_counts(sides["tervala"].last["prescore"],
+                                                     "rescored_ids")
     return report
+
+
+def read_counts(counts: dict, scored: str) -> dict:
+    """How often a partial output layer fell back to the whole one, and how many ids the rows
+    that did not fall back scored exactly."""
+    return {"fallback_rate": counts["fallbacks"] / max(counts["rows"], 1),
+            "scored_ids_per_row": counts[scored] / max(counts["rows"] - counts["fallbacks"], 1)}
 
 
 def run(arguments) -> dict:
@@ -202,8 +217,10 @@ def run(arguments) -> dict:
                 sides = {"tervala": Engine(arguments.race_engine, model, precision, beam, threads),
                          "ctranslate2": peer}
                 if threads == 1 and beam == 1:
-                    sides["tervala shortlist"] = Engine(arguments.race_engine, model, precision,
-                                                        beam, threads, shortlist=True)
+                    for variant, option in VARIANTS.items():
+                        if variant != "tervala whole layer" or precision == "fp32":
+                            sides[variant] = Engine(arguments.race_engine, model, precision,
+                                                    beam, threads, option)
                 print(f"race: {model.name}, {threads} thread(s), {precision}, {search}",
                       file=sys.stderr, flush=True)
                 result = race_lines(sides, lines, threads)

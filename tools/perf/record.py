@@ -194,25 +194,37 @@ def load_figures(model: str, report: dict, judged: bool) -> list:
 
 
 def shortlist_figures(model: str, report: dict) -> list:
-    """Greedy with the output shortlist against the whole layer, raced in the same turns."""
+    """Greedy with the output shortlist, and at fp32 with the whole layer instead of the int8
+    prescore, raced in the same turns as the default."""
     rows = []
     for run in report["runs"]:
-        shortlist = run["sides"].get("tervala shortlist")
-        if shortlist is None:
-            continue
         whole = run["sides"]["tervala"]
-        rows.append((RACE_ROWS, f"{model}, 1 thread, {run['precision']}, greedy with the output "
-                     f"shortlist: median per line over the whole layer's ({shortlist['median_ms']:.2f}"
-                     f" / {whole['median_ms']:.2f} ms); rows that fell back to the whole layer "
-                     f"{shortlist['fallback_rate']:.0%}" + (
-                         f"; ids scored per other row {shortlist['scored_ids_per_row']:.0f}"
-                         if shortlist["fallback_rate"] < 1 else ""),
-                     f"{shortlist['median_ms'] / whole['median_ms']:.2f}", "not judged", None))
-        rows.append((RACE_ROWS, f"{model}, 1 thread, {run['precision']}, greedy with the output "
-                     "shortlist: lines whose ids differ from the whole layer's",
-                     f"{shortlist['lines_differing']} of {shortlist['lines']}", "0",
-                     shortlist["lines_differing"] == 0))
+        shortlist = run["sides"].get("tervala shortlist")
+        if shortlist is not None:
+            rows.append((RACE_ROWS, f"{model}, 1 thread, {run['precision']}, greedy with the "
+                         f"output shortlist: median per line over the default's "
+                         f"({shortlist['median_ms']:.2f} / {whole['median_ms']:.2f} ms); rows that "
+                         f"fell back to the whole layer {shortlist['fallback_rate']:.0%}" + (
+                             f"; ids scored per other row {shortlist['scored_ids_per_row']:.0f}"
+                             if shortlist["fallback_rate"] < 1 else ""),
+                         f"{shortlist['median_ms'] / whole['median_ms']:.2f}", "not judged", None))
+            rows.append(differing_row(model, run, "the output shortlist", shortlist))
+        layer = run["sides"].get("tervala whole layer")
+        if layer is not None:
+            rows.append((RACE_ROWS, f"{model}, 1 thread, {run['precision']}, greedy with the "
+                         f"int8 prescore (the default): median per line over the whole layer's "
+                         f"({whole['median_ms']:.2f} / {layer['median_ms']:.2f} ms); rows that "
+                         f"fell back {layer['fallback_rate']:.0%}; ids rescored per row "
+                         f"{layer['scored_ids_per_row']:.0f}",
+                         f"{whole['median_ms'] / layer['median_ms']:.2f}", "not judged", None))
+            rows.append(differing_row(model, run, "the whole output layer", layer))
     return rows
+
+
+def differing_row(model: str, run: dict, what: str, side: dict) -> tuple:
+    return (RACE_ROWS, f"{model}, 1 thread, {run['precision']}, greedy: lines whose ids differ "
+            f"between the default and {what}", f"{side['lines_differing']} of {side['lines']}",
+            "0", side["lines_differing"] == 0)
 
 
 def cpu_ns(entry: dict) -> float:
@@ -238,7 +250,11 @@ def figures(r: dict) -> list[tuple[str, str, str, str, bool | None]]:
     runner_error = next((entry.get("error_message", "") for name, entry in r.items()
                          if name.startswith("RunnerOverheadRatio/")), "")
 
+    unlike_portable = sum(entry.get("outputs_unlike_portable", 0) for name, entry in r.items()
+                          if name.startswith("BM_MultiplyRows/"))
     rows = [
+        ("KernelsBench", "int8 outputs of the optimised build's vector paths unlike the portable "
+         "path's, over every decoder shape", f"{unlike_portable:.0f}", "0", unlike_portable == 0),
         ("TextRulesBench", "`targetRange` time, 10 MB text / 10 KB text",
          f"{range_ratio:.2f}", "≤ 1.2", range_ratio <= 1.2),
         ("TextRulesBench", "`containsHangul` on 1 MiB without Hangul",
@@ -406,9 +422,11 @@ def race_notes(reports: dict, no_peer: str | None, about: dict) -> list[str]:
         "line's time is its tokenizing, search and detokenizing. CTranslate2 runs with",
         "`intra_threads` N. Load is from nothing to the first translation done, in a process",
         "whose libraries are loaded; the model's resident share is the resident memory that load",
-        "and first translation added. At one thread, greedy, Tervala also runs with its output",
-        "shortlist (`mt/OutputShortlist.h`) in the same turns, and its ids are compared with the",
-        "whole layer's line by line.",
+        "and first translation added. Tervala's greedy search over fp32 weights reads the output",
+        "layer's int8 prescore (`mt/OutputPrescore.h`) by default. At one thread, greedy, Tervala",
+        "also runs in the same turns with its output shortlist (`mt/OutputShortlist.h`) and, at",
+        "fp32, reading the whole output layer, and the ids of each are compared with the",
+        "default's line by line.",
         "",
         "The models: **full-size**, a random model of Helsinki-NLP/opus-mt-ko-en's dimensions",
         "(d_model 512, 6+6 layers, 8 heads, ffn 2048, swish, 65001 shared ids; made into `build/` at",
