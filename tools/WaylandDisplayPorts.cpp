@@ -141,7 +141,8 @@ DisplayPorts DisplayPorts::wayland(const Context& context) {
             appLog().log(
                 "wayland: no zwp_virtual_keyboard_manager_v1: keys go through the "
                 "RemoteDesktop portal");
-            found = std::make_unique<wayland::PortalKeyEventPoster>(remoteDesktop(portalClipboard));
+            // The session is the portal clipboard's where that is the program's clipboard.
+            found = std::make_unique<wayland::PortalKeyEventPoster>(remoteDesktop(false));
         }
         keyboard = orMissing<KeyEventPoster>(std::move(found), std::move(keyboard), noKeys, limits);
     }

@@ -3,6 +3,8 @@
 #include <QDBusConnection>
 #include <QDBusObjectPath>
 #include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 
 #include "platform/wayland/PortalInterfaces.h"
 #include "platform/wayland/PortalMessages.h"
@@ -110,11 +112,7 @@ void RemoteDesktopSession::created(const QVariantMap& results) {
 void RemoteDesktopSession::selected() {
     // The clipboard is asked for before Start, which shows it in the same dialog.
     if (withClipboard_) {
-        QDBusMessage request =
-            PortalMessages::call(PortalInterfaces::clipboard, "RequestClipboard");
-        request << QVariant::fromValue(QDBusObjectPath(handle_)) << QVariantMap();
-        QDBusConnection::sessionBus().asyncCall(request,
-                                                static_cast<int>(deadlines_.setUp.count()));
+        requestClipboard();
     }
     QDBusMessage start = remoteDesktop("Start");
     start << QVariant::fromValue(QDBusObjectPath(handle_)) << QString();
@@ -143,14 +141,36 @@ void RemoteDesktopSession::selected() {
         });
 }
 
+void RemoteDesktopSession::requestClipboard() {
+    QDBusMessage request = PortalMessages::call(PortalInterfaces::clipboard, "RequestClipboard");
+    request << QVariant::fromValue(QDBusObjectPath(handle_)) << QVariantMap();
+    auto* watcher =
+        new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(
+                                        request, static_cast<int>(deadlines_.setUp.count())),
+                                    &requests_);
+    QObject::connect(
+        watcher, &QDBusPendingCallWatcher::finished, watcher,
+        [this](QDBusPendingCallWatcher* answered) {
+            const QDBusPendingReply<> reply = *answered;
+            answered->deleteLater();
+            if (reply.isError()) {
+                clipboardRefused_ = true;
+                clipboardRefused("RequestClipboard was refused: " + text(reply.error().message()));
+            }
+        });
+}
+
 void RemoteDesktopSession::started(const QVariantMap& results) {
     if (state_ != State::starting) {
         return;
     }
     keyboard_ = (results.value(QStringLiteral("devices")).toUInt() & keyboardDevice) != 0;
-    clipboard_ = withClipboard_ && results.value(QStringLiteral("clipboard_enabled")).toBool();
+    clipboard_ = withClipboard_ && !clipboardRefused_ &&
+                 results.value(QStringLiteral("clipboard_enabled")).toBool();
     const QString token = results.value(QStringLiteral("restore_token")).toString();
-    if (!token.isEmpty()) {
+    // A session that cannot paste is not remembered, so that the next start asks again.
+    const bool pastes = !withClipboard_ || clipboard_;
+    if (!token.isEmpty() && pastes) {
         defaults_.set(restoreTokenKey, token.toStdString());
     }
     state_ = State::started;
@@ -158,14 +178,28 @@ void RemoteDesktopSession::started(const QVariantMap& results) {
         "portal: the RemoteDesktop session started (keyboard %{public}s, clipboard "
         "%{public}s, %{public}s)",
         keyboard_ ? "yes" : "no", clipboard_ ? "yes" : "no",
-        token.isEmpty() ? "not remembered" : "remembered");
-    if (keyboard_) {
+        token.isEmpty() || !pastes ? "not remembered" : "remembered");
+    if (!pastes) {
+        clipboardRefused("the desktop did not grant the clipboard");
+    } else if (keyboard_) {
         notes_.clear(noteTopic);
     } else {
         notes_.set(noteTopic,
                    "원격 제어에 키보드가 허용되지 않아 번역을 붙여 넣지 못합니다. 다음 시작 때 "
                    "원격 제어(키보드)를 허용하십시오.");
     }
+}
+
+// Without the program's own clipboard a paste would paste the user's: no keys are sent.
+void RemoteDesktopSession::clipboardRefused(const std::string& why) {
+    if (state_ != State::started) {
+        return;
+    }
+    clipboard_ = false;
+    appLog().error("portal: %{public}s: no keys are sent, so no paste", why);
+    notes_.set(noteTopic,
+               "원격 제어에 클립보드 접근이 허용되지 않아 번역을 붙여 넣지 않습니다. 프로그램을 "
+               "다시 시작하고 클립보드 접근을 허용하십시오.");
 }
 
 void RemoteDesktopSession::end(State state, const std::string& logLine, std::string userLine) {

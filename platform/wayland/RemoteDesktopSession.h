@@ -30,8 +30,10 @@ public:
         std::chrono::milliseconds dialog = std::chrono::minutes(2);
     };
 
-    // version: the RemoteDesktop interface's; withClipboard: whether the portal has the
-    // Clipboard interface.
+    // version: the RemoteDesktop interface's; withClipboard: whether the program's clipboard is
+    // this session's. Such a session started without the clipboard (not granted in Start, or
+    // RequestClipboard refused) gives no keyboard either: a paste would paste the user's
+    // clipboard.
     RemoteDesktopSession(Defaults& defaults, SessionNotes& notes, std::uint32_t version,
                          bool withClipboard, Deadlines deadlines);
     ~RemoteDesktopSession();
@@ -43,13 +45,17 @@ public:
     State state() const { return state_; }
     // The session's object path once it is made.
     const QString& handle() const { return handle_; }
-    bool hasKeyboard() const { return state_ == State::started && keyboard_; }
+    bool hasKeyboard() const {
+        return state_ == State::started && keyboard_ && (!withClipboard_ || clipboard_);
+    }
     bool hasClipboard() const { return state_ == State::started && clipboard_; }
 
 private:
     void created(const QVariantMap& results);
     void selected();
+    void requestClipboard();
     void started(const QVariantMap& results);
+    void clipboardRefused(const std::string& why);
     void end(State state, const std::string& logLine, std::string userLine);
 
     Defaults& defaults_;
@@ -61,6 +67,8 @@ private:
     QString handle_;
     bool keyboard_ = false;
     bool clipboard_ = false;
+    // RequestClipboard was answered with an error.
+    bool clipboardRefused_ = false;
     std::unique_ptr<DBusSignalRelay> closed_;
     // The requests still unanswered, which go with the session.
     QObject requests_;

@@ -264,6 +264,36 @@ TEST_F(RemoteDesktopTest, ARefusalAClosedSessionOrASilentDialogLeavesNoKeysAndSa
     }
 }
 
+// GNOME's dialog can leave the clipboard out; a paste would then paste the user's clipboard.
+TEST_F(RemoteDesktopTest, ASessionStartedWithoutTheClipboardSendsNoKeysAndSaysWhy) {
+    for (const char* refusal : {"--clipboard-disabled", "--clipboard-refused"}) {
+        SCOPED_TRACE(refusal);
+        auto log = std::make_shared<CapturingLogSink>();
+        appLog().addSink(log);
+        notes_ = SessionNotes();
+        defaults_ = MemoryDefaults();
+        FakePortal portal({refusal});
+        std::unique_ptr<RemoteDesktopSession> started = session(true);
+        PortalKeyEventPoster keys(*started);
+        PortalPasteboard pasteboard(*started);
+        ASSERT_TRUE(settles(*started));
+        EXPECT_EQ(started->state(), State::started);
+        EXPECT_FALSE(started->hasClipboard());
+        EXPECT_FALSE(keys.createKeyboardEvent(vKey, true));
+        EXPECT_FALSE(pasteboard.itemCount());
+        EXPECT_FALSE(pasteboard.writeObjects({{{Pasteboard::plainTextType, dataOf("x")}}}));
+        EXPECT_EQ(notes_.lines().size(), 1U);
+        EXPECT_FALSE(defaults_.string(RemoteDesktopSession::restoreTokenKey))
+            << "the next start asks again";
+        appLog().removeSink(log);
+        bool said = false;
+        for (const std::string& message : log->messages()) {
+            said |= message.find("no keys are sent") != std::string::npos;
+        }
+        EXPECT_TRUE(said);
+    }
+}
+
 TEST_F(RemoteDesktopTest, KeysGoAsEvdevCodesWithTheirModifiers) {
     FakePortal portal({"--no-clipboard"});
     std::unique_ptr<RemoteDesktopSession> started = session(false);

@@ -205,12 +205,20 @@ class Portal:
             self.request(sender, options, 1, {}, invocation)
             return
         self.tokens += 1
+        granted = not (self.options.no_clipboard or self.options.clipboard_disabled)
         results = {"devices": GLib.Variant("u", 1),
-                   "clipboard_enabled": GLib.Variant("b", not self.options.no_clipboard)}
+                   "clipboard_enabled": GLib.Variant("b", granted)}
         if self.options.rd_version >= 2:
             results["restore_token"] = GLib.Variant("s", f"token-{self.tokens}")
         self.request(sender, options, 0, results, invocation,
                      answer=not self.options.silent_start)
+
+    def Clipboard_RequestClipboard(self, sender, values, invocation):
+        if self.options.clipboard_refused:
+            invocation.return_dbus_error("org.freedesktop.DBus.Error.AccessDenied",
+                                         "Invalid state")
+        else:
+            invocation.return_value(None)
 
     def Clipboard_SelectionRead(self, sender, values, invocation):
         handle, mime = values
@@ -308,6 +316,10 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--rd-version", type=int, default=2)
     parser.add_argument("--no-clipboard", action="store_true")
+    # The Clipboard interface is there, but the session is started without it: Start's results
+    # say so, or RequestClipboard is refused.
+    parser.add_argument("--clipboard-disabled", action="store_true")
+    parser.add_argument("--clipboard-refused", action="store_true")
     parser.add_argument("--registry", action="store_true")
     parser.add_argument("--cancel-start", action="store_true")
     parser.add_argument("--silent-start", action="store_true")
