@@ -82,8 +82,13 @@ QDBusMessage globalShortcuts(const char* method) {
 }  // namespace
 
 PortalHotKeys::PortalHotKeys(const XkbKeymap& keymap, std::string applicationId, bool registry)
-    : keymap_(keymap), applicationId_(std::move(applicationId)) {
+    : keymap_(keymap),
+      applicationId_(std::move(applicationId)),
+      portalGone_(QString::fromLatin1(PortalMessages::service), QDBusConnection::sessionBus(),
+                  QDBusServiceWatcher::WatchForUnregistration) {
     PortalMessages::registerTypes();
+    QObject::connect(&portalGone_, &QDBusServiceWatcher::serviceUnregistered, &requests_,
+                     [this] { sessionClosed(); });
     if (registry) {
         registerApplication();
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDBusServiceWatcher>
 #include <QObject>
 #include <QString>
 
@@ -94,6 +95,8 @@ private:
     std::uint64_t holds_ = 0;
     std::unique_ptr<DBusSignalRelay> signals_;
     std::unique_ptr<DBusSignalRelay> closed_;
+    // A portal that stops takes the session with it; the one started again knows none of it.
+    QDBusServiceWatcher portalGone_;
     // The requests still unanswered, which go with the hot keys.
     QObject requests_;
     Liveness<PortalHotKeys> liveness_{*this};

@@ -37,7 +37,15 @@ RemoteDesktopSession::RemoteDesktopSession(Defaults& defaults, SessionNotes& not
       notes_(notes),
       version_(version),
       withClipboard_(withClipboard),
-      deadlines_(deadlines) {}
+      deadlines_(deadlines),
+      portalGone_(QString::fromLatin1(PortalMessages::service), QDBusConnection::sessionBus(),
+                  QDBusServiceWatcher::WatchForUnregistration) {
+    QObject::connect(&portalGone_, &QDBusServiceWatcher::serviceUnregistered, &requests_, [this] {
+        end(State::closed, "the desktop portal stopped, and the RemoteDesktop session with it",
+            "데스크톱 포털이 멈춰 원격 제어 세션이 끝났습니다. 번역을 붙여 넣으려면 프로그램을 "
+            "다시 시작하십시오.");
+    });
+}
 
 RemoteDesktopSession::~RemoteDesktopSession() {
     if (!handle_.isEmpty() && state_ == State::started) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDBusServiceWatcher>
 #include <QObject>
 #include <QString>
 
@@ -70,6 +71,9 @@ private:
     // RequestClipboard was answered with an error.
     bool clipboardRefused_ = false;
     std::unique_ptr<DBusSignalRelay> closed_;
+    // A portal that stops (xdg-desktop-portal 1.20 can crash on a clipboard transfer) takes its
+    // sessions with it, and the one the bus starts again knows none of them.
+    QDBusServiceWatcher portalGone_;
     // The requests still unanswered, which go with the session.
     QObject requests_;
     // Answers that come after the session is gone are dropped.

@@ -148,20 +148,30 @@ TEST_F(PortalHotKeysTest, APressWhoseReleaseNeverComesCountsAfterTheBound) {
 
 // The desktop may end the session (the user took the shortcuts away): the settings say so, and
 // nothing is asked again until the shortcut changes.
+// The desktop closes the session, or the portal stops and takes it along.
 TEST_F(PortalHotKeysTest, ASessionTheDesktopClosesIsSaidAndNotAskedAgain) {
-    FakePortal portal({});
-    PortalHotKeys hotKeys(*keymap_, "com.tolka.tervala", false);
-    hotKeys.registerEventHotKey(spaceKey, superAlt, quick);
-    ASSERT_TRUE(FakePortal::waitFor(
-        [&] { return !hotKeys.desktopNote(spaceKey, superAlt, quick).has_value(); }));
+    for (const bool portalStops : {false, true}) {
+        SCOPED_TRACE(portalStops ? "the portal stops" : "the desktop closes the session");
+        auto portal = std::make_unique<FakePortal>(QStringList{});
+        PortalHotKeys hotKeys(*keymap_, "com.tolka.tervala", false);
+        hotKeys.registerEventHotKey(spaceKey, superAlt, quick);
+        ASSERT_TRUE(FakePortal::waitFor(
+            [&] { return !hotKeys.desktopNote(spaceKey, superAlt, quick).has_value(); }));
 
-    portal.closeShortcuts();
-    ASSERT_TRUE(FakePortal::waitFor(
-        [&] { return hotKeys.desktopNote(spaceKey, superAlt, quick).has_value(); }));
-    EXPECT_NE(hotKeys.desktopNote(spaceKey, superAlt, quick)->find("단축키 세션을 닫아"),
-              std::string::npos);
-    FakePortal::waitFor([] { return false; }, 300ms);
-    EXPECT_EQ(portal.argumentsOf("CreateSession").size(), 1);
+        if (portalStops) {
+            portal.reset();
+        } else {
+            portal->closeShortcuts();
+        }
+        ASSERT_TRUE(FakePortal::waitFor(
+            [&] { return hotKeys.desktopNote(spaceKey, superAlt, quick).has_value(); }));
+        EXPECT_NE(hotKeys.desktopNote(spaceKey, superAlt, quick)->find("단축키 세션을 닫아"),
+                  std::string::npos);
+        if (portal) {
+            FakePortal::waitFor([] { return false; }, 300ms);
+            EXPECT_EQ(portal->argumentsOf("CreateSession").size(), 1);
+        }
+    }
 }
 
 class RemoteDesktopTest : public PortalTest {
@@ -292,6 +302,21 @@ TEST_F(RemoteDesktopTest, ASessionStartedWithoutTheClipboardSendsNoKeysAndSaysWh
         }
         EXPECT_TRUE(said);
     }
+}
+
+// xdg-desktop-portal 1.20.3 can crash on a clipboard transfer; the bus starts a new one that
+// knows none of the program's sessions.
+TEST_F(RemoteDesktopTest, APortalThatStopsEndsTheSessionAndSaysSo) {
+    auto portal = std::make_unique<FakePortal>(QStringList{});
+    std::unique_ptr<RemoteDesktopSession> started = session(true);
+    PortalKeyEventPoster keys(*started);
+    ASSERT_TRUE(settles(*started));
+    ASSERT_EQ(started->state(), State::started);
+    portal.reset();
+    ASSERT_TRUE(FakePortal::waitFor([&] { return started->state() != State::started; }));
+    EXPECT_EQ(started->state(), State::closed);
+    EXPECT_FALSE(keys.createKeyboardEvent(vKey, true));
+    EXPECT_EQ(notes_.lines().size(), 1U);
 }
 
 TEST_F(RemoteDesktopTest, KeysGoAsEvdevCodesWithTheirModifiers) {
