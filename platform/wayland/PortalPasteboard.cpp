@@ -138,6 +138,10 @@ bool PortalPasteboard::offer(const std::vector<std::string>& types) {
     if (!session_.hasClipboard()) {
         return false;
     }
+    // GNOME refuses an offer of no type; what is no longer served is refused at its transfer.
+    if (types.empty()) {
+        return true;
+    }
     QStringList mimeTypes;
     for (const std::string& type : types) {
         mimeTypes.append(QString::fromStdString(type));
@@ -151,7 +155,15 @@ bool PortalPasteboard::offer(const std::vector<std::string>& types) {
                        answer.errorMessage().toStdString());
         return false;
     }
+    ++unconfirmedOffers_;
+    lastOffer_ = std::chrono::steady_clock::now();
     return true;
+}
+
+// Bounded, in case an announcement never comes.
+bool PortalPasteboard::replacedSinceAsked() const {
+    return unconfirmedOffers_ > 0 && std::chrono::steady_clock::now() - lastOffer_ <
+                                         std::chrono::milliseconds(callDeadlineMilliseconds);
 }
 
 std::optional<std::string> PortalPasteboard::string(const std::string& type) const {
@@ -174,8 +186,10 @@ void PortalPasteboard::ownerChanged(const QDBusMessage& signal) {
     }
     const QVariantMap options = PortalMessages::dictionary(signal.arguments()[1]);
     if (options.value(QStringLiteral("session_is_owner")).toBool()) {
+        unconfirmedOffers_ = std::max(0, unconfirmedOffers_ - 1);
         return;
     }
+    unconfirmedOffers_ = 0;
     ownerKnown_ = true;
     ownerTypes_.clear();
     for (const QString& type :
@@ -197,7 +211,13 @@ void PortalPasteboard::transferRequested(const QDBusMessage& signal) {
     const PasteboardEntry* entry = served ? ClipboardTypes::servedFor(*served, type) : nullptr;
     QDBusConnection bus = QDBusConnection::sessionBus();
     bool written = false;
-    if (entry != nullptr) {
+    // Writing for a transfer the desktop has dropped crashes xdg-desktop-portal 1.20.3 with
+    // GNOME's backend, and every session goes with it.
+    if (replacedSinceAsked()) {
+        appLog().log(
+            "portal: a paste asked for before the program replaced the clipboard is "
+            "refused");
+    } else if (entry != nullptr) {
         QDBusMessage write = clipboardCall("SelectionWrite", session_.handle());
         write << serial;
         const QDBusReply<QDBusUnixFileDescriptor> reply =

@@ -42,6 +42,7 @@ private:
     std::optional<Data> receive(const std::string& type,
                                 std::chrono::steady_clock::time_point deadline) const;
     bool offer(const std::vector<std::string>& types);
+    bool replacedSinceAsked() const;
 
     RemoteDesktopSession& session_;
     DBusSignalRelay ownerRelay_;
@@ -49,6 +50,10 @@ private:
     // Whether an owner has been announced since the session started.
     bool ownerKnown_ = false;
     std::vector<std::string> ownerTypes_;
+    // The program's offers the desktop has not yet announced as its own: a transfer asked for
+    // meanwhile is of the contents they replaced, which the desktop has dropped.
+    int unconfirmedOffers_ = 0;
+    std::chrono::steady_clock::time_point lastOffer_;
     // What the program serves while it owns the clipboard.
     std::shared_ptr<const std::vector<PasteboardEntry>> served_;
     std::int64_t changeCount_ = 0;

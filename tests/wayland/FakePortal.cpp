@@ -116,6 +116,12 @@ std::optional<std::string> FakePortal::paste(const char* type) const {
         .toStdString();
 }
 
+void FakePortal::askPaste(const char* type) const {
+    QDBusMessage message = control("Paste");
+    message << QString::fromLatin1(type);
+    QDBusConnection::sessionBus().asyncCall(message, 10000);
+}
+
 bool FakePortal::waitFor(const std::function<bool()>& condition,
                          std::chrono::milliseconds deadline) {
     const auto end = std::chrono::steady_clock::now() + deadline;

@@ -36,6 +36,8 @@ public:
     void own(const std::map<std::string, std::string>& contents) const;
     // Another program pastes a type of the program's clipboard; its bytes, absent when none came.
     std::optional<std::string> paste(const char* type) const;
+    // The same paste asked for without waiting: the program sees it when its loop next runs.
+    void askPaste(const char* type) const;
 
     // Runs the Qt loop until the condition holds, at most until the deadline.
     static bool waitFor(const std::function<bool()>& condition,

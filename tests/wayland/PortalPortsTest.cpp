@@ -396,6 +396,24 @@ TEST_F(PortalPasteboardTest, WhatTheProgramWritesIsServedBackByteForByte) {
     EXPECT_EQ(portal.paste("text/uri-list"), std::nullopt) << "a type never offered";
 }
 
+// A paste asked for just before the program gives the user's clipboard back is of contents the
+// desktop has dropped: writing for it would take the portal down with every session.
+TEST_F(PortalPasteboardTest, APasteOfContentsReplacedMeanwhileIsRefusedAndThePortalLives) {
+    FakePortal portal({});
+    std::unique_ptr<RemoteDesktopSession> started = session(true);
+    PortalPasteboard pasteboard(*started);
+    ASSERT_TRUE(settles(*started));
+    ASSERT_TRUE(pasteboard.writeObjects({{{Pasteboard::plainTextType, bytes("번역")}}}));
+    ASSERT_EQ(portal.paste("text/plain;charset=utf-8"), "번역");
+
+    portal.askPaste("text/plain;charset=utf-8");
+    pasteboard.clearContents();
+    ASSERT_TRUE(pasteboard.writeObjects({{{Pasteboard::plainTextType, bytes("사용자의 것")}}}));
+    EXPECT_EQ(portal.paste("text/plain;charset=utf-8"), "사용자의 것");
+    EXPECT_EQ(started->state(), State::started);
+    EXPECT_EQ(portal.argumentsOf("SetSelection").size(), 2) << "an offer of no type is not made";
+}
+
 TEST_F(PortalPasteboardTest, AnOwnerThatNeverWritesGivesNothingWithinTheLimit) {
     FakePortal portal({"--silent-owner"});
     std::unique_ptr<RemoteDesktopSession> started = session(true);

@@ -231,8 +231,30 @@ class Portal:
         if self.options.silent_owner:
             self.silent = write_end   # kept open, never written
 
+    def Clipboard_SetSelection(self, sender, values, invocation):
+        handle, options = values
+        types = options.get("mime_types", [])
+        if not types:
+            invocation.return_dbus_error("org.freedesktop.DBus.Error.Failed",
+                                         "No mime types in mime types list")
+            return
+        invocation.return_value(None)
+        # As mutter does, the transfers of the contents replaced are dropped.
+        for pending in self.pastes.values():
+            pending["invocation"].return_value(
+                GLib.Variant("(s)", (json.dumps({"success": False, "data": ""}),)))
+        self.pastes.clear()
+        self.emit(PATH, interface_of("Clipboard"), "SelectionOwnerChanged",
+                  GLib.Variant("(oa{sv})", (self.rd_session, {
+                      "mime_types": GLib.Variant("as", types),
+                      "session_is_owner": GLib.Variant("b", True)})))
+
     def Clipboard_SelectionWrite(self, sender, values, invocation):
         handle, serial = values
+        if serial not in self.pastes:
+            # xdg-desktop-portal 1.20.3 crashes when GNOME's backend fails a write for a
+            # transfer that is no more; the program's sessions go with it.
+            os._exit(1)
         read_end, write_end = os.pipe()
         pending = self.pastes[serial]
         pending["reader"] = threading.Thread(target=read_all, args=(read_end, pending),
