@@ -72,19 +72,22 @@ def translated_in(program, name, command, route, english):
     path = os.path.join(folder.name, "note.txt")
     with open(path, "w", encoding="utf-8") as note:
         note.write(ABOVE + KOREAN)
-    editor = subprocess.Popen(command + [path], stdout=subprocess.DEVNULL,
-                              stderr=subprocess.DEVNULL)
+    errors = open(os.path.join(folder.name, "errors.txt"), "w+", encoding="utf-8")
+    editor = subprocess.Popen(command + [path], stdout=subprocess.DEVNULL, stderr=errors)
     try:
         if not check(f"{name}: the editor shows the file", run_until(
                 lambda: active_pid() == editor.pid and
                 focused_text(editor.pid) == ABOVE + KOREAN, 30),
-                (active_pid(), editor.pid, focused_text(editor.pid))):
+                (active_pid(), editor.pid, focused_text(editor.pid), editor.poll())):
+            errors.seek(0)
+            print(f"{name}'s last words:\n" + errors.read()[-2000:])
             return
         subprocess.run(["xdotool", "key", "ctrl+End"], check=True)
         pressed_in_place(program, name, lambda: focused_text(editor.pid), ABOVE + english,
                          ABOVE + KOREAN, route, wait=15)
     finally:
         stopped(editor)
+        errors.close()
         folder.cleanup()
 
 
