@@ -116,9 +116,15 @@ def _button(name):
     return None
 
 
+def _checked(accessible):
+    states = _states(accessible)
+    return bool(states) and states.contains(Atspi.StateType.CHECKED)
+
+
 def answered(buttons, seconds=15):
-    """Presses each named button of a dialog, in turn, as a person answers it; whether the
-    dialog came up within the deadline."""
+    """Answers a dialog as a person does, its named buttons in turn: a check box is ticked (left
+    as it is when already ticked, and seen ticked before going on), any other button pressed.
+    Whether the dialog came up within the deadline and took each answer."""
     found = []
     if not run_until(lambda: found.append(_button(buttons[0])) or found[-1] is not None, seconds):
         return False
@@ -126,7 +132,12 @@ def answered(buttons, seconds=15):
         button = _button(name)
         if button is None:
             return False
-        button.do_action(0)
+        if button.get_role() != Atspi.Role.CHECK_BOX:
+            button.do_action(0)
+        elif not _checked(button):
+            button.do_action(0)
+            if not run_until(lambda: _checked(_button(name)), 5):
+                return False
     return True
 
 
@@ -464,7 +475,8 @@ print("{marker} end");""")
 # The first-run dialogs of each desktop, as a person answers them: the buttons pressed in turn.
 # Plasma 5.27's portal grants a session of keys alone without asking.
 DIALOGS = {
-    "gnome": {"shortcuts": ["Add"], "keys": ["Allow Remote Interaction", "Share"]},
+    "gnome": {"shortcuts": ["Add"],
+              "keys": ["Allow Remote Interaction", "Allow Clipboard Access", "Share"]},
     "kwin": {"shortcuts": [],
              "keys": [] if os.environ.get("KDE_SESSION_VERSION") == "5" else ["Share"]},
 }

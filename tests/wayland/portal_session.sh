@@ -71,7 +71,7 @@ session() {
             started+=($!)
             # In a bare root KWin grants no restricted global by desktop file; the portal's
             # backend needs the screen cast one.
-            KWIN_WAYLAND_NO_PERMISSION_CHECKS=1 KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1 kwin_wayland --virtual --width 1280 --height 800 \
+            KWIN_WAYLAND_NO_PERMISSION_CHECKS=1 kwin_wayland --virtual --width 1280 --height 800 \
                 --socket "$WAYLAND_DISPLAY" --no-lockscreen >/share/compositor.log 2>&1 &
             started+=($!)
             ;;
