@@ -16,16 +16,10 @@ import subprocess
 import sys
 import tempfile
 
-try:
-    import gi
-
-    gi.require_version("Atspi", "2.0")
-    from gi.repository import Atspi
-except (ImportError, ValueError):
-    print("skipped: python3-gi with AT-SPI is not installed (./run test installs it)")
-    sys.exit(77)
-
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from gi_modules import required  # noqa: E402
+
+Atspi, GLib = required(Atspi="2.0", GLib=None)
 from desktop_run import (QuickProgram, active_pid, check, english_of,  # noqa: E402
                          pressed_in_place, stopped, verdict)
 from sni_watcher import run_until  # noqa: E402
@@ -62,7 +56,7 @@ def focused_text(pid):
                 field = below(application, 0)
                 if field is not None:
                     return Atspi.Text.get_text(field, 0, Atspi.Text.get_character_count(field))
-    except gi.repository.GLib.Error:
+    except GLib.Error:
         return None
     return None
 
