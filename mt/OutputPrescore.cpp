@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "mt/Kernels.h"
+#include "mt/RowRescoring.h"
 #include "mt/kernels/Quantize.h"
 
 namespace mt {
@@ -97,27 +98,16 @@ void OutputPrescore::bestLogits(const float* x, int rows, const PackedMatrix& la
     const int64_t width = layer.cols();
     // The estimates land where the logits go; each row's then give way to its exact logits.
     multiplyRows(x, rows, quantized_.view(), bias, logits, activeIsa(), workers);
-    std::vector<float> fallbackRows;
-    std::vector<int> fallbacks;
-    for (int r = 0; r < rows; ++r) {
-        const float* row = x + static_cast<std::ptrdiff_t>(r) * width;
-        if (!scoreRow(row, layer, bias, bannedId, logits + r * ids)) {
-            fallbacks.push_back(r);
-            fallbackRows.insert(fallbackRows.end(), row, row + width);
-        }
-    }
+    const int64_t fallbacks = rescoreRows(
+        x, rows, width, ids, logits,
+        [&](int r, const float* row) {
+            return scoreRow(row, layer, bias, bannedId, logits + r * ids);
+        },
+        [&](const float* wholeX, int wholeRows, float* wholeLogits) {
+            multiplyRows(wholeX, wholeRows, layer.view(), bias, wholeLogits, activeIsa(), workers);
+        });
     tally_->rows += rows;
-    tally_->fallbacks += static_cast<int64_t>(fallbacks.size());
-    if (fallbacks.empty()) {
-        return;
-    }
-    std::vector<float> whole(fallbacks.size() * static_cast<std::size_t>(ids));
-    multiplyRows(fallbackRows.data(), static_cast<int>(fallbacks.size()), layer.view(), bias,
-                 whole.data(), activeIsa(), workers);
-    for (std::size_t i = 0; i < fallbacks.size(); ++i) {
-        std::copy_n(whole.begin() + static_cast<std::ptrdiff_t>(i * ids), ids,
-                    logits + fallbacks[i] * ids);
-    }
+    tally_->fallbacks += fallbacks;
 }
 
 bool OutputPrescore::scoreRow(const float* x, const PackedMatrix& layer, const float* bias,

@@ -8,6 +8,7 @@
 #include <random>
 
 #include "mt/Kernels.h"
+#include "mt/RowRescoring.h"
 
 namespace mt {
 
@@ -144,28 +145,17 @@ void OutputShortlist::bestLogits(const float* x, int rows, const PackedMatrix& l
                 basis_.data(), width, 0.0F, inBasis.data(), rank_);
     // The pre-scores land where the logits go; each row's then give way to its exact logits.
     multiplyRows(inBasis.data(), rows, projected_.view(), preBias_.data(), logits);
-    std::vector<float> fallbackRows;
-    std::vector<int> fallbacks;
-    for (int r = 0; r < rows; ++r) {
-        const float* row = x + static_cast<std::ptrdiff_t>(r) * width;
-        if (!scoreRow(row, inBasis.data() + static_cast<std::ptrdiff_t>(r) * rank_, layer, bias,
-                      logits + r * ids)) {
-            fallbacks.push_back(r);
-            fallbackRows.insert(fallbackRows.end(), row, row + width);
-        }
-    }
+    const int64_t fallbacks = rescoreRows(
+        x, rows, width, ids, logits,
+        [&](int r, const float* row) {
+            return scoreRow(row, inBasis.data() + static_cast<std::ptrdiff_t>(r) * rank_, layer,
+                            bias, logits + r * ids);
+        },
+        [&](const float* wholeX, int wholeRows, float* wholeLogits) {
+            multiplyRows(wholeX, wholeRows, layer.view(), bias, wholeLogits);
+        });
     tally_->rows += rows;
-    tally_->fallbacks += static_cast<int64_t>(fallbacks.size());
-    if (fallbacks.empty()) {
-        return;
-    }
-    std::vector<float> whole(fallbacks.size() * static_cast<std::size_t>(ids));
-    multiplyRows(fallbackRows.data(), static_cast<int>(fallbacks.size()), layer.view(), bias,
-                 whole.data());
-    for (std::size_t i = 0; i < fallbacks.size(); ++i) {
-        std::copy_n(whole.begin() + static_cast<std::ptrdiff_t>(i * ids), ids,
-                    logits + fallbacks[i] * ids);
-    }
+    tally_->fallbacks += fallbacks;
 }
 
 bool OutputShortlist::scoreRow(const float* x, const float* inBasis, const PackedMatrix& layer,

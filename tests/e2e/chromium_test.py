@@ -18,13 +18,10 @@ import sys
 import tempfile
 import urllib.parse
 
-try:
-    import gi  # noqa: F401
-except ImportError:
-    print("skipped: python3-gi is not installed (./run test installs it)")
-    sys.exit(77)
-
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from gi_modules import required  # noqa: E402
+
+required(Gio=None, GLib=None)
 from desktop_run import (SOURCE, QuickProgram, active_pid, check, english_of,  # noqa: E402
                          geometry, press_quick_shortcut, pressed_in_place, shown_windows,
                          stopped, verdict)

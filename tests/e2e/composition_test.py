@@ -22,16 +22,10 @@ import shutil
 import subprocess
 import sys
 
-try:
-    import gi
-
-    gi.require_version("Gtk", "3.0")
-    from gi.repository import Gio, GLib, Gtk  # noqa: F401
-except (ImportError, ValueError):
-    print("skipped: python3-gi with GTK 3 is not installed (./run test installs it)")
-    sys.exit(77)
-
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from gi_modules import required  # noqa: E402
+
+Gio, GLib, _ = required(Gio=None, GLib=None, Gtk="3.0")
 from desktop_run import (SOURCE, Lines, QuickProgram, active_pid, check, english_of,  # noqa: E402
                          press_quick_shortcut, stopped, verdict)
 from sni_watcher import run_until  # noqa: E402

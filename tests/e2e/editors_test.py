@@ -16,16 +16,10 @@ import subprocess
 import sys
 import tempfile
 
-try:
-    import gi
-
-    gi.require_version("Atspi", "2.0")
-    from gi.repository import Atspi
-except (ImportError, ValueError):
-    print("skipped: python3-gi with AT-SPI is not installed (./run test installs it)")
-    sys.exit(77)
-
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from gi_modules import required  # noqa: E402
+
+Atspi, GLib = required(Atspi="2.0", GLib=None)
 from desktop_run import (QuickProgram, active_pid, check, english_of,  # noqa: E402
                          pressed_in_place, stopped, verdict)
 from sni_watcher import run_until  # noqa: E402
@@ -62,7 +56,7 @@ def focused_text(pid):
                 field = below(application, 0)
                 if field is not None:
                     return Atspi.Text.get_text(field, 0, Atspi.Text.get_character_count(field))
-    except gi.repository.GLib.Error:
+    except GLib.Error:
         return None
     return None
 
@@ -72,19 +66,22 @@ def translated_in(program, name, command, route, english):
     path = os.path.join(folder.name, "note.txt")
     with open(path, "w", encoding="utf-8") as note:
         note.write(ABOVE + KOREAN)
-    editor = subprocess.Popen(command + [path], stdout=subprocess.DEVNULL,
-                              stderr=subprocess.DEVNULL)
+    errors = open(os.path.join(folder.name, "errors.txt"), "w+", encoding="utf-8")
+    editor = subprocess.Popen(command + [path], stdout=subprocess.DEVNULL, stderr=errors)
     try:
         if not check(f"{name}: the editor shows the file", run_until(
                 lambda: active_pid() == editor.pid and
                 focused_text(editor.pid) == ABOVE + KOREAN, 30),
-                (active_pid(), editor.pid, focused_text(editor.pid))):
+                (active_pid(), editor.pid, focused_text(editor.pid), editor.poll())):
+            errors.seek(0)
+            print(f"{name}'s last words:\n" + errors.read()[-2000:])
             return
         subprocess.run(["xdotool", "key", "ctrl+End"], check=True)
         pressed_in_place(program, name, lambda: focused_text(editor.pid), ABOVE + english,
                          ABOVE + KOREAN, route, wait=15)
     finally:
         stopped(editor)
+        errors.close()
         folder.cleanup()
 
 

@@ -12,15 +12,10 @@ import subprocess
 import sys
 import tempfile
 
-try:
-    import gi
-    gi.require_version("Atspi", "2.0")
-    from gi.repository import Atspi
-except (ImportError, ValueError):
-    print("skipped: the accessibility bindings are not installed (./run test installs them)")
-    sys.exit(77)
-
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from gi_modules import required  # noqa: E402
+
+Atspi, GLib = required(Atspi="2.0", GLib=None)
 from desktop_run import (MODEL, SETTINGS_TITLE, check, failures, stopped, verdict,  # noqa: E402
                          visible_window)
 from sni_watcher import run_until  # noqa: E402
@@ -60,7 +55,7 @@ def find(node, role, name=None):
                 name is None or node.get_name().replace("\u200b", "") == name):
             return node
         children = children_of(node)
-    except gi.repository.GLib.Error:
+    except GLib.Error:
         return None
     for child in children:
         found = child is not None and find(child, role, name)
@@ -76,7 +71,7 @@ def labels(node):
     try:
         texts = [node.get_name().replace("\u200b", "")] if node.get_role_name() == "label" else []
         children = children_of(node)
-    except gi.repository.GLib.Error:
+    except GLib.Error:
         return []
     for child in children:
         texts += labels(child)

@@ -16,18 +16,10 @@ import signal
 import subprocess
 import sys
 
-try:
-    import gi
-
-    gi.require_version("Atspi", "2.0")
-    gi.require_version("Gdk", "3.0")
-    gi.require_version("Gtk", "3.0")
-    from gi.repository import Atspi, Gdk, Gtk
-except (ImportError, ValueError):
-    print("skipped: python3-gi with GTK 3 and AT-SPI is not installed (./run test installs it)")
-    sys.exit(77)
-
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from gi_modules import required  # noqa: E402
+
+Atspi, Gdk, Gtk = required(Atspi="2.0", Gdk="3.0", Gtk="3.0")
 from desktop_run import (SOURCE, Lines, QuickProgram, active_pid, check, english_of,  # noqa: E402
                          geometry, press_quick_shortcut, stopped, verdict, visible_window)
 from sni_watcher import run_until  # noqa: E402

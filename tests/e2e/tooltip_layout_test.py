@@ -11,13 +11,10 @@ import os
 import subprocess
 import sys
 
-try:
-    from gi.repository import Gio, GLib
-except ImportError:
-    print("skipped: python3-gi is not installed (./run test installs it)")
-    sys.exit(77)
-
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from gi_modules import required  # noqa: E402
+
+Gio, GLib = required(Gio=None, GLib=None)
 from desktop_run import MODEL, SETTINGS_TITLE, check, stopped, verdict, visible_window  # noqa: E402
 from sni_watcher import Watcher, run_until  # noqa: E402
 

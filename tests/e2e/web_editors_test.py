@@ -20,16 +20,10 @@ import sys
 import tempfile
 import urllib.parse
 
-try:
-    import gi
-
-    gi.require_version("Atspi", "2.0")
-    from gi.repository import Atspi
-except (ImportError, ValueError):
-    print("skipped: python3-gi with AT-SPI is not installed (./run test installs it)")
-    sys.exit(77)
-
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from gi_modules import required  # noqa: E402
+
+Atspi, GLib = required(Atspi="2.0", GLib=None)
 from desktop_run import (SOURCE, QuickProgram, active_pid, check, english_of,  # noqa: E402
                          pressed_in_place, stopped, verdict)
 from sni_watcher import run_until  # noqa: E402
@@ -123,7 +117,7 @@ def caret_known(pid):
             if application is not None and application.get_process_id() == pid:
                 field = below(application, 0)
                 return field is not None and Atspi.Text.get_caret_offset(field) >= 0
-    except gi.repository.GLib.Error:
+    except GLib.Error:
         return False
     return False
 
