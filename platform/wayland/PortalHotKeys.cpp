@@ -35,7 +35,7 @@ struct TriggerModifier {
     std::string_view name;
 };
 
-// The Carbon modifiers as the shortcuts spec names them.
+// The Carbon modifiers as the portal's shortcut triggers name them.
 constexpr std::array triggerModifiers = std::to_array<TriggerModifier>({
     {ModifierMask::command, "LOGO"},
     {ModifierMask::control, "CTRL"},

@@ -18,16 +18,16 @@
 namespace tervala::wayland {
 
 // Hot keys through the GlobalShortcuts portal (GNOME 48 and later, Plasma 5.27 and later). The
-// combinations are handed to the desktop as the shortcuts spec writes them (`LOGO+ALT+space`), in
-// CreateSession's options as well as in BindShortcuts, since Plasma 5.27 reads only the former;
-// every change makes a new session, so a shortcut changed in the settings is bound again. What
-// was bound is read from ShortcutsChanged and ListShortcuts, never from BindShortcuts' code
-// (GNOME 48.0 answers 2 for a binding it made). The desktop may bind other keys than the ones
-// asked for, or none: its own description is given for the settings window where it differs. A
-// press counts when the desktop says the shortcut was let go (Deactivated after Activated), as
-// on X11 a press counts when its key goes up, so that the shortcut's keys are up before the
-// program's own keys go. A desktop that never says so (the release went elsewhere) still has
-// the press counted, after releaseBound. A session the desktop closes is said, not asked again.
+// combinations are handed to the desktop as the portal's shortcut triggers are written
+// (`LOGO+ALT+space`), in CreateSession's options as well as in BindShortcuts, since Plasma 5.27
+// reads only the former; every change makes a new session, so a shortcut changed in the settings is
+// bound again. What was bound is read from ShortcutsChanged and ListShortcuts, never from
+// BindShortcuts' code (GNOME 48.0 answers 2 for a binding it made). The desktop may bind other keys
+// than the ones asked for, or none: its own description is given for the settings window where it
+// differs. A press counts when the desktop says the shortcut was let go (Deactivated after
+// Activated), as on X11 a press counts when its key goes up, so that the shortcut's keys are up
+// before the program's own keys go. A desktop that never says so (the release went elsewhere) still
+// has the press counted, after releaseBound. A session the desktop closes is said, not asked again.
 class PortalHotKeys final : public HotKeys {
 public:
     // Longer than a person holds a shortcut's keys for a press (a few tenths of a second), short
@@ -47,7 +47,7 @@ public:
     std::optional<std::string> desktopNote(std::uint32_t keyCode, std::uint32_t modifiers,
                                            EventHotKeyID id) const override;
 
-    // A combination as the shortcuts spec writes it; empty where the key has no name.
+    // A combination as the portal's shortcut triggers are written; empty where the key has no name.
     static std::string trigger(const XkbKeymap& keymap, std::uint32_t keyCode,
                                std::uint32_t modifiers);
 
