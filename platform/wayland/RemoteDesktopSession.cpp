@@ -61,23 +61,30 @@ void RemoteDesktopSession::start() {
                "창이 뜨면 원격 제어(키보드)를 허용하고 공유를 누르십시오.");
     appLog().log("portal: asking for a RemoteDesktop session (keyboard%{public}s)",
                  withClipboard_ ? " and clipboard" : "");
-    PortalRequest::send(
-        requests_, remoteDesktop("CreateSession"),
-        {{QStringLiteral("session_handle_token"), QStringLiteral("tervala")}}, deadlines_.setUp,
-        [alive = liveness_.watch()](const PortalRequest::Answer& answer) {
-            RemoteDesktopSession* self = alive.get();
-            if (self == nullptr) {
-                return;
-            }
-            if (answer.outcome != PortalRequest::Outcome::granted) {
-                self->end(State::failed,
-                          "the portal made no RemoteDesktop session: " + text(answer.error),
-                          "데스크톱이 원격 제어 세션을 만들지 않아 번역을 붙여 넣지 "
-                          "못합니다.");
-                return;
-            }
-            self->created(answer.results);
-        });
+    sendSetUpStep(remoteDesktop("CreateSession"),
+                  {{QStringLiteral("session_handle_token"), QStringLiteral("tervala")}},
+                  "the portal made no RemoteDesktop session: ",
+                  "데스크톱이 원격 제어 세션을 만들지 않아 번역을 붙여 넣지 못합니다.",
+                  &RemoteDesktopSession::created);
+}
+
+void RemoteDesktopSession::sendSetUpStep(const QDBusMessage& call, const QVariantMap& options,
+                                         const char* failureLog, const char* failureLine,
+                                         void (RemoteDesktopSession::*next)(const QVariantMap&)) {
+    PortalRequest::send(requests_, call, options, deadlines_.setUp,
+                        [alive = liveness_.watch(), failureLog, failureLine,
+                         next](const PortalRequest::Answer& answer) {
+                            RemoteDesktopSession* self = alive.get();
+                            if (self == nullptr) {
+                                return;
+                            }
+                            if (answer.outcome != PortalRequest::Outcome::granted) {
+                                self->end(State::failed, failureLog + text(answer.error),
+                                          failureLine);
+                                return;
+                            }
+                            (self->*next)(answer.results);
+                        });
 }
 
 void RemoteDesktopSession::created(const QVariantMap& results) {
@@ -99,25 +106,12 @@ void RemoteDesktopSession::created(const QVariantMap& results) {
     }
     QDBusMessage select = remoteDesktop("SelectDevices");
     select << QVariant::fromValue(QDBusObjectPath(handle_));
-    PortalRequest::send(
-        requests_, select, options, deadlines_.setUp,
-        [alive = liveness_.watch()](const PortalRequest::Answer& answer) {
-            RemoteDesktopSession* self = alive.get();
-            if (self == nullptr) {
-                return;
-            }
-            if (answer.outcome != PortalRequest::Outcome::granted) {
-                self->end(State::failed,
-                          "the portal gave the session no keyboard: " + text(answer.error),
-                          "데스크톱이 원격 제어에 키보드를 주지 않아 번역을 붙여 넣지 "
-                          "못합니다.");
-                return;
-            }
-            self->selected();
-        });
+    sendSetUpStep(select, options, "the portal gave the session no keyboard: ",
+                  "데스크톱이 원격 제어에 키보드를 주지 않아 번역을 붙여 넣지 못합니다.",
+                  &RemoteDesktopSession::selected);
 }
 
-void RemoteDesktopSession::selected() {
+void RemoteDesktopSession::selected(const QVariantMap& /*results*/) {
     // The clipboard is asked for before Start, which shows it in the same dialog.
     if (withClipboard_) {
         requestClipboard();

@@ -52,8 +52,13 @@ public:
     bool hasClipboard() const { return state_ == State::started && clipboard_; }
 
 private:
+    // A request of the session's set-up: its grant goes on to next; anything else ends the
+    // session as failed, with the log's and the user's lines.
+    void sendSetUpStep(const QDBusMessage& call, const QVariantMap& options, const char* failureLog,
+                       const char* failureLine,
+                       void (RemoteDesktopSession::*next)(const QVariantMap&));
     void created(const QVariantMap& results);
-    void selected();
+    void selected(const QVariantMap& results);
     void requestClipboard();
     void started(const QVariantMap& results);
     void clipboardRefused(const std::string& why);
