@@ -54,17 +54,9 @@ dbus-run-session -- bash -c '
     openbox --sm-disable >"$TERVALA_HARNESS_ROOT/openbox.log" 2>&1 &
     wm=$!
     trap "kill $wm 2>/dev/null; wait $wm 2>/dev/null || true" EXIT
-    '"$(declare -f wait_for)"'
+    '"$(declare -f wait_for switch_accessibility_on)"'
     wait_for 100 sh -c "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q \"window id\""
-    # Switching accessibility on starts its bus; it is there once it gives its address.
-    if gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus \
-        --method org.freedesktop.DBus.Properties.Set org.a11y.Status IsEnabled "<true>" \
-        >/dev/null 2>&1; then
-        wait_for 50 gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus \
-            --method org.a11y.Bus.GetAddress
-    else
-        echo "harness: no accessibility bus" >&2
-    fi
+    switch_accessibility_on
     status=0
     "$@" 2>&4 || status=$?
     exit $status

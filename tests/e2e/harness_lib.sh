@@ -22,3 +22,16 @@ wait_for() {
     echo "harness: gave up waiting for: $*" >&2
     return 1
 }
+
+# Inside the session bus: switching accessibility on starts its bus, which is there once it
+# gives its address.
+switch_accessibility_on() {
+    if gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus \
+        --method org.freedesktop.DBus.Properties.Set org.a11y.Status IsEnabled "<true>" \
+        >/dev/null 2>&1; then
+        wait_for 50 gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus \
+            --method org.a11y.Bus.GetAddress
+    else
+        echo "harness: no accessibility bus" >&2
+    fi
+}

@@ -60,14 +60,7 @@ start_weston() {
 
 # Inside the session bus: the accessibility bus, the compositor, then the command.
 session() {
-    if gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus \
-        --method org.freedesktop.DBus.Properties.Set org.a11y.Status IsEnabled "<true>" \
-        >/dev/null 2>&1; then
-        wait_for 50 gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus \
-            --method org.a11y.Bus.GetAddress
-    else
-        echo "harness: no accessibility bus" >&2
-    fi
+    switch_accessibility_on
     server=
     keyboard=
     trap '[ -n "$keyboard" ] && kill "$keyboard" 2>/dev/null; [ -n "$server" ] && kill "$server" 2>/dev/null; wait 2>/dev/null || true' EXIT
